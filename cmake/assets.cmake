@@ -1,0 +1,103 @@
+# Runs the host asset generator and embeds its output: resources of type
+# "DDS" by id on Windows, a linked id table on Linux.
+
+set(MAREVIA_ASSET_IDS 102)
+foreach(id RANGE 107 138)
+  list(APPEND MAREVIA_ASSET_IDS ${id})
+endforeach()
+list(APPEND MAREVIA_ASSET_IDS 140 141 143 145 146 147 148 149 150 151 152 154 156 158 159 162
+     163 164 165 166 167 168 169 170 171 172)
+
+set(MAREVIA_ASSET_DIR "${PROJECT_BINARY_DIR}/assets_out")
+set(asset_files)
+foreach(id IN LISTS MAREVIA_ASSET_IDS)
+  list(APPEND asset_files "${MAREVIA_ASSET_DIR}/${id}.bin")
+endforeach()
+
+if(CMAKE_CROSSCOMPILING)
+  # The generator is a host program: build it with the native compilers.
+  include(ExternalProject)
+  ExternalProject_Add(host_tools
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}/tools"
+    BINARY_DIR "${PROJECT_BINARY_DIR}/host_tools"
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -G Ninja
+    CMAKE_GENERATOR Ninja
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS 1
+    BUILD_BYPRODUCTS "${PROJECT_BINARY_DIR}/host_tools/assetgen/assetgen")
+  set(ASSETGEN "${PROJECT_BINARY_DIR}/host_tools/assetgen/assetgen")
+  set(ASSETGEN_DEP host_tools)
+else()
+  add_subdirectory(tools)
+  set(ASSETGEN $<TARGET_FILE:assetgen>)
+  set(ASSETGEN_DEP assetgen)
+endif()
+
+add_custom_command(
+  OUTPUT ${asset_files}
+  COMMAND "${ASSETGEN}" --out "${MAREVIA_ASSET_DIR}"
+  DEPENDS ${ASSETGEN_DEP}
+  COMMENT "Generating the embedded assets"
+  VERBATIM)
+add_custom_target(marevia_asset_files DEPENDS ${asset_files})
+
+if(WIN32)
+  set(rc "")
+  foreach(id IN LISTS MAREVIA_ASSET_IDS)
+    string(APPEND rc "${id} DDS \"${MAREVIA_ASSET_DIR}/${id}.bin\"\n")
+  endforeach()
+  file(WRITE "${PROJECT_BINARY_DIR}/assets.rc.in" "${rc}")
+  configure_file("${PROJECT_BINARY_DIR}/assets.rc.in" "${PROJECT_BINARY_DIR}/assets.rc" COPYONLY)
+  set(MAREVIA_ASSETS_RC "${PROJECT_BINARY_DIR}/assets.rc")
+  set_source_files_properties("${MAREVIA_ASSETS_RC}" PROPERTIES OBJECT_DEPENDS "${asset_files}")
+  add_library(marevia_win32_assets STATIC "${PROJECT_SOURCE_DIR}/platform/win32/resource_asset_source.cpp")
+  target_include_directories(marevia_win32_assets PRIVATE "${PROJECT_SOURCE_DIR}")
+else()
+  # .incbin keeps the bytes out of the compiler: the assembler copies them.
+  set(asm "")
+  set(table "")
+  foreach(id IN LISTS MAREVIA_ASSET_IDS)
+    string(APPEND asm "  .section .rodata.marevia_asset_${id},\"a\"\n  .balign 16\n"
+      "  .global marevia_asset_${id}_begin\nmarevia_asset_${id}_begin:\n"
+      "  .incbin \"${MAREVIA_ASSET_DIR}/${id}.bin\"\n"
+      "  .global marevia_asset_${id}_end\nmarevia_asset_${id}_end:\n")
+    string(APPEND table "  {${id}, marevia_asset_${id}_begin, marevia_asset_${id}_end},\n")
+    string(APPEND decls "extern const unsigned char marevia_asset_${id}_begin[], marevia_asset_${id}_end[];\n")
+  endforeach()
+  string(APPEND asm "  .section .note.GNU-stack,\"\",@progbits\n")
+  file(WRITE "${PROJECT_BINARY_DIR}/embedded_assets.S.in" "${asm}")
+  configure_file("${PROJECT_BINARY_DIR}/embedded_assets.S.in" "${PROJECT_BINARY_DIR}/embedded_assets.S" COPYONLY)
+  file(WRITE "${PROJECT_BINARY_DIR}/embedded_assets_table.cpp.in"
+    "// Generated: the id table of the embedded assets.\n"
+    "#include \"assets/embedded_table.h\"\n"
+    "extern \"C\" {\n${decls}}\n"
+    "namespace assets {\nconst EmbeddedAsset kEmbeddedAssets[] = {\n${table}};\n"
+    "const unsigned kEmbeddedAssetCount = sizeof(kEmbeddedAssets) / sizeof(kEmbeddedAssets[0]);\n}\n")
+  configure_file("${PROJECT_BINARY_DIR}/embedded_assets_table.cpp.in"
+    "${PROJECT_BINARY_DIR}/embedded_assets_table.cpp" COPYONLY)
+  enable_language(ASM)
+  set_source_files_properties("${PROJECT_BINARY_DIR}/embedded_assets.S" PROPERTIES
+    OBJECT_DEPENDS "${asset_files}")
+  add_library(marevia_embedded_assets STATIC
+    "${PROJECT_BINARY_DIR}/embedded_assets.S" "${PROJECT_BINARY_DIR}/embedded_assets_table.cpp"
+    "${PROJECT_SOURCE_DIR}/platform/linux/embedded_asset_source.cpp")
+  target_include_directories(marevia_embedded_assets PRIVATE "${PROJECT_SOURCE_DIR}")
+  add_dependencies(marevia_embedded_assets marevia_asset_files)
+endif()
+
+# Gives a program the embedded assets: the resource script on Windows, the
+# linked table on Linux.
+function(marevia_embed_assets target)
+  if(WIN32)
+    target_sources(${target} PRIVATE "${MAREVIA_ASSETS_RC}")
+    add_dependencies(${target} marevia_asset_files)
+  else()
+    target_link_libraries(${target} PRIVATE marevia_embedded_assets)
+  endif()
+endfunction()
+
+function(marevia_link_platform_assets target)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE marevia_win32_assets)
+  endif()
+endfunction()

@@ -1,0 +1,32 @@
+# Shared build helpers.
+
+if(MSVC)
+  message(FATAL_ERROR "MSVC is not a supported compiler; use the windows preset")
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # One self-contained .exe: no winpthread or libstdc++ DLLs to ship or to find under Wine.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  if(DEFINED ENV{MAREVIA_CACHE})
+    set(MAREVIA_WIN_LIBS "$ENV{MAREVIA_CACHE}/win64" CACHE PATH "Cross-built libraries")
+  else()
+    set(MAREVIA_WIN_LIBS "$ENV{HOME}/.cache/marevia/win64" CACHE PATH "Cross-built libraries")
+  endif()
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${MAREVIA_WIN_LIBS}")
+  list(PREPEND CMAKE_PREFIX_PATH "${MAREVIA_WIN_LIBS}")
+endif()
+
+find_package(JPEG REQUIRED)
+
+# Globs every *.cpp of the given folders into one static library.
+function(marevia_portable_library name)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC JPEG::JPEG)
+endfunction()

@@ -1,0 +1,26 @@
+// Linux: the assets are linked into the program as one id table.
+#include "assets/embedded_table.h"
+#include "assets/resource_store.h"
+
+namespace assets {
+namespace {
+
+class TableSource : public AssetSource {
+ public:
+  AssetBytes Find(uint16_t id) override {
+    for (unsigned i = 0; i < kEmbeddedAssetCount; ++i) {
+      const EmbeddedAsset& a = kEmbeddedAssets[i];
+      if (a.id == id) return {a.begin, static_cast<uint32_t>(a.end - a.begin)};
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+AssetSource& EmbeddedAssetSource() {
+  static TableSource source;
+  return source;
+}
+
+}  // namespace assets

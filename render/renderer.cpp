@@ -1,0 +1,5 @@
+#include "render/renderer.h"
+
+namespace render {
+void Renderer::SetupRendererDevice() {}
+}  // namespace render

@@ -1,0 +1,518 @@
+#include "tests/fakes/recording_device.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace fakes {
+
+using namespace gfx;
+
+namespace {
+double Num(const void* object) { return RecordingDevice::SerialOf(object); }
+double Bits(float f) { return f; }
+}  // namespace
+
+std::string Call::Text() const {
+  std::string s = name + "(";
+  for (size_t i = 0; i < args.size(); ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%.9g", i ? "," : "", args[i]);
+    s += buf;
+  }
+  return s + ")";
+}
+
+Tracked::Tracked(RecordingDevice* owner, const char* kind)
+    : owner_(owner), serial_(owner->nextSerial_++), kind_(kind) {
+  ++owner_->live_;
+  owner_->liveObjects_[serial_] = this;
+}
+Tracked::~Tracked() {
+  --owner_->live_;
+  owner_->liveObjects_.erase(serial_);
+}
+
+uint32_t RecordingDevice::SerialOf(const void* object) {
+  if (!object) return 0;
+  // Every object the recording device hands out is one of the Mem* types.
+  auto* rc = static_cast<const RefCounted*>(object);
+  if (auto* t = dynamic_cast<const Tracked*>(rc)) return t->Serial();
+  return 0xFFFFFFFFu;
+}
+
+// --- buffers -------------------------------------------------------------
+
+static HRESULT LockBytes(std::vector<uint8_t>& bytes, bool& locked, uint32_t offset,
+                         uint32_t size, uint8_t** data) {
+  if (!data || locked || offset > bytes.size()) return D3DERR_INVALIDCALL;
+  if (size != 0 && offset + uint64_t(size) > bytes.size()) return D3DERR_INVALIDCALL;
+  locked = true;
+  *data = bytes.data() + offset;
+  return S_OK;
+}
+
+MemVertexBuffer::MemVertexBuffer(RecordingDevice* d, uint32_t len, uint32_t usage, uint32_t fvf,
+                                 Pool pool)
+    : Tracked(d, "VertexBuffer"), bytes(len) {
+  desc.Format = Format::VERTEXDATA;
+  desc.Type = ResourceType::VERTEXBUFFER;
+  desc.Usage = usage;
+  desc.Pool = pool;
+  desc.Size = len;
+  desc.FVF = fvf;
+}
+HRESULT MemVertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) {
+  HRESULT hr = LockBytes(bytes, locked, offset, size, data);
+  if (SUCCEEDED(hr)) ++lockCount;
+  return hr;
+}
+HRESULT MemVertexBuffer::Unlock() {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  return S_OK;
+}
+HRESULT MemVertexBuffer::GetDesc(BufferDesc* d) {
+  *d = desc;
+  return S_OK;
+}
+
+MemIndexBuffer::MemIndexBuffer(RecordingDevice* d, uint32_t len, uint32_t usage, Format fmt,
+                               Pool pool)
+    : Tracked(d, "IndexBuffer"), bytes(len) {
+  desc.Format = fmt;
+  desc.Type = ResourceType::INDEXBUFFER;
+  desc.Usage = usage;
+  desc.Pool = pool;
+  desc.Size = len;
+}
+HRESULT MemIndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) {
+  return LockBytes(bytes, locked, offset, size, data);
+}
+HRESULT MemIndexBuffer::Unlock() {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  return S_OK;
+}
+HRESULT MemIndexBuffer::GetDesc(BufferDesc* d) {
+  *d = desc;
+  return S_OK;
+}
+
+// --- textures ------------------------------------------------------------
+
+static uint32_t FullChain(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  while (w > 1 || h > 1) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+    ++n;
+  }
+  return n;
+}
+
+static std::vector<MemLevel> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format fmt) {
+  if (levels == 0) levels = FullChain(w, h);
+  std::vector<MemLevel> out;
+  for (uint32_t i = 0; i < levels; ++i) {
+    MemLevel l;
+    l.width = w;
+    l.height = h;
+    if (IsBlockCompressed(fmt)) {
+      uint32_t bw = (w + 3) / 4, bh = (h + 3) / 4;
+      l.pitch = bw * (fmt == Format::DXT1 ? 8 : 16);
+      l.bytes.resize(size_t(l.pitch) * bh);
+    } else {
+      l.pitch = w * BytesPerPixel(fmt);
+      l.bytes.resize(size_t(l.pitch) * h);
+    }
+    out.push_back(std::move(l));
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return out;
+}
+
+static void LevelDesc(const MemLevel& l, Format fmt, uint32_t usage, Pool pool, ResourceType type,
+                      SurfaceDesc* d) {
+  d->Format = fmt;
+  d->Type = type;
+  d->Usage = usage;
+  d->Pool = pool;
+  d->Size = uint32_t(l.bytes.size());
+  d->Width = l.width;
+  d->Height = l.height;
+}
+
+MemTexture::MemTexture(RecordingDevice* d, uint32_t w, uint32_t h, uint32_t n, uint32_t u,
+                       Format fmt, Pool p)
+    : Tracked(d, "Texture"), format(fmt), usage(u), pool(p), levels(MakeLevels(w, h, n, fmt)) {}
+HRESULT MemTexture::GetLevelDesc(uint32_t level, SurfaceDesc* d) {
+  if (level >= levels.size()) return D3DERR_INVALIDCALL;
+  LevelDesc(levels[level], format, usage, pool, ResourceType::SURFACE, d);
+  return S_OK;
+}
+HRESULT MemTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uint32_t) {
+  if (level >= levels.size() || !locked) return D3DERR_INVALIDCALL;
+  locked->Pitch = int32_t(levels[level].pitch);
+  locked->pBits = levels[level].bytes.data();
+  return S_OK;
+}
+HRESULT MemTexture::UnlockRect(uint32_t level) {
+  return level < levels.size() ? S_OK : D3DERR_INVALIDCALL;
+}
+
+MemCubeTexture::MemCubeTexture(RecordingDevice* d, uint32_t edge, uint32_t n, uint32_t u,
+                               Format fmt, Pool p)
+    : Tracked(d, "CubeTexture"), format(fmt), usage(u), pool(p) {
+  for (auto& f : faces) f = MakeLevels(edge, edge, n, fmt);
+}
+HRESULT MemCubeTexture::GetLevelDesc(uint32_t level, SurfaceDesc* d) {
+  if (level >= faces[0].size()) return D3DERR_INVALIDCALL;
+  LevelDesc(faces[0][level], format, usage, pool, ResourceType::SURFACE, d);
+  return S_OK;
+}
+HRESULT MemCubeTexture::LockRect(CubeFace face, uint32_t level, LockedRect* locked, const Rect*,
+                                 uint32_t) {
+  uint32_t f = uint32_t(face);
+  if (f >= 6 || level >= faces[f].size() || !locked) return D3DERR_INVALIDCALL;
+  locked->Pitch = int32_t(faces[f][level].pitch);
+  locked->pBits = faces[f][level].bytes.data();
+  return S_OK;
+}
+HRESULT MemCubeTexture::UnlockRect(CubeFace face, uint32_t level) {
+  return uint32_t(face) < 6 && level < faces[0].size() ? S_OK : D3DERR_INVALIDCALL;
+}
+
+MemSurface::MemSurface(RecordingDevice* d, uint32_t w, uint32_t h, Format fmt)
+    : Tracked(d, "Surface"), bytes(size_t(w) * h * 4) {
+  desc.Format = fmt;
+  desc.Type = ResourceType::SURFACE;
+  desc.Width = w;
+  desc.Height = h;
+  desc.Size = uint32_t(bytes.size());
+}
+HRESULT MemSurface::GetDesc(SurfaceDesc* d) {
+  *d = desc;
+  return S_OK;
+}
+HRESULT MemSurface::LockRect(LockedRect* locked, const Rect*, uint32_t) {
+  locked->Pitch = int32_t(desc.Width * 4);
+  locked->pBits = bytes.data();
+  return S_OK;
+}
+HRESULT MemSurface::UnlockRect() { return S_OK; }
+
+// --- device --------------------------------------------------------------
+
+RecordingDevice::RecordingDevice(uint32_t w, uint32_t h) : bbWidth_(w), bbHeight_(h) {
+  for (auto& m : transforms_) m.second = core::Identity();
+}
+
+RecordingDevice::~RecordingDevice() { ReleaseBindings(); }
+
+void RecordingDevice::ReleaseBindings() {
+  for (auto*& t : textures_) SafeRelease(t);
+  for (auto*& s : streams_) SafeRelease(s);
+  SafeRelease(indices_);
+}
+
+void RecordingDevice::Record(const char* name, std::vector<double> args, std::vector<float> fl) {
+  calls_.push_back(Call{name, std::move(args), std::move(fl)});
+}
+
+bool RecordingDevice::FailCreation() {
+  if (failCreations_ > 0) {
+    --failCreations_;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> RecordingDevice::CallTexts() const {
+  std::vector<std::string> out;
+  for (auto& c : calls_) out.push_back(c.Text());
+  return out;
+}
+std::vector<std::string> RecordingDevice::CallNames() const {
+  std::vector<std::string> out;
+  for (auto& c : calls_) out.push_back(c.name);
+  return out;
+}
+
+std::map<std::string, int> RecordingDevice::LiveByKind() const {
+  std::map<std::string, int> out;
+  for (auto& [serial, obj] : liveObjects_) ++out[obj->Kind()];
+  return out;
+}
+
+uint32_t RecordingDevice::RenderStateValue(RenderState s) const {
+  auto it = renderStates_.find(uint32_t(s));
+  if (it != renderStates_.end()) return it->second;
+  switch (s) {  // Direct3D 8 defaults of the states the scene reads
+    case RenderState::ZENABLE: return 1;
+    case RenderState::ZWRITEENABLE: return 1;
+    case RenderState::ZFUNC: return CMP::LESSEQUAL;
+    case RenderState::CULLMODE: return CULL::CCW;
+    case RenderState::SRCBLEND: return BLEND::ONE;
+    case RenderState::DESTBLEND: return BLEND::ZERO;
+    case RenderState::LIGHTING: return 1;
+    case RenderState::FOGEND: { float one = 1.0f; uint32_t u; std::memcpy(&u, &one, 4); return u; }
+    case RenderState::COLORWRITEENABLE: return 0xF;
+    default: return 0;
+  }
+}
+
+uint32_t RecordingDevice::StageStateValue(uint32_t stage, TextureStageState s) const {
+  auto it = stageStates_.find((uint64_t(stage) << 32) | uint32_t(s));
+  if (it != stageStates_.end()) return it->second;
+  switch (s) {
+    case TextureStageState::COLOROP: return stage == 0 ? TOP::MODULATE : TOP::DISABLE;
+    case TextureStageState::ALPHAOP: return stage == 0 ? TOP::SELECTARG1 : TOP::DISABLE;
+    case TextureStageState::COLORARG1:
+    case TextureStageState::ALPHAARG1: return TA::TEXTURE;
+    case TextureStageState::COLORARG2:
+    case TextureStageState::ALPHAARG2: return TA::CURRENT;
+    case TextureStageState::TEXCOORDINDEX: return stage;
+    case TextureStageState::ADDRESSU:
+    case TextureStageState::ADDRESSV:
+    case TextureStageState::ADDRESSW: return TADDRESS::WRAP;
+    case TextureStageState::MAGFILTER:
+    case TextureStageState::MINFILTER: return TEXF::POINT;
+    default: return 0;
+  }
+}
+
+const core::Matrix& RecordingDevice::TransformValue(TransformState s) const {
+  static const core::Matrix identity = core::Identity();
+  auto it = transforms_.find(uint32_t(s));
+  return it == transforms_.end() ? identity : it->second;
+}
+
+const ShaderRecord* RecordingDevice::Shader(uint32_t handle) const {
+  if (!(handle & 1)) return nullptr;
+  uint32_t i = handle >> 1;
+  return i < shaders_.size() ? &shaders_[i] : nullptr;
+}
+
+HRESULT RecordingDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
+                                       Format format, Pool pool, Texture** out) {
+  Record("CreateTexture", {double(w), double(h), double(levels), double(usage),
+                           double(uint32_t(format)), double(uint32_t(pool))});
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (FailCreation()) return E_OUTOFMEMORY;
+  if (w == 0 || h == 0 || w > 4096 || h > 4096) return D3DERR_INVALIDCALL;
+  if (format == Format::DXT3 && !supportsDxt3_) return D3DERR_INVALIDCALL;
+  if (BytesPerPixel(format) == 0 && !IsBlockCompressed(format)) return D3DERR_INVALIDCALL;
+  *out = new MemTexture(this, w, h, levels, usage, format, pool);
+  return S_OK;
+}
+
+HRESULT RecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
+                                           Format format, Pool pool, CubeTexture** out) {
+  Record("CreateCubeTexture", {double(edge), double(levels), double(usage),
+                               double(uint32_t(format)), double(uint32_t(pool))});
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (FailCreation()) return E_OUTOFMEMORY;
+  if (edge == 0 || edge > 4096 || BytesPerPixel(format) == 0) return D3DERR_INVALIDCALL;
+  *out = new MemCubeTexture(this, edge, levels, usage, format, pool);
+  return S_OK;
+}
+
+HRESULT RecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                            Pool pool, VertexBuffer** out) {
+  Record("CreateVertexBuffer", {double(length), double(usage), double(fvf), double(uint32_t(pool))});
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (FailCreation()) return E_OUTOFMEMORY;
+  if (length == 0) return D3DERR_INVALIDCALL;
+  *out = new MemVertexBuffer(this, length, usage, fvf, pool);
+  return S_OK;
+}
+
+HRESULT RecordingDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format,
+                                           Pool pool, IndexBuffer** out) {
+  Record("CreateIndexBuffer",
+         {double(length), double(usage), double(uint32_t(format)), double(uint32_t(pool))});
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (FailCreation()) return E_OUTOFMEMORY;
+  if (length == 0 || (format != Format::INDEX16 && format != Format::INDEX32))
+    return D3DERR_INVALIDCALL;
+  *out = new MemIndexBuffer(this, length, usage, format, pool);
+  return S_OK;
+}
+
+HRESULT RecordingDevice::GetBackBuffer(uint32_t index, BackBufferType type, Surface** out) {
+  Record("GetBackBuffer", {double(index), double(uint32_t(type))});
+  if (!out || index != 0) return D3DERR_INVALIDCALL;
+  *out = new MemSurface(this, bbWidth_, bbHeight_, Format::X8R8G8B8);
+  return S_OK;
+}
+
+bool RecordingDevice::SupportsTextureFormat(Format format) {
+  if (format == Format::DXT3) return supportsDxt3_;
+  return BytesPerPixel(format) != 0;
+}
+
+HRESULT RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
+  Record("SetRenderState", {double(uint32_t(state)), double(value)});
+  renderStates_[uint32_t(state)] = value;
+  return S_OK;
+}
+HRESULT RecordingDevice::GetRenderState(RenderState state, uint32_t* value) {
+  *value = RenderStateValue(state);
+  return S_OK;
+}
+HRESULT RecordingDevice::SetTextureStageState(uint32_t stage, TextureStageState state,
+                                              uint32_t value) {
+  Record("SetTextureStageState", {double(stage), double(uint32_t(state)), double(value)});
+  if (stage >= 8) return D3DERR_INVALIDCALL;
+  stageStates_[(uint64_t(stage) << 32) | uint32_t(state)] = value;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetTransform(TransformState state, const core::Matrix* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  Record("SetTransform", {double(uint32_t(state))}, std::vector<float>(&m->m[0][0], &m->m[0][0] + 16));
+  transforms_[uint32_t(state)] = *m;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetMaterial(const Material* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  const float* f = &m->Diffuse.r;
+  Record("SetMaterial", {}, std::vector<float>(f, f + 17));
+  material_ = *m;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetLight(uint32_t index, const Light* l) {
+  if (!l || index >= lights_.size()) return D3DERR_INVALIDCALL;
+  Record("SetLight", {double(index), double(uint32_t(l->Type))});
+  lights_[index] = *l;
+  return S_OK;
+}
+HRESULT RecordingDevice::LightEnable(uint32_t index, bool enable) {
+  Record("LightEnable", {double(index), double(enable)});
+  if (index >= lights_.size()) return D3DERR_INVALIDCALL;
+  lightEnabled_[index] = enable;
+  return S_OK;
+}
+
+HRESULT RecordingDevice::CreateVertexShader(const uint32_t* decl, const uint32_t* function,
+                                            uint32_t* handle, uint32_t usage) {
+  Record("CreateVertexShader", {double(usage)});
+  if (!decl || !handle) return D3DERR_INVALIDCALL;
+  *handle = 0;
+  if (FailCreation()) return E_OUTOFMEMORY;
+  ShaderRecord r;
+  for (const uint32_t* p = decl;; ++p) {
+    r.declaration.push_back(*p);
+    if (*p == VSD::End() || r.declaration.size() > 4096) break;
+  }
+  if (function) {
+    // The function ends with the end token 0x0000FFFF.
+    for (const uint32_t* p = function;; ++p) {
+      r.function.push_back(*p);
+      if (*p == 0x0000FFFFu || r.function.size() > 65536) break;
+    }
+  }
+  if (shaders_.empty()) shaders_.emplace_back();  // handle 1 is never handed out
+  shaders_.push_back(std::move(r));
+  *handle = uint32_t((shaders_.size() - 1) << 1) | 1u;
+  return S_OK;
+}
+HRESULT RecordingDevice::DeleteVertexShader(uint32_t handle) {
+  Record("DeleteVertexShader", {double(handle)});
+  uint32_t i = handle >> 1;
+  if (!(handle & 1) || i == 0 || i >= shaders_.size() || shaders_[i].deleted)
+    return D3DERR_INVALIDCALL;
+  shaders_[i].deleted = true;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetVertexShader(uint32_t h) {
+  Record("SetVertexShader", {double(h)});
+  shader_ = h;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+  if (!data || reg + uint64_t(count) > 96) {
+    Record("SetVertexShaderConstant", {double(reg), double(count)});
+    return D3DERR_INVALIDCALL;
+  }
+  const float* f = static_cast<const float*>(data);
+  Record("SetVertexShaderConstant", {double(reg), double(count)},
+         std::vector<float>(f, f + count * 4));
+  std::memcpy(&constants_[reg * 4], f, count * 16);
+  return S_OK;
+}
+HRESULT RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* b, uint32_t stride) {
+  Record("SetStreamSource", {double(stream), Num(b), double(stride)});
+  if (stream >= streams_.size()) return D3DERR_INVALIDCALL;
+  ReplaceRef(streams_[stream], b);
+  strides_[stream] = stride;
+  return S_OK;
+}
+HRESULT RecordingDevice::SetIndices(IndexBuffer* b, uint32_t base) {
+  Record("SetIndices", {Num(b), double(base)});
+  ReplaceRef(indices_, b);
+  return S_OK;
+}
+HRESULT RecordingDevice::SetTexture(uint32_t stage, BaseTexture* t) {
+  Record("SetTexture", {double(stage), Num(t)});
+  if (stage >= textures_.size()) return D3DERR_INVALIDCALL;
+  ReplaceRef(textures_[stage], t);
+  return S_OK;
+}
+
+void RecordingDevice::RecordDraw() {
+  DrawRecord d;
+  d.callIndex = calls_.size() - 1;
+  d.shader = shader_;
+  for (int i = 0; i < 4; ++i) {
+    d.streams[i] = SerialOf(streams_[i]);
+    d.strides[i] = strides_[i];
+  }
+  d.indices = SerialOf(indices_);
+  d.texture0 = SerialOf(textures_[0]);
+  d.constants = constants_;
+  draws_.push_back(d);
+}
+
+HRESULT RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t start, uint32_t count) {
+  Record("DrawPrimitive", {double(uint32_t(type)), double(start), double(count)});
+  RecordDraw();
+  return S_OK;
+}
+HRESULT RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex,
+                                              uint32_t numVertices, uint32_t startIndex,
+                                              uint32_t count) {
+  Record("DrawIndexedPrimitive", {double(uint32_t(type)), double(minIndex), double(numVertices),
+                                  double(startIndex), double(count)});
+  RecordDraw();
+  return S_OK;
+}
+HRESULT RecordingDevice::Clear(uint32_t count, const Rect*, uint32_t flags, D3DCOLOR color,
+                               float z, uint32_t stencil) {
+  Record("Clear", {double(count), double(flags), double(color), Bits(z), double(stencil)});
+  return S_OK;
+}
+HRESULT RecordingDevice::BeginScene() {
+  Record("BeginScene", {});
+  return beginSceneResult;
+}
+HRESULT RecordingDevice::EndScene() {
+  Record("EndScene", {});
+  return S_OK;
+}
+HRESULT RecordingDevice::Present() {
+  Record("Present", {});
+  return S_OK;
+}
+HRESULT RecordingDevice::TestCooperativeLevel() { return cooperativeLevel; }
+HRESULT RecordingDevice::Reset(PresentParameters* p) {
+  Record("Reset", {});
+  if (p) SetBackBufferSize(p->BackBufferWidth, p->BackBufferHeight);
+  return S_OK;
+}
+
+}  // namespace fakes
