@@ -1,5 +1,188 @@
 #include "render/renderer.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "assets/texture_loader.h"
+#include "gfx/current.h"
+#include "scene/camera.h"
+#include "scene/scene_node.h"
+
 namespace render {
-void Renderer::SetupRendererDevice() {}
+
+using gfx::PrimitiveType;
+using gfx::RenderState;
+using gfx::TextureStageState;
+
+void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
+  Release();
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  if (FAILED(device->CreateVertexBuffer(sizeof vertices, gfx::Usage::WRITEONLY, kBackgroundFvf,
+                                        gfx::Pool::MANAGED, &buffer))) {
+    buffer = nullptr;
+    return;
+  }
+  uint8_t* data = nullptr;
+  if (SUCCEEDED(buffer->Lock(0, 0, &data, 0)) && data) {
+    std::memcpy(data, vertices, sizeof vertices);
+    buffer->Unlock();
+  }
+}
+
+Renderer::~Renderer() {
+  for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
+  bandQuad.Release();
+  upperQuad.Release();
+}
+
+std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
+                                         gfx::D3DCOLOR light, int32_t brightness) {
+  auto renderer = std::make_unique<Renderer>();
+  Renderer& r = *renderer;
+  CreateVertexPrograms(&r.programs);
+  for (int i = 0; i < kCausticFrameCount; ++i)
+    assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
+
+  float w = 0, h = 0;
+  if (gfx::Device* device = gfx::CurrentDevice()) {
+    gfx::Surface* backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, gfx::BackBufferType::MONO, &backBuffer)) &&
+        backBuffer) {
+      gfx::SurfaceDesc desc;
+      if (SUCCEEDED(backBuffer->GetDesc(&desc))) {
+        w = float(desc.Width);
+        h = float(desc.Height);
+      }
+      backBuffer->Release();
+    }
+  }
+  // The band edges are worked out in double from the float constants.
+  const float bandBottom = core::ToSingle(double(h) / double(1.9f));
+  const float bandTop = core::ToSingle(double(h) / double(2.9f));
+  const float upperBottom = core::ToSingle(double(h) * double(0.5f));
+  r.bandQuad.Fill({{0, bandBottom, 0, 1, deep},
+                   {0, bandTop, 0, 1, light},
+                   {w, bandBottom, 0, 1, deep},
+                   {w, bandTop, 0, 1, light}});
+  r.upperQuad.Fill({{0, upperBottom, 0, 1, light},
+                    {0, 0, 0, 1, light},
+                    {w, upperBottom, 0, 1, light},
+                    {w, 0, 0, 1, light}});
+  r.deepColour = deep;
+  r.lightColour = light;
+  r.brightness = brightness;
+  return renderer;
+}
+
+void Renderer::SetupRendererDevice() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  lightDirection = {0, 1, 0, 0};
+  SetConstant(reg::kLightDirection, lightDirection);
+  SetConstant(reg::kLightColour, {1, 1, 1, 1});
+  ambientColour = {0.25f, 0.25f, 0.25f, 0.25f};
+  SetConstant(reg::kAmbient, ambientColour);
+  SetConstant(reg::kFog, fogVector);
+  SetConstant(reg::kAuxiliary, {1.0f, 0.5f, 0.2f, 0.05f});
+  device->SetRenderState(RenderState::FOGENABLE, 1);
+  device->SetRenderState(RenderState::FOGCOLOR, deepColour);
+  device->SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::MODULATE);
+  device->SetTextureStageState(0, TextureStageState::COLORARG1, gfx::TA::TEXTURE);
+  device->SetTextureStageState(0, TextureStageState::COLORARG2, gfx::TA::DIFFUSE);
+  device->SetTextureStageState(0, TextureStageState::ALPHAOP, gfx::TOP::MODULATE);
+  device->SetTextureStageState(0, TextureStageState::ALPHAARG1, gfx::TA::TEXTURE);
+  device->SetTextureStageState(0, TextureStageState::ALPHAARG2, gfx::TA::DIFFUSE);
+  causticFogVector = CausticFogVector(brightness, fogEnd);
+  fogVector = {fogEnd / (fogEnd - 10), 1 / (fogEnd - 10), 0, 0};
+}
+
+void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
+  view = camera.view;
+  viewProjection = core::Multiply(camera.view, camera.projection);
+  causticFrame = CausticFrameAt(t);
+  causticVector = CausticVectorAt(t);
+}
+
+void Renderer::DrawBackground() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
+                0);
+  device->SetRenderState(RenderState::ZENABLE, 0);
+  device->SetRenderState(RenderState::FOGENABLE, 0);
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(kBackgroundFvf);
+  device->SetStreamSource(0, upperQuad.buffer, sizeof(BackgroundVertex));
+  device->DrawPrimitive(upperQuad.primitiveType, 0, upperQuad.primitiveCount);
+  device->SetStreamSource(0, bandQuad.buffer, sizeof(BackgroundVertex));
+  device->DrawPrimitive(bandQuad.primitiveType, 0, bandQuad.primitiveCount);
+  device->SetRenderState(RenderState::ZENABLE, 1);
+  device->SetRenderState(RenderState::FOGENABLE, 1);
+  // The view of the current camera, which UpdateRenderer copied this frame.
+  device->SetTransform(gfx::TransformState::VIEW, &view);
+}
+
+void Renderer::DrawScene(const SceneDrawInputs& scene) {
+  if (!gfx::CurrentDevice()) return;
+  DrawWaterPass(scene.water, scene.environmentCube);
+  DrawStaticPass(scene.staticList);
+  DrawFishPass(scene.fishList);
+  DrawSharkPass(scene.sharkList);
+  if (scene.extraPasses) {
+    DrawStaticCausticPass(scene.staticList);
+    DrawSharkCausticPass(scene.sharkCausticList);
+  }
+  DrawPlantPass(scene.plants);
+  DrawShaftPass(scene.shaftList);
+}
+
+void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  BindProgram(programs.StaticLitProgram);
+  for (const scene::MeshNode* node : list) {
+    SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
+    SetMatrixConstant(reg::kWorldView, node->worldView);
+    device->SetTexture(0, node->texture);
+    device->SetIndices(node->indices.buffer, 0);
+    device->SetStreamSource(0, node->vertices.buffer, 32);
+    device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
+                                 node->indices.triangleCount);
+  }
+}
+
+void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  BindProgram(programs.MorphLitProgram);
+  SetConstant(reg::kLightDirection, {0, 1, 0, 0});
+  for (const scene::MorphMeshNode* node : list) {
+    SetConstant(reg::kPassVector,
+                {node->weights[0], node->weights[1], node->weights[2], node->weights[3]});
+    SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
+    SetMatrixConstant(reg::kWorldView, node->worldView);
+    device->SetTexture(0, node->texture);
+    node->BindFrameStreams();
+    device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->frames[0].vertexCount, 0,
+                                 node->indices.triangleCount);
+  }
+  SetConstant(reg::kLightDirection, lightDirection);
+}
+
+void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  BindProgram(programs.KeyframeLitProgram);
+  for (const scene::KeyframeMeshNode* node : list) {
+    SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
+    SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
+    SetMatrixConstant(reg::kWorldView, node->worldView);
+    device->SetTexture(0, node->texture);
+    node->BindPoseStreams();
+    device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
+                                 node->indices.triangleCount);
+  }
+}
+
 }  // namespace render

@@ -1,12 +1,130 @@
-// The Renderer draws one Scene on one device: the background, then its fixed
-// sequence of passes. (Placeholder declaration; the full record follows.)
+// The Renderer draws one Scene on one device: the background gradient, then
+// its fixed sequence of passes (water, static, fish, sharks, the two caustic
+// passes, plants, light shafts). It owns the vertex programs' handles, the
+// caustic frames and the background quads; every pass sets the states it
+// needs and restores the few that later passes rely on.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "core/math.h"
+#include "gfx/device.h"
+#include "render/vertex_programs.h"
+
+namespace scene {
+struct Camera;
+class MeshNode;
+class MorphMeshNode;
+class KeyframeMeshNode;
+}  // namespace scene
 
 namespace render {
 
+class WaterSurface;
+class LightShaft;
+class PlantField;
+
+constexpr gfx::D3DCOLOR kDeepColour = 0x468E94;
+constexpr gfx::D3DCOLOR kLightColour = 0x71B9BE;
+constexpr uint16_t kFirstCausticId = 107;
+constexpr int kCausticFrameCount = 32;
+
+// Constant registers the passes load (the vertex programs' map).
+namespace reg {
+constexpr uint32_t kWorldViewProjection = 4, kWorldView = 8, kCameraRotation = 16,
+                   kLightDirection = 20, kLightColour = 21, kAmbient = 22, kPassVector = 24,
+                   kAuxiliary = 25, kFog = 36;
+}
+
+// Four pre-transformed coloured vertices drawn as a strip of two triangles.
+struct BackgroundVertex {
+  float x, y, z, rhw;
+  gfx::D3DCOLOR colour;
+};
+static_assert(sizeof(BackgroundVertex) == 20);
+constexpr uint32_t kBackgroundFvf = gfx::Fvf::XYZRHW | gfx::Fvf::DIFFUSE;
+
+struct BackgroundQuad {
+  gfx::VertexBuffer* buffer = nullptr;
+  gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
+  uint32_t primitiveCount = 2;
+  // Replaces the buffer with a new one holding these four vertices.
+  void Fill(const BackgroundVertex (&vertices)[4]);
+  void Release() { gfx::SafeRelease(buffer); }
+};
+
+// What DrawScene reads from the Scene. The lists are the Scene's draw lists,
+// drawn first to last.
+struct SceneDrawInputs {
+  WaterSurface* water = nullptr;
+  gfx::CubeTexture* environmentCube = nullptr;
+  std::span<scene::MeshNode* const> staticList;
+  std::span<scene::MorphMeshNode* const> fishList;
+  std::span<scene::KeyframeMeshNode* const> sharkList;
+  std::span<scene::KeyframeMeshNode* const> sharkCausticList;
+  std::span<LightShaft* const> shaftList;
+  const PlantField* plants = nullptr;
+  bool extraPasses = false;
+};
+
+// The caustic fog vector (a, k, 0, 0) for a brightness setting: the fog
+// factor a + k z fades the added light from the camera to fogEnd.
+core::Vec4 CausticFogVector(int32_t brightness, float fogEnd);
+// Frame of the 32-frame caustic animation at scene time t; keeps the sign of t.
+int32_t CausticFrameAt(float t);
+// (0.05, 0.05, 0.125 sin t, cos t / 10): projection scale and drift.
+core::Vec4 CausticVectorAt(float t);
+
 class Renderer {
  public:
+  Renderer() = default;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  ~Renderer();
+
+  // Initial constants, fog and stage-0 operations on the current device.
   void SetupRendererDevice();
+  // Takes the camera's view and projection of this frame and the caustic frame for t.
+  void UpdateRenderer(const scene::Camera& camera, float t);
+  // Clear, the two background quads, and the view transform for the water pass.
+  void DrawBackground();
+  // The eight passes in order; the caustic passes only with extraPasses.
+  void DrawScene(const SceneDrawInputs& scene);
+
+  void DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube);
+  void DrawStaticPass(std::span<scene::MeshNode* const> list);
+  void DrawFishPass(std::span<scene::MorphMeshNode* const> list);
+  void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list);
+  void DrawStaticCausticPass(std::span<scene::MeshNode* const> list);
+  void DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> list);
+  void DrawPlantPass(const PlantField* plants);
+  void DrawShaftPass(std::span<LightShaft* const> list);
+
+  // The caustic texture of this frame (null when its asset failed to load).
+  gfx::Texture* CurrentCausticTexture() const;
+
+  VertexPrograms programs{};
+  gfx::D3DCOLOR deepColour = 0;
+  gfx::D3DCOLOR lightColour = 0;
+  int32_t brightness = 0;
+  gfx::Texture* causticFrames[kCausticFrameCount] = {};
+  int32_t causticFrame = 0;
+  core::Matrix viewProjection = core::Identity();
+  core::Matrix view = core::Identity();  // the camera's view of this frame
+  float fogEnd = 60.0f;
+  core::Vec4 fogVector{1.2f, 0.02f, 0, 0};
+  core::Vec4 causticFogVector{};
+  core::Vec4 causticVector{};
+  core::Vec4 lightDirection{};
+  core::Vec4 ambientColour{0.25f, 0.25f, 0.25f, 0.25f};
+  BackgroundQuad bandQuad;
+  BackgroundQuad upperQuad;
 };
+
+// Programs, caustic frames (first ... first + 31, not mipmapped) and the
+// background quads sized to the current device's back buffer.
+std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
+                                         gfx::D3DCOLOR light, int32_t brightness);
 
 }  // namespace render

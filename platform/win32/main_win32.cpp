@@ -1,4 +1,34 @@
-// Windows entry point. The shell arrives with the Direct3D 8 device.
-#include <windows.h>
+// Windows entry point of "Marevia 3D.scr". Until the shell arrives only the
+// Test mode (/t or -t) runs; every other mode ends at once.
+#include <cstdlib>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "platform/win32/arguments.h"
+#include "platform/win32/background_content.h"
+#include "platform/win32/test_saver.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_clock.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// Test runs stop after this many frames; unset or 0 means never.
+uint32_t TestFrameLimit() {
+  char text[32] = {};
+  DWORD n = GetEnvironmentVariableA("MAREVIA_TEST_FRAMES", text, sizeof(text));
+  if (n == 0 || n >= sizeof(text)) return 0;
+  return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  InitCommonControls();
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+  win32::InstallWin32Clock();
+  intptr_t parent = 0;
+  const win32::SaverMode mode = win32::ParseArguments(GetCommandLineA(), &parent);
+  if (mode != win32::SaverMode::Test) return 0;
+  win32::BackgroundContent content;
+  return win32::RunTestMode(instance, content, TestFrameLimit());
+}

@@ -1,0 +1,107 @@
+#include "assets/texture_loader.h"
+
+#include <cstring>
+
+#include "assets/mip_chain.h"
+#include "assets/resource_store.h"
+#include "gfx/current.h"
+
+namespace assets {
+namespace {
+
+HRESULT CopyLevel(const Image& level, const gfx::LockedRect& locked) {
+  const uint32_t rowBytes = level.RowPitch();
+  if (!locked.pBits || locked.Pitch < int32_t(rowBytes)) return D3DERR_INVALIDCALL;
+  auto* dst = static_cast<uint8_t*>(locked.pBits);
+  for (uint32_t row = 0; row < level.RowCount(); ++row)
+    std::memcpy(dst + size_t(row) * locked.Pitch, level.data.data() + size_t(row) * rowBytes,
+                rowBytes);
+  return S_OK;
+}
+
+// The format the device gets: the picture's own where it can hold it.
+Image ForDevice(gfx::Device* device, Image image) {
+  if (!device->SupportsTextureFormat(image.format)) return ToArgb(image);
+  return image;
+}
+
+}  // namespace
+
+HRESULT CreateTextureFromImage(gfx::Device* device, Image image, bool mipmapped,
+                               gfx::Texture** out) {
+  if (!device || !out || image.data.empty()) return D3DERR_INVALIDCALL;
+  image = ForDevice(device, std::move(image));
+  const uint32_t levels = mipmapped ? FullMipLevelCount(image.width, image.height) : 1;
+  const uint32_t width = image.width, height = image.height;
+  const gfx::Format format = image.format;
+  std::vector<Image> chain = BuildMipChain(std::move(image), levels);
+  gfx::Texture* texture = nullptr;
+  HRESULT hr = device->CreateTexture(width, height, levels, 0, format, gfx::Pool::MANAGED, &texture);
+  if (FAILED(hr)) return hr;
+  if (!texture) return E_FAIL;
+  for (uint32_t i = 0; i < levels && SUCCEEDED(hr); ++i) {
+    gfx::LockedRect locked;
+    hr = texture->LockRect(i, &locked, nullptr, 0);
+    if (FAILED(hr)) break;
+    hr = CopyLevel(chain[i], locked);
+    HRESULT unlock = texture->UnlockRect(i);
+    if (SUCCEEDED(hr)) hr = unlock;
+  }
+  if (FAILED(hr)) {
+    texture->Release();
+    return hr;
+  }
+  *out = texture;
+  return S_OK;
+}
+
+HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped) {
+  if (!slot) return D3DERR_INVALIDCALL;
+  AssetBytes bytes = LoadAssetResource(id);
+  if (bytes) {
+    Image image;
+    HRESULT hr = DecodeImage(bytes.data, bytes.size, &image);
+    if (FAILED(hr)) return hr;
+    hr = CreateTextureFromImage(gfx::CurrentDevice(), std::move(image), mipmapped, slot);
+    if (FAILED(hr)) return hr;
+  }
+  return *slot ? S_OK : E_FAIL;
+}
+
+HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::CubeTexture** out) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!ids || !out || !device || edge == 0 || edge > kMaxImageEdge) return D3DERR_INVALIDCALL;
+  const uint32_t levels = FullMipLevelCount(edge, edge);
+  gfx::CubeTexture* cube = nullptr;
+  HRESULT hr = device->CreateCubeTexture(edge, levels, 0, gfx::Format::A8R8G8B8,
+                                         gfx::Pool::MANAGED, &cube);
+  if (FAILED(hr)) return hr;
+  if (!cube) return E_FAIL;
+  bool allFaces = true;
+  for (uint32_t face = 0; face < 6; ++face) {
+    Image picture;
+    AssetBytes bytes = LoadAssetResource(ids[face]);
+    if (!bytes || FAILED(DecodeImage(bytes.data, bytes.size, &picture))) {
+      allFaces = false;
+      continue;
+    }
+    Image top = ResampleBox(ToArgb(picture), edge, edge);
+    std::vector<Image> chain = BuildMipChain(std::move(top), levels);
+    for (uint32_t i = 0; i < levels && SUCCEEDED(hr); ++i) {
+      gfx::LockedRect locked;
+      hr = cube->LockRect(gfx::CubeFace(face), i, &locked, nullptr, 0);
+      if (FAILED(hr)) break;
+      hr = CopyLevel(chain[i], locked);
+      HRESULT unlock = cube->UnlockRect(gfx::CubeFace(face), i);
+      if (SUCCEEDED(hr)) hr = unlock;
+    }
+    if (FAILED(hr)) {
+      cube->Release();
+      return hr;
+    }
+  }
+  *out = cube;
+  return allFaces ? S_OK : S_FALSE;
+}
+
+}  // namespace assets

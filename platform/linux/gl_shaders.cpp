@@ -1,0 +1,347 @@
+// GLSL of the OpenGL device. Matrices arrive as Direct3D's row-major floats,
+// which GLSL reads as their transpose, so "M * p" computes p x M.
+#include "platform/linux/gl_shaders.h"
+
+#include <cstdio>
+
+namespace gl {
+
+namespace {
+
+// Shared by both vertex stages: our offscreen target stores the top row
+// first, D3D's pixel centres sit on integer coordinates (half a pixel from
+// GL's), and D3D's clip depth runs over [0, w].
+const char kFinishPosition[] = R"(
+uniform vec2 uPixelOffset;  // (1 / width, 1 / height)
+uniform int uDepthRemap;    // no glClipControl: map [0, w] onto [-w, w]
+vec4 FinishPosition(vec4 p) {
+  p.y = -p.y;
+  p.xy += uPixelOffset * p.w;
+  if (uDepthRemap != 0) p.z = 2.0 * p.z - p.w;
+  return p;
+}
+)";
+
+const char kVaryingsOut[] = R"(
+out vec4 vDiffuse;
+out vec4 vSpecular;
+out vec4 vTex0;
+out float vFog;
+)";
+
+const char kFixedFunctionMain[] = R"(
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aDiffuse;
+layout(location = 3) in vec4 aSpecular;
+layout(location = 4) in vec4 aTex0;
+
+uniform int uPreTransformed;
+uniform vec2 uViewport;
+uniform mat4 uWorldView;
+uniform mat3 uNormalMatrix;
+uniform mat4 uProjection;
+uniform int uHasDiffuse, uHasSpecular, uHasNormal;
+
+uniform int uLighting, uLightOn, uSpecularEnable, uNormalize, uColorVertex;
+uniform vec3 uLightToward;  // camera space, unit, towards the light
+uniform vec4 uLightDiffuse, uLightSpecular, uLightAmbient;
+uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
+uniform float uMatPower;
+uniform vec4 uGlobalAmbient;
+uniform ivec4 uMaterialSource;  // diffuse, specular, ambient, emissive: 0 material, 1 colour 1, 2 colour 2
+
+uniform int uTexGen;        // 0 pass-through, 3 camera-space reflection vector
+uniform int uTexTransform;  // 0 none, else the number of components kept
+uniform mat4 uTexMatrix;
+
+uniform int uFogMode;  // 0 none, 3 linear
+uniform int uRangeFog;
+uniform float uFogStart, uFogEnd;
+
+vec4 Source(int which, vec4 material) {
+  if (uColorVertex != 0) {
+    if (which == 1 && uHasDiffuse != 0) return aDiffuse;
+    if (which == 2 && uHasSpecular != 0) return aSpecular;
+  }
+  return material;
+}
+
+void main() {
+  vec4 diffuse = uHasDiffuse != 0 ? aDiffuse : vec4(1.0);
+  vec4 specular = uHasSpecular != 0 ? aSpecular : vec4(0.0);
+  if (uPreTransformed != 0) {
+    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+    vec2 ndc = (aPosition.xy + 0.5) / uViewport * 2.0 - 1.0;
+    float z = uDepthRemap != 0 ? 2.0 * aPosition.z - 1.0 : aPosition.z;
+    gl_Position = vec4(ndc * w, z * w, w);
+    vDiffuse = clamp(diffuse, 0.0, 1.0);
+    vSpecular = clamp(specular, 0.0, 1.0);
+    vTex0 = aTex0;
+    vFog = 1.0;
+    return;
+  }
+  vec4 pc = uWorldView * vec4(aPosition.xyz, 1.0);
+  vec3 n = uNormalMatrix * aNormal;
+  if (uNormalize != 0 && dot(n, n) > 0.0) n = normalize(n);
+  if (uLighting != 0) {
+    vec4 cd = Source(uMaterialSource.x, uMatDiffuse);
+    vec4 cs = Source(uMaterialSource.y, uMatSpecular);
+    vec4 ca = Source(uMaterialSource.z, uMatAmbient);
+    vec4 ce = Source(uMaterialSource.w, uMatEmissive);
+    vec3 amb = uGlobalAmbient.rgb;
+    vec3 dif = vec3(0.0);
+    vec3 spe = vec3(0.0);
+    if (uLightOn != 0 && uHasNormal != 0) {
+      amb += uLightAmbient.rgb;
+      float t = dot(n, uLightToward);
+      dif += max(t, 0.0) * uLightDiffuse.rgb;
+      if (uSpecularEnable != 0 && t > 0.0) {
+        vec3 h = normalize(uLightToward - normalize(pc.xyz));
+        float s = dot(n, h);
+        if (s > 0.0) spe += pow(s, uMatPower) * uLightSpecular.rgb;
+      }
+    }
+    diffuse = vec4(ce.rgb + ca.rgb * amb + cd.rgb * dif, cd.a);
+    specular = vec4(cs.rgb * spe, cs.a);
+  }
+  vec4 tc = aTex0;
+  if (uTexGen == 3) tc = vec4(reflect(normalize(pc.xyz), n), 1.0);
+  if (uTexTransform != 0) tc = uTexMatrix * vec4(tc.xyz, 1.0);
+  vTex0 = tc;
+  vFog = 1.0;
+  if (uFogMode == 3) {
+    float d = uRangeFog != 0 ? length(pc.xyz) : abs(pc.z);
+    vFog = clamp((uFogEnd - d) / (uFogEnd - uFogStart), 0.0, 1.0);
+  }
+  vDiffuse = clamp(diffuse, 0.0, 1.0);
+  vSpecular = clamp(specular, 0.0, 1.0);
+  gl_Position = FinishPosition(uProjection * pc);
+}
+)";
+
+const char kFragment[] = R"(#version 330 core
+in vec4 vDiffuse;
+in vec4 vSpecular;
+in vec4 vTex0;
+in float vFog;
+out vec4 fragColour;
+
+uniform int uTexKind;  // 0 none (reads white), 1 2D, 2 cube
+uniform sampler2D uTex2D;
+uniform samplerCube uTexCube;
+uniform ivec3 uColorStage;  // operation, argument 1, argument 2
+uniform ivec3 uAlphaStage;
+uniform vec4 uTextureFactor;
+uniform int uSpecularAdd;
+uniform int uFogEnable;
+uniform vec3 uFogColour;
+
+vec4 Argument(int a, vec4 tex) {
+  int which = a & 15;
+  if (which == 2) return tex;
+  if (which == 3) return uTextureFactor;
+  if (which == 4) return vSpecular;
+  return vDiffuse;  // diffuse, and current at stage 0
+}
+
+vec4 Combine(ivec3 stage, vec4 tex) {
+  vec4 a1 = Argument(stage.y, tex);
+  vec4 a2 = Argument(stage.z, tex);
+  if (stage.x == 2) return a1;
+  if (stage.x == 3) return a2;
+  if (stage.x == 4) return a1 * a2;
+  if (stage.x == 12) return mix(a2, a1, vDiffuse.a);
+  return vDiffuse;  // disable
+}
+
+void main() {
+  vec4 tex = vec4(1.0);
+  if (uTexKind == 1) tex = texture(uTex2D, vTex0.xy);
+  else if (uTexKind == 2) tex = texture(uTexCube, vTex0.xyz);
+  vec4 c = vec4(Combine(uColorStage, tex).rgb, Combine(uAlphaStage, tex).a);
+  if (uSpecularAdd != 0) c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
+  if (uFogEnable != 0) c.rgb = mix(uFogColour, c.rgb, vFog);
+  fragColour = c;
+}
+)";
+
+const char kComponents[] = "xyzw";
+
+std::string RegisterName(gfx::VsRegisterType type, uint32_t index, bool relative) {
+  char buf[48];
+  switch (type) {
+    case gfx::VsRegisterType::TEMP: std::snprintf(buf, sizeof buf, "r%u", index); break;
+    case gfx::VsRegisterType::INPUT: std::snprintf(buf, sizeof buf, "v%u", index); break;
+    case gfx::VsRegisterType::CONST:
+      if (relative)
+        std::snprintf(buf, sizeof buf, "ConstRel(a0.x + %u)", index);
+      else
+        std::snprintf(buf, sizeof buf, "c[%u]", index);
+      break;
+    case gfx::VsRegisterType::ADDR: std::snprintf(buf, sizeof buf, "vec4(a0)"); break;
+    case gfx::VsRegisterType::RASTOUT:
+      std::snprintf(buf, sizeof buf, "%s",
+                    index == 0 ? "oPos" : index == 1 ? "oFog" : "oPts");
+      break;
+    case gfx::VsRegisterType::ATTROUT: std::snprintf(buf, sizeof buf, "oD%u", index); break;
+    case gfx::VsRegisterType::TEXCRDOUT: std::snprintf(buf, sizeof buf, "oT%u", index); break;
+  }
+  return buf;
+}
+
+std::string Source(const gfx::VsSource& s, uint32_t indexOffset = 0) {
+  std::string r = s.negate ? "(-" : "(";
+  r += RegisterName(s.type, s.index + indexOffset, s.relative);
+  r += '.';
+  for (int i = 0; i < 4; ++i) r += kComponents[s.Component(i)];
+  return r + ")";
+}
+
+std::string Mask(uint8_t mask) {
+  std::string m;
+  for (int i = 0; i < 4; ++i)
+    if (mask & (1 << i)) m += kComponents[i];
+  return m;
+}
+
+// The value of one instruction as a vec4 expression; scalar results are
+// replicated, as the device writes them.
+bool Expression(const gfx::VsInstruction& in, std::string* expr, uint8_t* maskLimit,
+                std::string* error) {
+  using Op = gfx::VsOpcode;
+  auto s = [&](int i) { return Source(in.src[i]); };
+  auto x = [&](int i) { return Source(in.src[i]) + ".x"; };
+  auto rows = [&](int n, const char* fn, const char* sw) {
+    std::string e = "vec4(";
+    for (int i = 0; i < 4; ++i) {
+      if (i) e += ", ";
+      if (i < n)
+        e += std::string(fn) + "(" + s(0) + sw + ", " + Source(in.src[1], i) + sw + ")";
+      else
+        e += "0.0";
+    }
+    return e + ")";
+  };
+  *maskLimit = 0xF;
+  switch (in.opcode) {
+    case Op::MOV: *expr = s(0); return true;
+    case Op::ADD: *expr = s(0) + " + " + s(1); return true;
+    case Op::SUB: *expr = s(0) + " - " + s(1); return true;
+    case Op::MUL: *expr = s(0) + " * " + s(1); return true;
+    case Op::MAD: *expr = s(0) + " * " + s(1) + " + " + s(2); return true;
+    case Op::DP3: *expr = "vec4(dot(" + s(0) + ".xyz, " + s(1) + ".xyz))"; return true;
+    case Op::DP4: *expr = "vec4(dot(" + s(0) + ", " + s(1) + "))"; return true;
+    case Op::MIN: *expr = "min(" + s(0) + ", " + s(1) + ")"; return true;
+    case Op::MAX: *expr = "max(" + s(0) + ", " + s(1) + ")"; return true;
+    case Op::SLT: *expr = "vec4(lessThan(" + s(0) + ", " + s(1) + "))"; return true;
+    case Op::SGE: *expr = "vec4(greaterThanEqual(" + s(0) + ", " + s(1) + "))"; return true;
+    case Op::RCP: *expr = "vec4(Rcp(" + x(0) + "))"; return true;
+    case Op::RSQ: *expr = "vec4(Rsq(" + x(0) + "))"; return true;
+    case Op::EXP: *expr = "vec4(exp2(" + x(0) + "))"; return true;
+    case Op::EXPP: *expr = "Expp(" + x(0) + ")"; return true;
+    case Op::LOG: *expr = "vec4(Log2Abs(" + x(0) + "))"; return true;
+    case Op::LOGP: *expr = "Logp(" + x(0) + ")"; return true;
+    case Op::LIT: *expr = "Lit(" + s(0) + ")"; return true;
+    case Op::DST:
+      *expr = "vec4(1.0, " + s(0) + ".y * " + s(1) + ".y, " + s(0) + ".z, " + s(1) + ".w)";
+      return true;
+    case Op::FRC: *expr = "fract(" + s(0) + ")"; return true;
+    case Op::M4x4: *expr = rows(4, "dot", ""); return true;
+    case Op::M4x3: *expr = rows(3, "dot", ""); *maskLimit = 0x7; return true;
+    case Op::M3x4: *expr = rows(4, "dot", ".xyz"); return true;
+    case Op::M3x3: *expr = rows(3, "dot", ".xyz"); *maskLimit = 0x7; return true;
+    case Op::M3x2: *expr = rows(2, "dot", ".xyz"); *maskLimit = 0x3; return true;
+    default: break;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "opcode %u has no translation", unsigned(in.opcode));
+  *error = buf;
+  return false;
+}
+
+const char kProgramHelpers[] = R"(
+uniform vec4 c[96];
+vec4 ConstRel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }
+float Rcp(float x) { return x == 1.0 ? 1.0 : 1.0 / x; }
+float Rsq(float x) { float a = abs(x); return a == 1.0 ? 1.0 : inversesqrt(a); }
+float Log2Abs(float x) { return log2(abs(x)); }
+vec4 Expp(float x) { float f = floor(x); return vec4(exp2(f), x - f, exp2(x), 1.0); }
+vec4 Logp(float x) {
+  float a = abs(x);
+  if (a == 0.0) return vec4(uintBitsToFloat(0xFF800000u), 1.0, uintBitsToFloat(0xFF800000u), 1.0);
+  float e = floor(log2(a));
+  return vec4(e, a / exp2(e), log2(a), 1.0);
+}
+vec4 Lit(vec4 s) {
+  vec4 d = vec4(1.0, 0.0, 0.0, 1.0);
+  float power = clamp(s.w, -128.0, 128.0);
+  if (s.x > 0.0) {
+    d.y = s.x;
+    if (s.y > 0.0) d.z = pow(s.y, power);
+  }
+  return d;
+}
+)";
+
+}  // namespace
+
+const char* const kCaptureVaryings[5] = {"xPos", "xD0", "xD1", "xT0", "xFog"};
+
+std::string FixedFunctionVertexSource() {
+  return std::string("#version 330 core\n") + kFinishPosition + kVaryingsOut + kFixedFunctionMain;
+}
+
+std::string FragmentSource() { return kFragment; }
+
+bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::string* glsl,
+                            std::string* error) {
+  uint32_t inputsUsed = 0;
+  for (const auto& in : program.instructions)
+    for (int i = 0; i < in.sourceCount; ++i)
+      if (in.src[i].type == gfx::VsRegisterType::INPUT && in.src[i].index < 16)
+        inputsUsed |= 1u << in.src[i].index;
+
+  std::string out = "#version 330 core\n";
+  out += kFinishPosition;
+  out += kVaryingsOut;
+  if (capture) out += "out vec4 xPos;\nout vec4 xD0;\nout vec4 xD1;\nout vec4 xT0;\nout float xFog;\n";
+  out += kProgramHelpers;
+  for (int i = 0; i < 16; ++i) {
+    if (!(inputsUsed & (1u << i))) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "layout(location = %d) in vec4 v%d;\n", i, i);
+    out += buf;
+  }
+  out += "void main() {\n";
+  for (int i = 0; i < 12; ++i) out += "  vec4 r" + std::to_string(i) + " = vec4(0.0);\n";
+  out += "  ivec4 a0 = ivec4(0);\n";
+  out += "  vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n  vec4 oFog = vec4(1.0);\n  vec4 oPts = vec4(0.0);\n";
+  out += "  vec4 oD0 = vec4(0.0);\n  vec4 oD1 = vec4(0.0);\n";
+  for (int i = 0; i < 8; ++i) out += "  vec4 oT" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+
+  for (const auto& in : program.instructions) {
+    if (in.opcode == gfx::VsOpcode::NOP || !in.hasDestination) continue;
+    std::string expr;
+    uint8_t limit = 0xF;
+    if (!Expression(in, &expr, &limit, error)) return false;
+    uint8_t mask = in.dst.writeMask & limit;
+    if (!mask) continue;
+    std::string m = Mask(mask);
+    if (in.dst.type == gfx::VsRegisterType::ADDR) {
+      // vs.1.1 loads a0 by flooring.
+      out += "  a0." + m + " = ivec4(floor(" + expr + "))." + m + ";\n";
+      continue;
+    }
+    out += "  " + RegisterName(in.dst.type, in.dst.index, false) + "." + m + " = (" + expr +
+           ")." + m + ";\n";
+  }
+  out += "  vDiffuse = clamp(oD0, 0.0, 1.0);\n  vSpecular = clamp(oD1, 0.0, 1.0);\n";
+  out += "  vTex0 = oT0;\n  vFog = clamp(oFog.x, 0.0, 1.0);\n";
+  if (capture) out += "  xPos = oPos;\n  xD0 = oD0;\n  xD1 = oD1;\n  xT0 = oT0;\n  xFog = oFog.x;\n";
+  out += "  gl_Position = FinishPosition(oPos);\n}\n";
+  *glsl = std::move(out);
+  return true;
+}
+
+}  // namespace gl

@@ -1,0 +1,68 @@
+// The Device seam on a real IDirect3DDevice8. Our enumerations and records
+// carry Direct3D 8's values and layouts, so calls pass straight through; our
+// RefCounted wrappers each hold one reference to the real object.
+#pragma once
+#include <cstdint>
+
+#include "gfx/device.h"
+#include "platform/win32/win32_api.h"
+
+namespace win32 {
+
+// The Direct3D 8 runtime, loaded from d3d8.dll at run time: a missing
+// runtime becomes a null result instead of a loader failure.
+class Direct3D8 {
+ public:
+  // Null when d3d8.dll, its Direct3DCreate8 or the object is missing.
+  static Direct3D8* Create();
+  ~Direct3D8();
+  Direct3D8(const Direct3D8&) = delete;
+  Direct3D8& operator=(const Direct3D8&) = delete;
+  IDirect3D8* Get() const { return d3d_; }
+
+ private:
+  Direct3D8(HMODULE module, IDirect3D8* d3d) : module_(module), d3d_(d3d) {}
+  HMODULE module_;
+  IDirect3D8* d3d_;
+};
+
+// The first depth format of D16, D24X8, D24S8, D24X4S4, D32 that the device
+// takes as a depth buffer with this render-target format (16 depth bits and
+// no stencil wanted, so D15S1 is never a candidate).
+bool PickDepthFormat(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, D3DFORMAT target,
+                     D3DFORMAT* depth);
+
+// What a windowed device is created with.
+struct WindowedChoice {
+  UINT adapter = D3DADAPTER_DEFAULT;
+  D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
+  D3DFORMAT adapterFormat = D3DFMT_UNKNOWN;  // the desktop's
+  D3DFORMAT backBufferFormat = D3DFMT_UNKNOWN;
+  D3DFORMAT depthFormat = D3DFMT_UNKNOWN;
+  DWORD behaviour = 0;
+};
+
+// The windowed HAL device of one adapter: back-buffer format from the desktop
+// format, A8R8G8B8, X8R8G8B8, A1R5G5B5, R5G6B5; vertex processing from pure
+// hardware down to software, hardware kinds only with vertex shader 1.0.
+HRESULT ChooseWindowedDevice(IDirect3D8* d3d, UINT adapter, WindowedChoice* choice);
+
+// Present parameters of a windowed unit: COPY_VSYNC, an automatic depth
+// buffer, width and height 0 to follow the window's client area. presentFlags
+// takes D3DPRESENTFLAG_LOCKABLE_BACKBUFFER where the back buffer is read.
+gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, HWND window,
+                                                 UINT width, UINT height, DWORD presentFlags);
+
+// CreateDevice with the choice's adapter, type and behaviour; Direct3D's
+// completions of the parameters (a windowed back buffer's size) are copied back.
+HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
+                     gfx::PresentParameters* params, gfx::Device** out);
+
+// Wraps a device; takes over the caller's reference to `device`.
+gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter,
+                        D3DDEVTYPE type, D3DFORMAT adapterFormat);
+
+// The wrapped device, for the shell's own calls; null for another Device.
+IDirect3DDevice8* NativeDevice(gfx::Device* device);
+
+}  // namespace win32

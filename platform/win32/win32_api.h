@@ -1,0 +1,27 @@
+// The Win32 and Direct3D 8 headers next to our own result codes. Windows
+// declares HRESULT as LONG and the codes as macros; ours are int32_t
+// constants with the same values. Renaming Windows' type while its headers
+// are read and dropping its macros lets both live in one file: the values
+// convert implicitly at every call.
+#pragma once
+
+#define HRESULT WinHRESULT
+#include <windows.h>
+#include <mmsystem.h>
+#include <d3d8.h>
+#undef HRESULT
+#undef S_OK
+#undef S_FALSE
+#undef E_FAIL
+#undef E_NOTIMPL
+#undef E_OUTOFMEMORY
+#undef E_INVALIDARG
+#undef D3DERR_OUTOFVIDEOMEMORY
+#undef D3DERR_DEVICELOST
+#undef D3DERR_DEVICENOTRESET
+#undef D3DERR_NOTAVAILABLE
+#undef D3DERR_INVALIDCALL
+#undef SUCCEEDED
+#undef FAILED
+
+#include "core/hresult.h"

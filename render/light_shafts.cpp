@@ -1,0 +1,92 @@
+#include "render/light_shafts.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "assets/texture_cache.h"
+#include "core/crt_rand.h"
+#include "gfx/current.h"
+#include "render/renderer.h"
+
+namespace render {
+
+using gfx::RenderState;
+
+namespace {
+float RandomPhase() { return core::ToSingle(double(core::CrtRand()) / 32767.0 * 3.0); }
+}  // namespace
+
+LightShaft::LightShaft() {
+  phase1 = RandomPhase();
+  phase2 = RandomPhase();
+}
+
+LightShaft::~LightShaft() {
+  gfx::SafeRelease(vertices.buffer);
+  gfx::SafeRelease(texture);
+}
+
+void LightShaft::BuildLightShaft(uint16_t textureId, const core::Vec3& position,
+                                 const LightShaftShape& shape, float intensity) {
+  this->intensity = intensity;
+  gfx::SafeRelease(texture);
+  texture = assets::GetCachedTexture(textureId, false);
+
+  gfx::SafeRelease(vertices.buffer);
+  vertices.vertexCount = 0;
+  primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
+  primitiveCount = 2;
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  const BillboardVertex quad[4] = {
+      {{shape.footLeft - shape.halfWidth, shape.bottom, 0}, position, 0, 1},
+      {{-shape.halfWidth, shape.top, 0}, position, 0, 0},
+      {{shape.footRight + shape.halfWidth, shape.bottom, 0}, position, 1, 1},
+      {{shape.halfWidth, shape.top, 0}, position, 1, 0},
+  };
+  if (FAILED(device->CreateVertexBuffer(sizeof quad, gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED,
+                                        &vertices.buffer))) {
+    vertices.buffer = nullptr;
+    return;
+  }
+  vertices.vertexCount = 4;
+  uint8_t* data = nullptr;
+  if (SUCCEEDED(vertices.buffer->Lock(0, 0, &data, 0)) && data) {
+    std::memcpy(data, quad, sizeof quad);
+    vertices.buffer->Unlock();
+  }
+}
+
+void LightShaft::UpdateLightShaft(float t) {
+  const float a = std::sin(phase1 + 1.7f * t);
+  const float b = std::sin(t + phase2);
+  const float alpha =
+      core::ToSingle((std::fabs(double(a) + double(b)) * 0.5 * 0.07 + 0.02) * double(intensity));
+  colour = {1, 1, 1, alpha};
+}
+
+void Renderer::DrawShaftPass(std::span<LightShaft* const> list) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  BindProgram(programs.BillboardProgram);
+  // SetMatrixConstant transposes, so c16 ... c19 receive the view itself.
+  SetMatrixConstant(reg::kCameraRotation, core::Transpose(view));
+  SetMatrixConstant(reg::kWorldViewProjection, viewProjection);
+  SetConstant(reg::kAuxiliary, {0, 1, 0, 0});
+  device->SetRenderState(RenderState::FOGENABLE, 0);
+  device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
+  device->SetRenderState(RenderState::SRCBLEND, gfx::BLEND::SRCALPHA);
+  device->SetRenderState(RenderState::DESTBLEND, gfx::BLEND::INVSRCALPHA);
+  device->SetTextureStageState(0, gfx::TextureStageState::ALPHAOP, gfx::TOP::MODULATE);
+  for (const LightShaft* shaft : list) {
+    SetConstant(reg::kLightColour, shaft->colour);
+    device->SetTexture(0, shaft->texture);
+    device->SetStreamSource(0, shaft->vertices.buffer, sizeof(BillboardVertex));
+    device->DrawPrimitive(shaft->primitiveType, 0, shaft->primitiveCount);
+  }
+  SetConstant(reg::kLightColour, {1, 1, 1, 1});
+  device->SetRenderState(RenderState::ALPHABLENDENABLE, 0);
+  device->SetRenderState(RenderState::FOGENABLE, 1);
+}
+
+}  // namespace render

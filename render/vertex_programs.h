@@ -1,0 +1,86 @@
+// The seven vertex programs of the scene, their input declarations and the
+// helpers that bind programs and load constant registers. The texts are
+// assembled by our assembler and handed to the current device as Direct3D 8
+// tokens; the OpenGL back-end translates the same tokens.
+//
+// Constant registers: c4-c7 world-view-projection, c8-c11 world-view,
+// c16-c19 camera rotation, c20 light direction, c21 light / quad colour,
+// c22 ambient colour, c24 pass vector, c25 auxiliary vector, c36 fog vector.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "core/hresult.h"
+#include "core/math.h"
+#include "gfx/d3d8_types.h"
+
+namespace render {
+
+// Handles, 0 until creation succeeds.
+struct VertexPrograms {
+  uint32_t StaticLitProgram = 0;
+  uint32_t StaticCausticProgram = 0;
+  uint32_t MorphLitProgram = 0;
+  uint32_t KeyframeLitProgram = 0;
+  uint32_t KeyframeCausticProgram = 0;
+  uint32_t BillboardProgram = 0;
+  uint32_t SwayBillboardProgram = 0;
+};
+
+// In creation order.
+enum class VertexProgramId {
+  StaticLit,
+  StaticCaustic,
+  MorphLit,
+  Billboard,
+  SwayBillboard,
+  KeyframeLit,
+  KeyframeCaustic,
+};
+constexpr VertexProgramId kVertexProgramCreationOrder[] = {
+    VertexProgramId::StaticLit,     VertexProgramId::StaticCaustic,
+    VertexProgramId::MorphLit,      VertexProgramId::Billboard,
+    VertexProgramId::SwayBillboard, VertexProgramId::KeyframeLit,
+    VertexProgramId::KeyframeCaustic,
+};
+
+// Stream 0: v0 position, v3 normal, v6 texture coordinates.
+inline constexpr uint32_t OneStreamDeclaration[] = {
+    gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT3), gfx::VSD::Reg(3, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(6, gfx::VSD::FLOAT2), gfx::VSD::End()};
+// Stream k of three vertex frames: v(k), v(3 + k), v(6 + k).
+inline constexpr uint32_t ThreeStreamDeclaration[] = {
+    gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT3), gfx::VSD::Reg(3, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(6, gfx::VSD::FLOAT2), gfx::VSD::Stream(1), gfx::VSD::Reg(1, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(4, gfx::VSD::FLOAT3), gfx::VSD::Reg(7, gfx::VSD::FLOAT2), gfx::VSD::Stream(2),
+    gfx::VSD::Reg(2, gfx::VSD::FLOAT3), gfx::VSD::Reg(5, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(8, gfx::VSD::FLOAT2), gfx::VSD::End()};
+// Key poses k and k + 1 in streams 0 and 1.
+inline constexpr uint32_t TwoStreamDeclaration[] = {
+    gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT3), gfx::VSD::Reg(3, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(6, gfx::VSD::FLOAT2), gfx::VSD::Stream(1), gfx::VSD::Reg(1, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(4, gfx::VSD::FLOAT3), gfx::VSD::Reg(7, gfx::VSD::FLOAT2), gfx::VSD::End()};
+// Corner offset in the position slot, world centre in the normal slot.
+inline constexpr uint32_t BillboardDeclaration[] = {
+    gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT3), gfx::VSD::Reg(1, gfx::VSD::FLOAT3),
+    gfx::VSD::Reg(7, gfx::VSD::FLOAT2), gfx::VSD::End()};
+
+// The program text: its lines, each followed by '\n'.
+std::string_view VertexProgramText(VertexProgramId id);
+// Its declaration, ending with the end token.
+const uint32_t* VertexProgramDeclaration(VertexProgramId id);
+const char* VertexProgramName(VertexProgramId id);  // "StaticLitProgram" ...
+uint32_t& VertexProgramHandle(VertexPrograms& programs, VertexProgramId id);
+uint32_t VertexProgramHandle(const VertexPrograms& programs, VertexProgramId id);
+
+// Assembles and creates every program on the current device in creation
+// order. A program that fails keeps handle 0; the result is the last failure
+// (S_OK when all were created), which callers need not examine.
+HRESULT CreateVertexPrograms(VertexPrograms* programs);
+
+void BindProgram(uint32_t handle);
+void SetConstant(uint32_t reg, const core::Vec4& value);
+// Loads M transposed into reg ... reg + 3: one column of M per register.
+void SetMatrixConstant(uint32_t reg, const core::Matrix& m);
+
+}  // namespace render

@@ -1,0 +1,88 @@
+// The water surface overhead: a screen-aligned grid projected each frame from
+// the camera onto the water plane (dense near the viewer, sparse towards the
+// horizon), lifted by a multi-octave integer noise field that flows with the
+// millisecond clock, lit with a highlight and reflecting the sky cube.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math.h"
+#include "gfx/device.h"
+
+namespace render {
+
+struct WaterVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  gfx::D3DCOLOR colour;
+};
+static_assert(sizeof(WaterVertex) == 28);
+constexpr uint32_t kWaterFvf = gfx::Fvf::XYZ | gfx::Fvf::NORMAL | gfx::Fvf::DIFFUSE;
+constexpr gfx::D3DCOLOR kWaterColour = 0xE0C0FFAA;
+
+constexpr int kNoiseSlices = 256, kPacketSize = 16, kOctaves = 8, kMapSize = 128;
+
+// The time step shared by every water surface of the process, smoothed over
+// about a hundred frames; starts at 0.
+float WaterSmoothedStep();
+void SetWaterSmoothedStep(float step);
+
+// 1 / sqrt(x) from a bit-pattern guess and one Newton-style refinement.
+float FastInverseSqrt(float x);
+
+class WaterSurface {
+ public:
+  WaterSurface() = default;
+  WaterSurface(const WaterSurface&) = delete;
+  WaterSurface& operator=(const WaterSurface&) = delete;
+  ~WaterSurface();
+
+  void SetupWaterMaterial();
+  // Noise, projector, grid and normals for this frame, read from the current
+  // camera; then the vertex buffer is overwritten.
+  void UpdateWaterSurface();
+  // As UpdateWaterSurface with a given camera view and projection.
+  void UpdateWaterSurface(const core::Matrix& view, const core::Matrix& projection);
+  bool DrawWaterGeometry();
+  float HeightAt(float x, float z) const;
+
+  // Steps of the update, public for tests and benchmarks.
+  void AnimateNoise();
+  // Fills projector; false when no part of the slab around level is in view.
+  bool ComputeProjector(const core::Matrix& view, const core::Matrix& projection);
+  // Where the ray through grid point (u, v) meets y = 0, homogeneous.
+  core::Vec4 GridCorner(float u, float v) const;
+  void FillGrid();
+  void ComputeNormals();
+
+  // The dynamic vertex buffer does not survive a device reset.
+  void ReleaseVertexBuffer() { gfx::SafeRelease(vertexBuffer); }
+
+  const WaterVertex& Vertex(int row, int column) const { return vertices[row * width + column]; }
+
+  float level = 0;
+  float farEdge = 1;
+  gfx::D3DCOLOR colour = kWaterColour;
+  float animationSpeed = 2.0f;
+  int32_t width = 0, height = 0;  // W columns, H rows
+  std::vector<WaterVertex> vertices;
+  gfx::VertexBuffer* vertexBuffer = nullptr;
+  gfx::IndexBuffer* indexBuffer = nullptr;
+  float phase = 0;
+  uint32_t lastTime = 0;
+  int32_t octaves = 0;
+  float heightScale = 0;
+  float octaveWeights[kOctaves] = {};
+  int32_t noiseTable[kNoiseSlices][kPacketSize][kPacketSize] = {};
+  int32_t octavePackets[kOctaves][kPacketSize][kPacketSize] = {};
+  int32_t heightMaps[2][kMapSize][kMapSize] = {};
+  core::Vec4 gridCorners[4] = {};
+  core::Matrix projector = core::Identity();
+};
+
+// A grid of (quality - 1) x 16 + 32 columns (quality clamped to 1 ... 9) and
+// twice as many rows; the noise table is drawn from the C run-time generator.
+std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmness);
+
+}  // namespace render

@@ -1,0 +1,404 @@
+// The generated assets: formats, sizes, extents, placements and the
+// properties the scene relies on (shared topology, seamless loops).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "assetgen.h"
+#include "gen.h"
+
+namespace {
+
+using assetgen::Bytes;
+
+const std::map<int, Bytes>& All() {
+  static const std::map<int, Bytes> all = assetgen::GenerateAllAssets();
+  return all;
+}
+
+uint32_t U16(const Bytes& b, size_t o) { return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8; }
+uint32_t U32(const Bytes& b, size_t o) { return U16(b, o) | U16(b, o + 2) << 16; }
+float F32(const Bytes& b, size_t o) {
+  float f;
+  std::memcpy(&f, &b[o], 4);
+  return f;
+}
+
+struct V3 {
+  float x, y, z;
+};
+struct FsfVertex {
+  V3 p, n;
+  float u, v;
+};
+struct Fsf {
+  uint32_t count = 0, indexCount = 0;
+  std::vector<std::vector<FsfVertex>> frames;
+  std::vector<uint16_t> idx;
+  size_t indexOffset = 0;
+};
+
+Fsf ReadFsf(const Bytes& b, int frames) {
+  Fsf m;
+  m.count = U32(b, 11);
+  m.indexCount = U32(b, 23);
+  for (int f = 0; f < frames; ++f) {
+    std::vector<FsfVertex> vs;
+    for (uint32_t i = 0; i < m.count; ++i) {
+      size_t o = 35 + (size_t(f) * m.count + i) * 32;
+      vs.push_back({{F32(b, o), F32(b, o + 4), F32(b, o + 8)}, {F32(b, o + 12), F32(b, o + 16), F32(b, o + 20)},
+                    F32(b, o + 24), F32(b, o + 28)});
+    }
+    m.frames.push_back(std::move(vs));
+  }
+  m.indexOffset = 35 + size_t(frames) * m.count * 32;
+  for (uint32_t i = 0; i < m.indexCount; ++i) m.idx.push_back(uint16_t(U16(b, m.indexOffset + 2 * i)));
+  return m;
+}
+
+struct MeshRow {
+  int id, frames;
+  uint32_t vertices, indices;
+  V3 lo, hi;
+};
+const MeshRow kMeshes[] = {
+    {140, 1, 1490, 8490, {-100, -10.55f, -100}, {100, -5.98f, 100}},
+    {150, 1, 1024, 4905, {-38.3f, -17.3f, 1.7f}, {23.7f, 8.3f, 42.5f}},
+    {151, 1, 10318, 37107, {4.9f, -8.3f, 4.8f}, {8.0f, -6.3f, 14.3f}},
+    {152, 1, 48, 108, {3.6f, -8.3f, 1.0f}, {7.1f, -5.6f, 3.6f}},
+    {156, 3, 261, 852, {-0.6f, -0.4f, -0.4f}, {0.6f, 0.4f, 0.4f}},
+    {158, 1, 6505, 9843, {-32.2f, -9.0f, -20.1f}, {-11.9f, 16.6f, 7.4f}},
+    {169, 1, 3952, 19296, {-600, -400, -400}, {600, 400, 400}},
+    {170, 1, 3952, 19296, {-600, -400, -400}, {600, 400, 400}},
+    {171, 1, 3952, 19296, {-600, -400, -400}, {600, 400, 400}},
+    {172, 1, 3952, 19296, {-600, -400, -400}, {600, 400, 400}},
+};
+
+TEST(AssetGen, TwoRunsGiveIdenticalBytes) {
+  std::map<int, Bytes> again = assetgen::GenerateAllAssets();
+  ASSERT_EQ(again.size(), All().size());
+  for (const auto& [id, bytes] : All()) EXPECT_TRUE(again[id] == bytes) << "asset " << id;
+}
+
+TEST(AssetGen, EveryIdOfTheTableAndNoOther) {
+  std::vector<int> ids;
+  for (const auto& [id, bytes] : All()) {
+    ids.push_back(id);
+    EXPECT_FALSE(bytes.empty()) << id;
+  }
+  std::vector<int> want{102};
+  for (int i = 107; i <= 138; ++i) want.push_back(i);
+  for (int i : {140, 141, 143, 145, 146, 147, 148, 149, 150, 151, 152, 154, 156, 158, 159, 162}) want.push_back(i);
+  for (int i = 163; i <= 172; ++i) want.push_back(i);
+  EXPECT_EQ(ids, want);
+  EXPECT_TRUE(assetgen::GenerateAsset(139).empty());
+}
+
+TEST(AssetGen, TgaFramesAndGlow) {
+  for (int id = 107; id <= 149; ++id) {
+    if (id > 138 && id != 149) continue;
+    const Bytes& b = All().at(id);
+    ASSERT_EQ(b.size(), 16428u) << id;
+    EXPECT_EQ(b[2], 2);
+    EXPECT_EQ(U16(b, 12), 64u);
+    EXPECT_EQ(U16(b, 14), 64u);
+    EXPECT_EQ(b[16], 32);
+    EXPECT_EQ(b[17], 0x08);  // 8 alpha bits, bottom-left origin
+    EXPECT_EQ(std::memcmp(&b[16428 - 18], "TRUEVISION-XFILE.", 18), 0);
+    uint8_t minA = 255, maxA = 0;
+    for (size_t p = 0; p < 4096; ++p) minA = std::min(minA, b[18 + p * 4 + 3]), maxA = std::max(maxA, b[18 + p * 4 + 3]);
+    if (id == 149) {
+      EXPECT_EQ(minA, 0);
+      EXPECT_LE(maxA, 254);
+      EXPECT_GE(maxA, 240);
+      EXPECT_EQ(b[18 + (32 * 64 + 0) * 4 + 3], 0);  // rim, middle of the left edge
+    } else {
+      EXPECT_EQ(minA, 255) << id;
+    }
+  }
+}
+
+TEST(AssetGen, JpegBmpDdsRaw) {
+  // Progressive JPEGs carry SOF2, baseline ones SOF0.
+  for (int id : {102, 141, 146, 148, 154, 159, 163, 164, 165, 166, 167, 168}) {
+    const Bytes& b = All().at(id);
+    ASSERT_GE(b.size(), 4u);
+    EXPECT_EQ(b[0], 0xFF);
+    EXPECT_EQ(b[1], 0xD8);
+    bool progressive = id == 102 || id == 148 || id == 154 || id == 159;
+    int sof = -1;
+    size_t o = 2, w = 0, h = 0;
+    while (o + 9 < b.size() && sof < 0) {
+      ASSERT_EQ(b[o], 0xFF) << id;
+      uint8_t m = b[o + 1];
+      size_t len = size_t(b[o + 2]) << 8 | b[o + 3];
+      if (m == 0xC0 || m == 0xC2) sof = m, h = size_t(b[o + 5]) << 8 | b[o + 6], w = size_t(b[o + 7]) << 8 | b[o + 8];
+      o += 2 + len;
+    }
+    EXPECT_EQ(sof, progressive ? 0xC2 : 0xC0) << id;
+    size_t want = id == 102 || id == 141 || id == 146 ? 512 : id == 154 ? 128 : 256;
+    EXPECT_EQ(w, want) << id;
+    EXPECT_EQ(h, want) << id;
+  }
+  const Bytes& bmp = All().at(147);
+  ASSERT_EQ(bmp.size(), 70u);
+  EXPECT_EQ(U16(bmp, 28), 24u);
+  EXPECT_EQ(U32(bmp, 18), 2u);
+  EXPECT_EQ(U32(bmp, 22), 2u);
+  for (size_t p : {54u, 57u, 62u, 65u}) {
+    EXPECT_EQ(bmp[p], 188);
+    EXPECT_EQ(bmp[p + 1], 242);
+    EXPECT_EQ(bmp[p + 2], 247);
+  }
+  const Bytes& dds = All().at(162);
+  ASSERT_EQ(dds.size(), 128u + 65536u);
+  EXPECT_EQ(std::memcmp(dds.data(), "DDS ", 4), 0);
+  EXPECT_EQ(U32(dds, 4), 124u);
+  EXPECT_EQ(U32(dds, 12), 256u);
+  EXPECT_EQ(U32(dds, 16), 256u);
+  EXPECT_LE(U32(dds, 28), 1u);
+  EXPECT_EQ(U32(dds, 80) & 0x4, 0x4u);
+  EXPECT_EQ(std::memcmp(&dds[84], "DXT3", 4), 0);
+  // Cut-out: both fully clear and fully solid texels, clear in the top corners.
+  assetgen::Image grass = assetgen::DecodeDxt3(dds);
+  int clear = 0, solid = 0;
+  for (size_t p = 0; p < 65536; ++p) clear += grass.rgba[p * 4 + 3] == 0, solid += grass.rgba[p * 4 + 3] == 255;
+  EXPECT_GT(clear, 20000);
+  EXPECT_GT(solid, 5000);
+  EXPECT_EQ(grass.At(0, 0)[3], 0);
+  EXPECT_EQ(grass.At(255, 0)[3], 0);
+  EXPECT_EQ(All().at(143).size(), 1380u);
+}
+
+TEST(AssetGen, MeshHeadersCountsAndExtents) {
+  for (const MeshRow& row : kMeshes) {
+    const Bytes& b = All().at(row.id);
+    ASSERT_GE(b.size(), 35u);
+    EXPECT_EQ(std::memcmp(b.data(), "FSF", 3), 0);
+    EXPECT_EQ(U32(b, 3), 32u);
+    EXPECT_EQ(U32(b, 7), 3u);
+    EXPECT_EQ(U32(b, 15), 0x112u);
+    EXPECT_EQ(U32(b, 19), 32u);
+    EXPECT_EQ(U32(b, 27), 101u);
+    EXPECT_EQ(U32(b, 31), 2u);
+    EXPECT_EQ(U32(b, 11), row.vertices) << row.id;
+    EXPECT_EQ(U32(b, 23), row.indices) << row.id;
+    ASSERT_EQ(b.size(), 35 + size_t(row.frames) * row.vertices * 32 + size_t(row.indices) * 2) << row.id;
+    Fsf m = ReadFsf(b, row.frames);
+    for (uint16_t i : m.idx) ASSERT_LT(i, m.count) << row.id;
+    for (const auto& f : m.frames)
+      for (const FsfVertex& v : f) {
+        EXPECT_TRUE(v.p.x >= row.lo.x && v.p.x <= row.hi.x && v.p.y >= row.lo.y && v.p.y <= row.hi.y &&
+                    v.p.z >= row.lo.z && v.p.z <= row.hi.z)
+            << row.id << " at " << v.p.x << " " << v.p.y << " " << v.p.z;
+        float len = std::sqrt(v.n.x * v.n.x + v.n.y * v.n.y + v.n.z * v.n.z);
+        EXPECT_NEAR(len, 1.0f, 1e-3f) << row.id;
+      }
+    if (row.id >= 169) continue;
+    // Scenery reaches its stated box.
+    V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const FsfVertex& v : m.frames[0]) {
+      lo = {std::min(lo.x, v.p.x), std::min(lo.y, v.p.y), std::min(lo.z, v.p.z)};
+      hi = {std::max(hi.x, v.p.x), std::max(hi.y, v.p.y), std::max(hi.z, v.p.z)};
+    }
+    if (row.id == 156) continue;
+    EXPECT_NEAR(lo.x, row.lo.x, 0.01f) << row.id;
+    EXPECT_NEAR(lo.y, row.lo.y, 0.01f) << row.id;
+    EXPECT_NEAR(lo.z, row.lo.z, 0.01f) << row.id;
+    EXPECT_NEAR(hi.x, row.hi.x, 0.01f) << row.id;
+    EXPECT_NEAR(hi.y, row.hi.y, 0.01f) << row.id;
+    EXPECT_NEAR(hi.z, row.hi.z, 0.01f) << row.id;
+  }
+}
+
+// Height of the seabed mesh at (x, z), from its own triangles.
+bool MeshHeight(const Fsf& m, float x, float z, float& y) {
+  for (size_t t = 0; t + 2 < m.idx.size(); t += 3) {
+    V3 a = m.frames[0][m.idx[t]].p, b = m.frames[0][m.idx[t + 1]].p, c = m.frames[0][m.idx[t + 2]].p;
+    float den = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+    if (std::abs(den) < 1e-9f) continue;
+    float l0 = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / den;
+    float l1 = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / den;
+    float l2 = 1 - l0 - l1;
+    const float e = -1e-5f;
+    if (l0 >= e && l1 >= e && l2 >= e) {
+      y = l0 * a.y + l1 * b.y + l2 * c.y;
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(AssetGen, PlantsStandOnTheSeabedClearOfTheProps) {
+  const Bytes& raw = All().at(143);
+  Fsf seabed = ReadFsf(All().at(140), 1);
+  std::vector<Fsf> props;
+  for (int id : {150, 151, 152, 158}) props.push_back(ReadFsf(All().at(id), 1));
+  V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (size_t i = 0; i < 115; ++i) {
+    float x = F32(raw, i * 12), y = F32(raw, i * 12 + 4), z = F32(raw, i * 12 + 8);
+    lo = {std::min(lo.x, x), std::min(lo.y, y), std::min(lo.z, z)};
+    hi = {std::max(hi.x, x), std::max(hi.y, y), std::max(hi.z, z)};
+    float ground = 0;
+    ASSERT_TRUE(MeshHeight(seabed, x, z, ground)) << i;
+    EXPECT_NEAR(y, ground, 1e-3f) << "plant " << i;
+    for (const Fsf& p : props) {
+      float over;
+      EXPECT_FALSE(MeshHeight(p, x, z, over) && over > y) << "plant " << i << " under or inside a prop";
+      for (const FsfVertex& v : p.frames[0])
+        if (v.p.y < y + 2.5f) EXPECT_GT(std::hypot(v.p.x - x, v.p.z - z), 1.0f) << "plant " << i;
+    }
+  }
+  EXPECT_GE(lo.x, -23.9f - 1e-4f);
+  EXPECT_LE(hi.x, 24.3f + 1e-4f);
+  EXPECT_GE(lo.z, -17.1f - 1e-4f);
+  EXPECT_LE(hi.z, 36.6f + 1e-4f);
+  EXPECT_GE(lo.y, -9.1f);
+  EXPECT_LE(hi.y, -6.2f);
+  EXPECT_LT(lo.x, -23.0f);
+  EXPECT_GT(hi.x, 23.5f);
+  EXPECT_LT(lo.z, -16.0f);
+  EXPECT_GT(hi.z, 35.5f);
+}
+
+// Vertical extent of the vertices in a slab of x: fins make the tail tall.
+float SpanY(const std::vector<FsfVertex>& v, float x0, float x1) {
+  float lo = 1e9f, hi = -1e9f;
+  for (const FsfVertex& p : v)
+    if (p.p.x >= x0 && p.p.x <= x1) lo = std::min(lo, p.p.y), hi = std::max(hi, p.p.y);
+  return hi - lo;
+}
+
+TEST(AssetGen, SharkPosesShareTopologyAndFaceMinusX) {
+  std::vector<Fsf> poses;
+  for (int id = 169; id <= 172; ++id) poses.push_back(ReadFsf(All().at(id), 1));
+  for (int id = 170; id <= 172; ++id) {
+    const Bytes &a = All().at(169), &b = All().at(id);
+    size_t off = poses[0].indexOffset;
+    EXPECT_TRUE(std::equal(a.begin() + long(off), a.end(), b.begin() + long(off), b.end())) << id;
+  }
+  bool differ = false;
+  for (const Fsf& p : poses) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const FsfVertex& v : p.frames[0]) lo = std::min(lo, v.p.x), hi = std::max(hi, v.p.x);
+    EXPECT_NEAR(hi - lo, 1040.0f, 40.0f);
+    // Nose at -X: the snout is slim, the tail fin at +X tall.
+    EXPECT_GT(SpanY(p.frames[0], hi - 80, hi), 2 * SpanY(p.frames[0], lo, lo + 80));
+    // The origin lies inside the body: body vertices near x = 0 surround it.
+    float ylo = 1e9f, yhi = -1e9f, zlo = 1e9f, zhi = -1e9f;
+    for (const FsfVertex& v : p.frames[0])
+      if (std::abs(v.p.x) < 15) ylo = std::min(ylo, v.p.y), yhi = std::max(yhi, v.p.y), zlo = std::min(zlo, v.p.z),
+                                zhi = std::max(zhi, v.p.z);
+    EXPECT_TRUE(ylo < -20 && yhi > 20 && zlo < -20 && zhi > 20);
+    differ = differ || std::memcmp(&p.frames[0][0], &poses[0].frames[0][0], 32 * p.count) != 0;
+  }
+  EXPECT_TRUE(differ);
+  // Normals point away from the body's axis on most vertices.
+  int outward = 0;
+  for (const FsfVertex& v : poses[0].frames[0]) outward += (v.p.y * v.n.y + v.p.z * v.n.z) > 0;
+  EXPECT_GT(outward, int(poses[0].count * 9 / 10));
+}
+
+TEST(AssetGen, FishFramesDifferOnlyBehindTheHead) {
+  Fsf fish = ReadFsf(All().at(156), 3);
+  float lo = 1e9f, hi = -1e9f;
+  for (const FsfVertex& v : fish.frames[1]) lo = std::min(lo, v.p.x), hi = std::max(hi, v.p.x);
+  EXPECT_NEAR(hi - lo, 1.0f, 0.15f);
+  EXPECT_GT(SpanY(fish.frames[1], lo, lo + 0.1f), 2 * SpanY(fish.frames[1], hi - 0.1f, hi));  // nose at +X
+  int swung = 0;
+  for (uint32_t i = 0; i < fish.count; ++i) {
+    const FsfVertex &a = fish.frames[0][i], &b = fish.frames[1][i], &c = fish.frames[2][i];
+    if (b.p.x > 0.2f) {
+      EXPECT_EQ(std::memcmp(&a, &b, 32), 0) << i;
+      EXPECT_EQ(std::memcmp(&c, &b, 32), 0) << i;
+    }
+    if (b.p.x < -0.3f) {
+      EXPECT_GT(a.p.z, b.p.z) << i;
+      EXPECT_LT(c.p.z, b.p.z) << i;
+      ++swung;
+    }
+  }
+  EXPECT_GT(swung, 10);
+}
+
+TEST(AssetGen, SurfLoopsSeamlesslyAndNeverClips) {
+  const Bytes& w = All().at(145);
+  ASSERT_EQ(w.size(), 44u + 187000u);
+  EXPECT_EQ(std::memcmp(w.data(), "RIFF", 4), 0);
+  EXPECT_EQ(U32(w, 4), 36u + 187000u);
+  EXPECT_EQ(std::memcmp(&w[8], "WAVEfmt ", 8), 0);
+  EXPECT_EQ(U32(w, 16), 16u);
+  EXPECT_EQ(U16(w, 20), 1u);
+  EXPECT_EQ(U16(w, 22), 1u);
+  EXPECT_EQ(U32(w, 24), 11025u);
+  EXPECT_EQ(U32(w, 28), 22050u);
+  EXPECT_EQ(U16(w, 32), 2u);
+  EXPECT_EQ(U16(w, 34), 16u);
+  EXPECT_EQ(std::memcmp(&w[36], "data", 4), 0);
+  EXPECT_EQ(U32(w, 40), 187000u);
+  std::vector<int> s;
+  for (size_t o = 44; o < w.size(); o += 2) s.push_back(int16_t(U16(w, o)));
+  std::vector<int> deltas;
+  int peak = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    peak = std::max(peak, std::abs(s[i]));
+    if (i + 1 < s.size()) deltas.push_back(std::abs(s[i + 1] - s[i]));
+  }
+  EXPECT_LT(peak, 32000);
+  EXPECT_GT(peak, 8000);  // audible
+  std::sort(deltas.begin(), deltas.end());
+  int seam = std::abs(s.front() - s.back());
+  EXPECT_LE(seam, deltas[deltas.size() * 99 / 100]);
+  // The loudness at the end matches the start (no step in the swell).
+  auto rms = [&](size_t from, size_t n) {
+    double sum = 0;
+    for (size_t i = from; i < from + n; ++i) sum += double(s[i]) * s[i];
+    return std::sqrt(sum / n);
+  };
+  EXPECT_NEAR(rms(0, 300), rms(s.size() - 300, 300), 0.35 * rms(0, 300) + 30);
+}
+
+double MeanDiff(const assetgen::Image& a, const assetgen::Image& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / (a.rgba.size() / 4);
+}
+
+TEST(AssetGen, CausticsTileAndLoop) {
+  std::vector<assetgen::Image> f;
+  for (int i = 0; i < 32; ++i) f.push_back(assetgen::MakeCausticFrame(i));
+  double step = 0;
+  for (int i = 0; i + 1 < 32; ++i) step = std::max(step, MeanDiff(f[size_t(i)], f[size_t(i + 1)]));
+  EXPECT_LE(MeanDiff(f[31], f[0]), step * 1.1);
+  EXPECT_GT(MeanDiff(f[0], f[16]), 0.5);  // it moves
+  // Across the wrap the pattern continues like it does inside the picture.
+  const assetgen::Image& a = f[0];
+  double inner = 0, wrap = 0;
+  for (int y = 0; y < 64; ++y) {
+    inner += std::abs(a.At(31, y)[0] - a.At(32, y)[0]) + std::abs(a.At(y, 31)[0] - a.At(y, 32)[0]);
+    wrap += std::abs(a.At(63, y)[0] - a.At(0, y)[0]) + std::abs(a.At(y, 63)[0] - a.At(y, 0)[0]);
+  }
+  EXPECT_LT(wrap, inner * 1.6 + 64);
+}
+
+TEST(AssetGen, SkyFacesMeetAtTheirEdgesAndAreBright) {
+  std::vector<assetgen::Image> face;
+  for (int i = 0; i < 6; ++i) face.push_back(assetgen::MakeSkyFace(i));
+  // +X's left column meets +Z's right column; -Z's right column meets +X's... left of -Z is -X's right.
+  double seam = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int c = 0; c < 3; ++c) {
+      seam += std::abs(face[0].At(0, y)[c] - face[4].At(255, y)[c]);
+      seam += std::abs(face[1].At(255, y)[c] - face[5].At(0, y)[c]);
+    }
+  EXPECT_LT(seam / (256 * 6), 4.0);
+  for (const auto& f : face) {
+    double lum = 0;
+    for (size_t i = 0; i < f.rgba.size(); i += 4) lum += (f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2]) / 3.0;
+    EXPECT_GT(lum / (f.rgba.size() / 4), 150.0);
+  }
+}
+
+}  // namespace

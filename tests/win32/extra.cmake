@@ -1,0 +1,16 @@
+# Included by tests/CMakeLists.txt for test_win32: the Windows back-end, the
+# program the tests launch, and host-side picture checks under Xvfb.
+target_link_libraries(${target} PRIVATE marevia_win32)
+add_dependencies(${target} marevia_scr marevia_snapshot)
+# Wine takes DOS paths; the build tree is on drive Z:.
+set(scr_unix "${PROJECT_BINARY_DIR}/platform/win32/Marevia 3D.scr")
+string(REPLACE "/" "\\\\" scr_dos "Z:${scr_unix}")
+target_compile_definitions(${target} PRIVATE "MAREVIA_SCR_PATH=\"${scr_dos}\"")
+
+add_test(NAME win32_snapshot_png
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/snapshot_png.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${PROJECT_BINARY_DIR}/platform/win32/marevia-snapshot.exe" "${CMAKE_CURRENT_BINARY_DIR}")
+add_test(NAME win32_scr_screenshot
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_screenshot.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
+set_tests_properties(win32_snapshot_png win32_scr_screenshot PROPERTIES TIMEOUT 120)

@@ -1,0 +1,50 @@
+// assetgen --out DIR | --sheet FILE.png
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "assetgen.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const assetgen::Bytes& b) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: assetgen --out DIR | --sheet FILE.png\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  std::string mode = argv[1], target = argv[2];
+  if (mode == "--out") {
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    for (const auto& [id, bytes] : assetgen::GenerateAllAssets()) {
+      std::string path = target + "/" + std::to_string(id) + ".bin";
+      if (bytes.empty() || !WriteFile(path, bytes)) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (mode == "--sheet") {
+    assetgen::Bytes png = assetgen::MakeContactSheet();
+    if (png.empty() || !WriteFile(target, png)) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", target.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}
