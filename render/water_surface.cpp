@@ -33,24 +33,43 @@ uint32_t FloatBits(float f) {
 }
 
 // Nearest integer, ties to even, wrapped to 32 bits; only the low bits are
-// ever used (the height maps wrap), and NaN or huge values give 0.
+// ever used (the height maps wrap), and NaN or huge values give 0. Adding and
+// removing 1.5 x 2^52 rounds a double to an integer in the default rounding
+// mode without a library call (this runs twice per vertex).
 int32_t RoundToFixed(float v) {
-  const double r = std::nearbyint(double(v));
-  if (!(std::fabs(r) < 9.0e18)) return 0;
+  const double d = double(v);
+  if (!(std::fabs(d) < 0x1p50)) return 0;
+  const double r = (d + 0x1.8p52) - 0x1.8p52;
   return int32_t(uint32_t(uint64_t(int64_t(r))));
 }
 
-int32_t Interp(const int32_t (&p)[kPacketSize][kPacketSize], int x, int y, int s) {
+// Adds Interp(P, x, y, s) to every cell of a map: the 16 x 16 packet P
+// magnified 2^s times with bilinear interpolation and wrap-around,
+// result = ((e - fy)((e - fx) P[y0][x0] + fx P[y0][x1]) + fy((e - fx) P[y1][x0] + fx P[y1][x1])) >> 2s.
+// The horizontal sums are worked out once per packet row; the numerator is
+// the same exact integer as written cell by cell.
+void AddMagnified(const int32_t (&p)[kPacketSize][kPacketSize], int s,
+                  int32_t (&map)[kMapSize][kMapSize]) {
   const int e = 1 << s;
-  const int fx = x & (e - 1), fy = y & (e - 1);
-  const int x0 = (x >> s) & 15, x1 = (x0 + 1) & 15;
-  const int y0 = (y >> s) & 15, y1 = (y0 + 1) & 15;
-  return ((e - fy) * ((e - fx) * p[y0][x0] + fx * p[y0][x1]) +
-          fy * ((e - fx) * p[y1][x0] + fx * p[y1][x1])) >>
-         (2 * s);
+  int32_t rows[kPacketSize][kMapSize];
+  for (int py = 0; py < kPacketSize; ++py) {
+    for (int x = 0; x < kMapSize; ++x) {
+      const int fx = x & (e - 1);
+      const int x0 = (x >> s) & 15, x1 = (x0 + 1) & 15;
+      rows[py][x] = (e - fx) * p[py][x0] + fx * p[py][x1];
+    }
+  }
+  for (int y = 0; y < kMapSize; ++y) {
+    const int fy = y & (e - 1);
+    const int y0 = (y >> s) & 15, y1 = (y0 + 1) & 15;
+    const int32_t* r0 = rows[y0];
+    const int32_t* r1 = rows[y1];
+    int32_t* out = map[y];
+    for (int x = 0; x < kMapSize; ++x) out[x] += ((e - fy) * r0[x] + fy * r1[x]) >> (2 * s);
+  }
 }
 
-int32_t Bilinear(const int32_t (&map)[kMapSize][kMapSize], int32_t a, int32_t b) {
+inline int32_t Bilinear(const int32_t (&map)[kMapSize][kMapSize], int32_t a, int32_t b) {
   const int x0 = (a >> 12) & 127, x1 = (x0 + 1) & 127, fx = a & 4095;
   const int y0 = (b >> 12) & 127, y1 = (y0 + 1) & 127, fy = b & 4095;
   const int32_t top = (map[y0][x0] * (4096 - fx) + map[y0][x1] * fx) >> 12;
@@ -196,9 +215,10 @@ void WaterSurface::AnimateNoise() {
   for (int g = 0; g <= 4; g += 4) {
     auto& map = heightMaps[g / 4];
     for (int y = 0; y < kMapSize; ++y)
-      for (int x = 0; x < kMapSize; ++x)
-        map[y][x] = octavePackets[g + 3][y & 15][x & 15] + Interp(octavePackets[g], x, y, 3) +
-                    Interp(octavePackets[g + 1], x, y, 2) + Interp(octavePackets[g + 2], x, y, 1);
+      for (int x = 0; x < kMapSize; ++x) map[y][x] = octavePackets[g + 3][y & 15][x & 15];
+    AddMagnified(octavePackets[g], 3, map);
+    AddMagnified(octavePackets[g + 1], 2, map);
+    AddMagnified(octavePackets[g + 2], 1, map);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx/device.h"
@@ -83,6 +84,11 @@ class GlDevice : public gfx::Device {
   ~GlDevice() override;
   std::unique_ptr<GlState> s_;
 };
+
+// Compiles and links a vertex and fragment shader, recording the named
+// varyings with transform feedback when given; 0 and the log on failure.
+unsigned LinkProgram(const std::string& vertex, const std::string& fragment,
+                     const char* const* feedback, int feedbackCount, std::string* log);
 
 // Reports a state, value or operation the device does not reproduce: once per
 // distinct message on stderr, and an assertion in debug builds.

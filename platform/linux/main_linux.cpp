@@ -1,7 +1,143 @@
-// Linux entry point. The window and the saver loop arrive with the OpenGL device.
+// Linux entry point: the command line as the saver parses it, and the Test
+// mode's window with the saver loop. Until the application is assembled the
+// frame draws the background gradient through the OpenGL device.
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/background_gradient.h"
+#include "platform/linux/gl_device.h"
+#include "platform/linux/gl_window.h"
+#include "platform/linux/sdl_events.h"
+#include "shell/command_line.h"
+#include "shell/frame_loop.h"
+#include "shell/saver_timer.h"
+
+namespace {
+
+constexpr char kWindowTitle[] = "Marevia 3D Screensaver";
+constexpr gfx::D3DCOLOR kDeepColour = 0x468E94, kLightColour = 0x71B9BE;
+
+// The command line as the system would hand it to the saver: the program
+// name (quoted when it has a space), then the arguments.
+std::string CommandLine(int argc, char** argv) {
+  std::string line;
+  std::string program = argc > 0 ? argv[0] : "marevia";
+  line = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
+  for (int i = 1; i < argc; ++i) {
+    line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+// Test-only: stop after this many presented frames, as if the window had
+// been closed. Never part of the saver's command line.
+long FrameLimit() {
+  const char* v = std::getenv("MAREVIA_TEST_FRAMES");
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  return (end && *end == '\0' && n > 0) ? n : 0;
+}
+
+class TestWindowFrames : public shell::FrameHooks {
+ public:
+  TestWindowFrames(gfx::Device* device, linuxos::SdlEventPump* pump, long limit)
+      : device_(device), pump_(pump), limit_(limit) {
+    background_.Create(*device_, kDeepColour, kLightColour);
+  }
+  void DrawFrame() override {
+    if (FAILED(device_->BeginScene())) return;
+    background_.Draw(*device_);
+    device_->EndScene();
+    if (limit_ > 0 && ++frames_ >= limit_) pump_->PostQuit();
+  }
+  void Release() { background_.Release(); }
+
+ private:
+  gfx::Device* device_;
+  linuxos::SdlEventPump* pump_;
+  long limit_;
+  long frames_ = 0;
+  linuxos::BackgroundGradient background_;
+};
+
+int RunTestWindow() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "%s: no display (%s)\n", kWindowTitle, SDL_GetError());
+    return 1;
+  }
+  std::string error;
+  gl::GlWindow* window = gl::GlWindow::Create(kWindowTitle, 600, 400, true, &error);
+  if (!window) {
+    std::fprintf(stderr, "%s: cannot open the window (%s)\n", kWindowTitle, error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+  int w = 600, h = 400;
+  window->DrawableSize(&w, &h);
+  gl::GlDevice* device = nullptr;
+  if (FAILED(gl::GlDevice::Create(uint32_t(w), uint32_t(h), gfx::Format::D16, window, &device))) {
+    std::fprintf(stderr, "%s: no OpenGL 3.3 device\n", kWindowTitle);
+    delete window;
+    SDL_Quit();
+    return 1;
+  }
+
+  shell::RenderUnit unit;
+  unit.device = device;
+  unit.windowed = true;
+  unit.objectsReset = true;
+  unit.presentParameters.BackBufferWidth = uint32_t(w);
+  unit.presentParameters.BackBufferHeight = uint32_t(h);
+
+  TestWindowFrames* frames = nullptr;
+  linuxos::SdlEventPump pump([&] {
+    // WM_DESTROY in Test mode: EndSaver releases the unit and posts quit.
+    if (frames) frames->Release();
+    if (unit.device) {
+      unit.device->Release();
+      unit.device = nullptr;
+    }
+    pump.PostQuit();
+  });
+  TestWindowFrames hooks(device, &pump, FrameLimit());
+  frames = &hooks;
+
+  shell::SaverTimer(shell::TimerCommand::Start);
+  shell::FrameTimes times;
+  shell::RunSaverLoop(pump, hooks, std::span<shell::RenderUnit>(&unit, 1), &times);
+
+  hooks.Release();
+  if (unit.device) unit.device->Release();
+  delete window;
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::puts("Marevia 3D Screensaver");
+  intptr_t parent = 0;
+  shell::SaverMode mode = shell::ParseArguments(CommandLine(argc, argv).c_str(), &parent);
+  switch (mode) {
+    case shell::SaverMode::Test: return RunTestWindow();
+    case shell::SaverMode::Config:
+      std::puts("Marevia 3D Screensaver: the configuration dialog is not built yet on Linux.");
+      return 0;
+    case shell::SaverMode::Preview:
+      std::puts("Marevia 3D Screensaver: the preview mode is not built yet on Linux.");
+      return 0;
+    case shell::SaverMode::Full:
+      std::puts("Marevia 3D Screensaver: the full-screen mode is not built yet on Linux; "
+                "try /t for the test window.");
+      return 0;
+    case shell::SaverMode::PasswordChange:
+      std::puts("Marevia 3D Screensaver: there is no saver password on Linux.");
+      return 0;
+  }
   return 0;
 }

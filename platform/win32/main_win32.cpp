@@ -2,11 +2,11 @@
 // Test mode (/t or -t) runs; every other mode ends at once.
 #include <cstdlib>
 
-#include "platform/win32/arguments.h"
 #include "platform/win32/background_content.h"
 #include "platform/win32/test_saver.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
+#include "shell/command_line.h"
 
 #include <commctrl.h>
 
@@ -27,8 +27,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
   win32::InstallWin32Clock();
   intptr_t parent = 0;
-  const win32::SaverMode mode = win32::ParseArguments(GetCommandLineA(), &parent);
-  if (mode != win32::SaverMode::Test) return 0;
+  const shell::SaverMode mode = shell::ParseArguments(GetCommandLineA(), &parent);
+  if (mode != shell::SaverMode::Test) return 0;
   win32::BackgroundContent content;
   return win32::RunTestMode(instance, content, TestFrameLimit());
 }

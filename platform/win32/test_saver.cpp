@@ -4,7 +4,9 @@
 
 #include "gfx/current.h"
 #include "platform/win32/d3d8_device.h"
-#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_event_pump.h"
+#include "shell/frame_loop.h"
+#include "shell/saver_timer.h"
 
 namespace win32 {
 
@@ -17,57 +19,80 @@ constexpr DWORD kTestStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEB
 constexpr UINT kIconId = 101;
 
 // The one running saver, for the window procedure (single thread).
-struct Saver {
+class Saver : public shell::FrameHooks {
+ public:
   FrameContent* content = nullptr;
   uint32_t closeAfterFrames = 0;
   uint32_t frames = 0;
   bool closeSent = false;
+  bool errorMode = false;
   HWND window = nullptr;
   std::unique_ptr<Direct3D8> d3d;
   WindowedChoice choice;
-  gfx::PresentParameters params;
-  gfx::Device* device = nullptr;
-  bool contentBuilt = false;
+  shell::RenderUnit unit;
+
+  void ActivateUnit(int) override { gfx::SetCurrentDevice(unit.device); }
+  void DrawFrame() override {
+    if (SUCCEEDED(unit.device->BeginScene())) {
+      content->Draw(*unit.device, times.appTime);
+      unit.device->EndScene();
+    }
+    ++frames;
+    if (closeAfterFrames && frames >= closeAfterFrames && !closeSent) {
+      closeSent = true;
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  HRESULT OnDeviceLost() override {
+    content->Lose();
+    return S_OK;
+  }
+  HRESULT OnDeviceReset() override { return content->Build(*unit.device); }
+  void ResetFailed(HRESULT) override { errorMode = true; }
+  bool ErrorMode() const override { return errorMode; }
+  // Until the error box exists, error mode releases the device and shows black.
+  void AnimateErrorBox() override { StopRendering(); }
+
+  void StopRendering() {
+    if (unit.objectsReset) {
+      content->Lose();
+      unit.objectsReset = false;
+    }
+    gfx::SetCurrentDevice(nullptr);
+    gfx::SafeRelease(unit.device);
+    d3d.reset();
+  }
+  void EndSaver() {
+    StopRendering();
+    PostQuitMessage(0);
+  }
+
+  shell::FrameTimes times;
 };
 Saver* g_saver = nullptr;
 uint32_t g_lastFrames = 0;
-
-void StopRendering(Saver& s) {
-  if (s.contentBuilt) {
-    s.content->Lose();
-    s.contentBuilt = false;
-  }
-  gfx::SetCurrentDevice(nullptr);
-  gfx::SafeRelease(s.device);
-  s.d3d.reset();
-}
-
-void EndSaver(Saver& s) {
-  StopRendering(s);
-  PostQuitMessage(0);
-}
 
 LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Saver* s = g_saver;
   try {
     switch (message) {
       case WM_DESTROY:
-        if (s) EndSaver(*s);
+        if (s) s->EndSaver();
         break;
       case WM_PAINT: {
-        // Without a device (or before its first frame) the window is black.
+        // Without a device the window is black.
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         RECT client;
         GetClientRect(window, &client);
-        if (!s || !s->device)
+        if (!s || !s->unit.device)
           FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         EndPaint(window, &ps);
         return 0;
       }
       case WM_ERASEBKGND:
         // The device draws the whole area.
-        if (s && s->device && window == s->window) return 1;
+        if (s && s->unit.device && window == s->window) return 1;
         break;
       case WM_TIMER:
         KillTimer(window, 1);
@@ -82,33 +107,6 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return 1;
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void RenderFrame(Saver& s) {
-  const float appTime = SaverTimer(TimerCommand::AppTime);
-  SaverTimer(TimerCommand::Elapsed);
-  if (!s.device) return;
-  gfx::SetCurrentDevice(s.device);
-  const HRESULT cooperative = s.device->TestCooperativeLevel();
-  if (cooperative == D3DERR_DEVICELOST) return;
-  if (cooperative == D3DERR_DEVICENOTRESET) {
-    if (s.contentBuilt) {
-      s.content->Lose();
-      s.contentBuilt = false;
-    }
-    if (SUCCEEDED(s.device->Reset(&s.params)))
-      s.contentBuilt = SUCCEEDED(s.content->Build(*s.device));
-  }
-  if (SUCCEEDED(s.device->BeginScene())) {
-    s.content->Draw(*s.device, appTime);
-    s.device->EndScene();
-  }
-  s.device->Present();
-  ++s.frames;
-  if (s.closeAfterFrames && s.frames >= s.closeAfterFrames && !s.closeSent) {
-    s.closeSent = true;
-    PostMessageA(s.window, WM_CLOSE, 0, 0);
-  }
 }
 
 }  // namespace
@@ -149,7 +147,7 @@ int RunTestMode(HINSTANCE instance, FrameContent& content, uint32_t closeAfterFr
     return 1;
   }
 
-  SaverTimer(TimerCommand::Start);
+  shell::SaverTimer(shell::TimerCommand::Start);
   int result = 0;
   saver.d3d.reset(Direct3D8::Create());
   if (!saver.d3d) {
@@ -157,31 +155,23 @@ int RunTestMode(HINSTANCE instance, FrameContent& content, uint32_t closeAfterFr
   } else if (FAILED(ChooseWindowedDevice(saver.d3d->Get(), D3DADAPTER_DEFAULT, &saver.choice))) {
     result = 3;
   } else {
-    saver.params = WindowedPresentParameters(saver.choice, saver.window, 0, 0, 0);
-    if (FAILED(CreateDevice(saver.d3d->Get(), saver.window, saver.choice, &saver.params,
-                            &saver.device))) {
+    saver.unit.windowed = true;
+    saver.unit.presentParameters =
+        WindowedPresentParameters(saver.choice, saver.window, 0, 0, 0);
+    if (FAILED(CreateDevice(saver.d3d->Get(), saver.window, saver.choice,
+                            &saver.unit.presentParameters, &saver.unit.device))) {
       result = 4;
     } else {
-      gfx::SetCurrentDevice(saver.device);
-      saver.contentBuilt = SUCCEEDED(content.Build(*saver.device));
+      gfx::SetCurrentDevice(saver.unit.device);
+      saver.unit.objectsReset = SUCCEEDED(content.Build(*saver.unit.device));
     }
   }
-  if (result != 0) {
-    // Until the error box exists, a failed start closes the window.
-    DestroyWindow(saver.window);
-  }
+  // Until the error box exists, a failed start closes the window.
+  if (result != 0) DestroyWindow(saver.window);
 
-  MSG msg = {};
-  while (msg.message != WM_QUIT) {
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-      continue;
-    }
-    Sleep(10);
-    RenderFrame(saver);
-  }
-  StopRendering(saver);
+  Win32EventPump pump;
+  shell::RunSaverLoop(pump, saver, std::span<shell::RenderUnit>(&saver.unit, 1), &saver.times);
+  saver.StopRendering();
   g_lastFrames = saver.frames;
   g_saver = nullptr;
   return result;

@@ -15,11 +15,4 @@ class Win32Clock : public core::ClockSource {
 // Installs a process-wide Win32Clock as core::Clock().
 void InstallWin32Clock();
 
-enum class TimerCommand { Start, AppTime, Elapsed, Absolute };
-
-// The saver's clock on core::Clock(): seconds since Start, since the last
-// Elapsed query, or absolute. The first call picks the performance counter
-// when it has a frequency, else timeGetTime.
-float SaverTimer(TimerCommand command);
-
 }  // namespace win32

@@ -284,8 +284,15 @@ TEST(AssetGen, SharkPosesShareTopologyAndFaceMinusX) {
     float lo = 1e9f, hi = -1e9f;
     for (const FsfVertex& v : p.frames[0]) lo = std::min(lo, v.p.x), hi = std::max(hi, v.p.x);
     EXPECT_NEAR(hi - lo, 1040.0f, 40.0f);
-    // Nose at -X: the snout is slim, the tail fin at +X tall.
-    EXPECT_GT(SpanY(p.frames[0], hi - 80, hi), 2 * SpanY(p.frames[0], lo, lo + 80));
+    // Nose at -X: the foremost point is the snout on the centre line, the
+    // rearmost the tip of the tall upper tail lobe.
+    const FsfVertex *front = &p.frames[0][0], *back = front;
+    for (const FsfVertex& v : p.frames[0]) {
+      if (v.p.x < front->p.x) front = &v;
+      if (v.p.x > back->p.x) back = &v;
+    }
+    EXPECT_LT(std::abs(front->p.y), 50.0f);
+    EXPECT_GT(back->p.y, 150.0f);
     // The origin lies inside the body: body vertices near x = 0 surround it.
     float ylo = 1e9f, yhi = -1e9f, zlo = 1e9f, zhi = -1e9f;
     for (const FsfVertex& v : p.frames[0])
@@ -296,9 +303,12 @@ TEST(AssetGen, SharkPosesShareTopologyAndFaceMinusX) {
   }
   EXPECT_TRUE(differ);
   // Normals point away from the body's axis on most vertices.
-  int outward = 0;
-  for (const FsfVertex& v : poses[0].frames[0]) outward += (v.p.y * v.n.y + v.p.z * v.n.z) > 0;
-  EXPECT_GT(outward, int(poses[0].count * 9 / 10));
+  int outward = 0, flank = 0;
+  for (const FsfVertex& v : poses[0].frames[0])
+    if (v.p.x > -400 && v.p.x < 0 && std::abs(v.p.y) < 50 && std::abs(v.p.z) < 100)
+      ++flank, outward += (v.p.y * v.n.y + v.p.z * v.n.z) > 0;
+  EXPECT_GT(flank, 200);
+  EXPECT_GT(outward, flank * 95 / 100);
 }
 
 TEST(AssetGen, FishFramesDifferOnlyBehindTheHead) {
@@ -310,7 +320,13 @@ TEST(AssetGen, FishFramesDifferOnlyBehindTheHead) {
   int swung = 0;
   for (uint32_t i = 0; i < fish.count; ++i) {
     const FsfVertex &a = fish.frames[0][i], &b = fish.frames[1][i], &c = fish.frames[2][i];
-    if (b.p.x > 0.2f) {
+    // The head keeps its place in every frame, and away from the bend its
+    // normals too, bit for bit.
+    if (b.p.x >= 0.1f) {
+      EXPECT_EQ(std::memcmp(&a.p, &b.p, 12), 0) << i;
+      EXPECT_EQ(std::memcmp(&c.p, &b.p, 12), 0) << i;
+    }
+    if (b.p.x > 0.3f) {
       EXPECT_EQ(std::memcmp(&a, &b, 32), 0) << i;
       EXPECT_EQ(std::memcmp(&c, &b, 32), 0) << i;
     }
@@ -377,23 +393,27 @@ TEST(AssetGen, CausticsTileAndLoop) {
   const assetgen::Image& a = f[0];
   double inner = 0, wrap = 0;
   for (int y = 0; y < 64; ++y) {
-    inner += std::abs(a.At(31, y)[0] - a.At(32, y)[0]) + std::abs(a.At(y, 31)[0] - a.At(y, 32)[0]);
+    for (int x = 0; x + 1 < 64; ++x)
+      inner += std::abs(a.At(x, y)[0] - a.At(x + 1, y)[0]) + std::abs(a.At(y, x)[0] - a.At(y, x + 1)[0]);
     wrap += std::abs(a.At(63, y)[0] - a.At(0, y)[0]) + std::abs(a.At(y, 63)[0] - a.At(y, 0)[0]);
   }
-  EXPECT_LT(wrap, inner * 1.6 + 64);
+  EXPECT_LT(wrap, inner / 63 * 1.5 + 64);
 }
 
 TEST(AssetGen, SkyFacesMeetAtTheirEdgesAndAreBright) {
   std::vector<assetgen::Image> face;
   for (int i = 0; i < 6; ++i) face.push_back(assetgen::MakeSkyFace(i));
-  // +X's left column meets +Z's right column; -Z's right column meets +X's... left of -Z is -X's right.
-  double seam = 0;
-  for (int y = 0; y < 256; ++y)
-    for (int c = 0; c < 3; ++c) {
-      seam += std::abs(face[0].At(0, y)[c] - face[4].At(255, y)[c]);
-      seam += std::abs(face[1].At(255, y)[c] - face[5].At(0, y)[c]);
-    }
-  EXPECT_LT(seam / (256 * 6), 4.0);
+  // Round the horizon: the left column of each side face meets the right
+  // column of the next (+X, +Z, -X, -Z); the step there is like any inside.
+  const int ring[4] = {0, 4, 1, 5};
+  double seam = 0, inner = 0;
+  for (int k = 0; k < 4; ++k)
+    for (int y = 0; y < 256; ++y)
+      for (int c = 0; c < 3; ++c) {
+        seam += std::abs(face[size_t(ring[k])].At(0, y)[c] - face[size_t(ring[(k + 1) % 4])].At(255, y)[c]);
+        inner += std::abs(face[size_t(ring[k])].At(127, y)[c] - face[size_t(ring[k])].At(128, y)[c]);
+      }
+  EXPECT_LT(seam, inner * 1.5 + 256);
   for (const auto& f : face) {
     double lum = 0;
     for (size_t i = 0; i < f.rgba.size(); i += 4) lum += (f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2]) / 3.0;

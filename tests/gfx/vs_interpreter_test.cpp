@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-VsOutputs Run(const std::string& body, const VsRegisters& regs) {
+VsOutputs RunBody(const std::string& body, const VsRegisters& regs) {
   VsAssembly a = AssembleVertexProgram("vs.1.1\nmov oPos, v0\n" + body);
   EXPECT_TRUE(a.ok()) << a.error;
   VsOutputs out;
@@ -105,7 +105,7 @@ TEST(VsInterpreter, InstructionsFollowDirect3D8) {
     regs.c[2] = {0, 0, -3, 0};
     regs.c[3] = {1, 1, 1, 1};
     regs.c[4] = {0.5f, 1, 0, 1};
-    VsOutputs out = Run(c.body, regs);
+    VsOutputs out = RunBody(c.body, regs);
     ExpectVec(out.oT[0], c.expected, 1e-4f);
   }
 }
@@ -113,12 +113,12 @@ TEST(VsInterpreter, InstructionsFollowDirect3D8) {
 TEST(VsInterpreter, ReducedPrecisionClearsTheLowMantissaBits) {
   VsRegisters regs;
   regs.c[0] = {2.5f, 6, 0, 0};
-  VsOutputs e = Run("expp oT0, c0.x\nlogp oT1, c0.y\n", regs);
+  VsOutputs e = RunBody("expp oT0, c0.x\nlogp oT1, c0.y\n", regs);
   EXPECT_EQ(Bits(e.oT[0].z) & 0xFFu, 0u);
   EXPECT_EQ(Bits(e.oT[0].z), Bits(std::exp2(2.5f)) & 0xFFFFFF00u);
   EXPECT_EQ(Bits(e.oT[1].z), Bits(std::log2(6.0f)) & 0xFFFFFF00u);
   // The full-precision forms keep every bit.
-  VsOutputs f = Run("exp oT0, c0.x\nlog oT1, c0.y\n", regs);
+  VsOutputs f = RunBody("exp oT0, c0.x\nlog oT1, c0.y\n", regs);
   EXPECT_EQ(f.oT[0].x, std::exp2(2.5f));
   EXPECT_EQ(f.oT[1].x, std::log2(6.0f));
 }
@@ -129,7 +129,7 @@ TEST(VsInterpreter, ClampsColoursAndFogAndKeepsDefaultsOfUnwrittenOutputs) {
   regs.v[0] = {1, 2, 3, 1};
   regs.c[0] = {-1, 0.5f, 2, nan};
   regs.c[1] = {3, -2, 0, 0};
-  VsOutputs out = Run("mov oD0, c0\nmov oD1.xy, c1\nmov oFog.x, c1.x\nmov oT3, c0\n", regs);
+  VsOutputs out = RunBody("mov oD0, c0\nmov oD1.xy, c1\nmov oFog.x, c1.x\nmov oT3, c0\n", regs);
   ExpectVec(out.oPos, {1, 2, 3, 1});
   ExpectVec(out.oD[0], {0, 0.5f, 1, 0});
   ExpectVec(out.oD[1], {1, 0, 0, 0});
@@ -141,9 +141,9 @@ TEST(VsInterpreter, ClampsColoursAndFogAndKeepsDefaultsOfUnwrittenOutputs) {
   EXPECT_EQ(out.oFogWritten, 0x1);
   EXPECT_EQ(out.oTWritten[0], 0);
   regs.c[1].x = -2;
-  EXPECT_EQ(Run("mov oFog.x, c1.x\n", regs).oFog, 0.0f);
+  EXPECT_EQ(RunBody("mov oFog.x, c1.x\n", regs).oFog, 0.0f);
 
-  VsOutputs defaults = Run("", regs);
+  VsOutputs defaults = RunBody("", regs);
   ExpectVec(defaults.oD[0], {1, 1, 1, 1});
   ExpectVec(defaults.oD[1], {0, 0, 0, 0});
   ExpectVec(defaults.oT[7], {0, 0, 0, 1});

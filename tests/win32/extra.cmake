@@ -14,3 +14,5 @@ add_test(NAME win32_scr_screenshot
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_screenshot.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
           "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
 set_tests_properties(win32_snapshot_png win32_scr_screenshot PROPERTIES TIMEOUT 120)
+target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/marevia.rc")
+target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")

@@ -145,6 +145,7 @@ Mesh MakeFish() {
     float dir = f == 0 ? 1.0f : -1.0f;
     for (Vertex& v : m.frames[size_t(f)]) {
       float d = std::max(0.0f, 0.1f - v.p.x) / 0.6f;
+      if (d <= 0) continue;  // the head stays bit for bit
       v.p.z += dir * 0.17f * d * d;
       v.p.x -= 0.02f * d * d * d;  // keep the tail length as it swings
     }
@@ -201,8 +202,6 @@ std::vector<Mesh> MakeSharkPoses() {
                  Vec3 sweepDir) {
     size_t f = b.idx.size();
     AddFin(b, lead, trail, tip, Normalize(nrm), thick, levels, loop, sweep, sweepDir);
-    Vec3 c = (lead + trail + tip) * (1.0f / 3);
-    (void)c;
     // Fins are thin: orient each against its mid-plane.
     Vec3 mid = (lead + trail) * 0.5f;
     double score = 0;
@@ -253,7 +252,7 @@ std::vector<Mesh> MakeSharkPoses() {
     v.u = std::clamp((v.p.x - kNoseX + 6) / 1046.0f, 0.0f, 1.0f);
     float half = std::abs(a) / float(2 * kPi);
     if (&v >= &b.v[first] && &v < &b.v[first] + R * (M + 1)) {
-      v.v = v.v;  // body rings keep their exact seam values
+      // Body rings keep the seam values they were built with.
     } else if (std::abs(v.p.z) > SharkW(sc) * 0.95f && v.p.y < SharkYc(sc)) {
       v.v = 0.2f + 0.1f * std::min(1.0f, half);  // pectoral and pelvic fins: flank grey
     } else {

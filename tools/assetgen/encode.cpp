@@ -26,9 +26,18 @@ namespace {
 inline int Wrap(int a, int p) { return p > 0 ? ((a % p) + p) % p : a; }
 inline double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+// 32 gradient directions round the circle, looked up by hash.
+struct GradTable {
+  double c[32], s[32];
+  GradTable() {
+    for (int i = 0; i < 32; ++i) c[i] = std::cos(2 * kPi * i / 32), s[i] = std::sin(2 * kPi * i / 32);
+  }
+};
+const GradTable kGrad;
+
 double Grad2(int ix, int iy, double fx, double fy, uint32_t seed) {
-  double a = HashUnit(ix, iy, 0, seed) * 2 * kPi;
-  return std::cos(a) * fx + std::sin(a) * fy;
+  uint32_t h = Hash3(ix, iy, 0, seed) >> 27;
+  return kGrad.c[h] * fx + kGrad.s[h] * fy;
 }
 
 double Grad3(int ix, int iy, int iz, double fx, double fy, double fz, uint32_t seed) {

@@ -123,8 +123,7 @@ struct MeshBuilder {
   void Grid(uint32_t first, int rows, int cols, bool wrapCols);
 };
 
-// Area-weighted smooth normals from faces over vertices [first, end); flips so
-// that they point away from `inside` when flipOutward is set.
+// Area-weighted smooth normals from the faces.
 void ComputeNormals(std::vector<Vertex>& v, const std::vector<uint32_t>& idx);
 // Flips triangles (and recomputes) of the index range so normals point away from `centre`.
 void OrientOutward(std::vector<Vertex>& v, std::vector<uint32_t>& idx, size_t firstIndex, Vec3 centre);

@@ -110,7 +110,7 @@ Image MakeRock() {
       double grain = Fbm2(u * 48, v * 48, 48, 2, 0x20C5u);
       double strata = std::sin(2 * kPi * (9 * v + 0.6 * big));
       Col base = MixC(Srgb(104, 98, 90), Srgb(150, 142, 128), Clamp01(0.5 + 0.8 * big));
-      Col c = Scale(base, 0.82 + 0.18 * crack + 0.08 * grain + 0.05 * strata);
+      Col c = Scale(base, 0.9 + 0.1 * crack + 0.1 * grain + 0.06 * strata);
       // Algae and encrusting growth in patches, green-brown.
       double alg = Smooth(0.15, 0.45, Fbm2(u * 5 + 11, v * 5 + 3, 5, 4, 0x20C6u));
       c = MixC(c, Scale(Srgb(92, 110, 70), 0.85 + 0.3 * grain), 0.55 * alg);

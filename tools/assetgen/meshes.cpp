@@ -187,7 +187,7 @@ void AddBoulder(MeshBuilder& b, const Boulder& k, uint32_t seed) {
       Vec3 p{float(k.x + rx * rr * scale), float(k.bottom + height * Clamp01(hy)),
              float(k.z + rz * rr * scale)};
       float u = float(i) / S * float(2 * kPi * k.r / 9.0);
-      b.Add(p, std::round(u) == u ? u : u, (k.top - p.y) / 9.0f);
+      b.Add(p, u, (k.top - p.y) / 9.0f);
       if (i == S) b.v.back().u = float(2 * kPi * k.r / 9.0);
     }
   }
@@ -446,6 +446,8 @@ Mesh MakeChest() {
     b.v[k].n = Normalize(Vec3{d.x * 0.12f, 1, d.z * 0.2f});
   }
   b.v[topFirst + 4].n = {0, 1, 0};
+  for (Vertex& v : b.v)  // float rounding of the bulges: keep the stated box
+    v.p = {std::clamp(v.p.x, 3.6f, 7.1f), std::clamp(v.p.y, -8.3f, -5.6f), std::clamp(v.p.z, 1.0f, 3.6f)};
   Mesh m;
   m.frames.push_back(std::move(b.v));
   m.idx = std::move(b.idx);
@@ -496,7 +498,6 @@ void AddBox(MeshBuilder& b, const BoxSpec& k, bool openStart) {
     }
     b.Quad(first, first + 1, first + 2, first + 3);
     Vec3 fc = (b.v[first].p + b.v[first + 2].p) * 0.5f;
-    OrientOutward(b.v, b.idx, fi, centre + (fc - centre) * 0.0f);
     Vec3 n = Normalize(Cross(b.v[first + 1].p - b.v[first].p, b.v[first + 3].p - b.v[first].p));
     if (Dot(n, fc - centre) < 0) {
       std::swap(b.idx[fi + 1], b.idx[fi + 2]), std::swap(b.idx[fi + 4], b.idx[fi + 5]);
@@ -648,10 +649,10 @@ std::vector<Vec3> MakePlantPositions() {
     return true;
   };
   // The corners of the field first, so it spans its stated extent.
-  for (int k = 0; k < 200 && !tryAt(xlo, float(rng.Range(-10, 30))); ++k) {}
-  for (int k = 0; k < 200 && !tryAt(xhi, float(rng.Range(-10, 30))); ++k) {}
-  for (int k = 0; k < 200 && !tryAt(float(rng.Range(-10, 20)), zlo); ++k) {}
-  for (int k = 0; k < 200 && !tryAt(float(rng.Range(-20, 10)), zhi); ++k) {}
+  for (int k = 0; k < 2000 && !tryAt(xlo, float(rng.Range(zlo, zhi))); ++k) {}
+  for (int k = 0; k < 2000 && !tryAt(xhi, float(rng.Range(zlo, zhi))); ++k) {}
+  for (int k = 0; k < 2000 && !tryAt(float(rng.Range(xlo, xhi)), zlo); ++k) {}
+  for (int k = 0; k < 2000 && !tryAt(float(rng.Range(xlo, xhi)), zhi); ++k) {}
   // Tufts: a few plants around a centre, spread like runners.
   while (out.size() < 115) {
     float cx = float(rng.Range(xlo, xhi)), cz = float(rng.Range(zlo, zhi));

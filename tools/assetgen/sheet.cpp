@@ -207,7 +207,6 @@ Bytes MakeContactSheet() {
                              {&wreck, &planks, 0},   {&fishMesh, &fish, 0}, {&fishMesh, &fish, 1},
                              {&fishMesh, &fish, 2},  {&poses[0], &shark, 0}, {&poses[1], &shark, 0},
                              {&poses[2], &shark, 0}, {&poses[3], &shark, 0}, {&seabed, &sand, 0}};
-  const int perRow = 6;
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& it = items[i];
     const auto& verts = it.mesh->frames[it.frame];
@@ -220,7 +219,6 @@ Bytes MakeContactSheet() {
     for (int k = 0; k < 3; ++k) {
       int col = int(i % 2) * 3 + k, row = int(i / 2);
       int x0 = 12 + col * (view + 12), y0 = tilesTop + row * (view / 2 + 8);
-      (void)perRow;
       if (row >= 6) break;
       View v = LookAt(x0, y0, view, view / 2, c + dirs[k] * r, c, k == 2 ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
       FitOrtho(v, lo, hi);

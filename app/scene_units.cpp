@@ -1,0 +1,66 @@
+#include "app/scene_units.h"
+
+#include <new>
+
+namespace app {
+
+float SpeedFactor(int32_t dorodurSpeed) {
+  const double sixth = static_cast<double>(0.1666666716337204f);
+  return static_cast<float>((static_cast<double>(dorodurSpeed) - 1.0) * sixth + 0.5);
+}
+
+scene::ViewKind ViewKindOf(int unitCount, int32_t monitorLeft, bool allScreensSame) {
+  if (unitCount != 2) return scene::ViewKind::Center;
+  bool atOrigin = monitorLeft == 0;
+  if (allScreensSame) atOrigin = !atOrigin;
+  return atOrigin ? scene::ViewKind::Left : scene::ViewKind::Right;
+}
+
+SceneUnits::SceneUnits() {
+  // Constructed in order, so each scene's light shafts draw their phases
+  // from the generator's initial state, the same on every run.
+  for (auto& s : scenes_) s = std::make_unique<scene::Scene>();
+}
+
+void SceneUnits::OnUnitSelected(int index, gfx::Device* device) {
+  if (index < 0 || index >= kSceneCount) return;
+  current_ = scenes_[index].get();
+  device_ = device;
+  current_->MakeSceneCurrent(device);
+}
+
+HRESULT SceneUnits::OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t brightness,
+                                  int32_t dorodurSpeed, scene::ViewKind viewKind) {
+  if (!current_) return E_FAIL;
+  speedFactor_ = SpeedFactor(dorodurSpeed);
+  scene::SceneSetupParams params;
+  params.device = device_;
+  params.backBuffer = backBuffer;
+  params.brightness = brightness;
+  params.speedFactor = speedFactor_;
+  params.viewKind = viewKind;
+  try {
+    current_->BuildScene(params);
+  } catch (const std::bad_alloc&) {
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT SceneUnits::DrawFrame(float appTime) {
+  if (!current_) return S_OK;
+  float t = appTime * speedFactor_;
+  current_->UpdateScene(t);
+  if (current_->BeginSceneFrame()) {
+    current_->DrawScene();
+    current_->EndSceneFrame();
+  }
+  return S_OK;
+}
+
+HRESULT SceneUnits::OnDeviceLost() {
+  if (current_) current_->ReleaseSceneLists();
+  return S_OK;
+}
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#include "fuzz/fuzz_support.h"
+
+#include "assets/mip_chain.h"
+#include "assets/texture_loader.h"
+#include "gfx/current.h"
+#include "tests/fakes/recording_device.h"
+
+namespace assets {
+// The fuzz programs link no platform layer: the embedded store is empty.
+AssetSource& EmbeddedAssetSource() {
+  struct Empty : AssetSource {
+    AssetBytes Find(uint16_t) override { return {}; }
+  };
+  static Empty empty;
+  return empty;
+}
+}  // namespace assets
+
+namespace fuzz {
+
+void ExerciseImage(const assets::Image& image) {
+  if (image.width == 0 || image.height == 0 || image.width > assets::kMaxImageEdge ||
+      image.height > assets::kMaxImageEdge ||
+      image.data.size() != size_t(image.RowPitch()) * image.RowCount())
+    __builtin_trap();
+  // Mip chains of big pictures only cost time; the decoders are the target.
+  if (uint64_t(image.width) * image.height > 128 * 128) return;
+  for (bool dxt3 : {true, false}) {
+    fakes::RecordingDevice device;
+    device.SetSupportsDxt3(dxt3);
+    gfx::SetCurrentDevice(&device);
+    gfx::Texture* texture = nullptr;
+    HRESULT hr = assets::CreateTextureFromImage(&device, image, true, &texture);
+    if (SUCCEEDED(hr) != (texture != nullptr)) __builtin_trap();
+    if (texture) {
+      if (texture->GetLevelCount() != assets::FullMipLevelCount(image.width, image.height))
+        __builtin_trap();
+      texture->Release();
+    }
+    gfx::SetCurrentDevice(nullptr);
+    if (device.LiveObjects() != 0) __builtin_trap();
+  }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,57 @@
+// Writes a starting corpus for one fuzz target: small valid assets of its
+// format, so that the fuzzer starts past the headers.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/assets/fixtures.h"
+
+namespace {
+
+bool Write(const std::string& dir, const std::string& name, const fixtures::Bytes& bytes) {
+  std::string path = dir + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seeds jpeg|tga|bmp|dds|fsf DIR\n");
+    return 2;
+  }
+  const std::string target = argv[1], dir = argv[2];
+  std::vector<std::pair<std::string, fixtures::Bytes>> seeds;
+  const fixtures::Pixels bands = fixtures::TwoBands(8, 8, 0xFFE01010, 0x801020D0);
+  const fixtures::Pixels textured = fixtures::Textured(16, 16, 5);
+  if (target == "jpeg") {
+    seeds = {{"baseline", fixtures::EncodeJpeg(bands, false)},
+             {"progressive", fixtures::EncodeJpeg(textured, true)},
+             {"progressive_odd", fixtures::EncodeJpeg(fixtures::Textured(13, 7, 9), true, 60)}};
+  } else if (target == "tga") {
+    seeds = {{"bottom", fixtures::EncodeTga(bands)}, {"top", fixtures::EncodeTga(textured, true)}};
+  } else if (target == "bmp") {
+    seeds = {{"even", fixtures::EncodeBmp(bands)},
+             {"padded", fixtures::EncodeBmp(fixtures::Textured(5, 3, 2))}};
+  } else if (target == "dds") {
+    fixtures::Bytes blocks(16 * 16);
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 31);
+    seeds = {{"16x16", fixtures::EncodeDds(16, 16, blocks)},
+             {"2x2", fixtures::EncodeDds(2, 2, fixtures::Bytes(blocks.begin(), blocks.begin() + 16))}};
+  } else if (target == "fsf") {
+    seeds = {{"one", fixtures::MakeFsf(1, 6, 4)}, {"three", fixtures::MakeFsf(3, 5, 3)}};
+  } else {
+    std::fprintf(stderr, "unknown target %s\n", target.c_str());
+    return 2;
+  }
+  for (const auto& [name, bytes] : seeds)
+    if (!Write(dir, name, bytes)) {
+      std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+  return 0;
+}

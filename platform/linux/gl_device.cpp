@@ -1,0 +1,1415 @@
+// The OpenGL 3.3 core implementation of gfx::Device. States are kept as
+// Direct3D values and turned into GL state at each draw; every resource keeps
+// a CPU copy (Lock hands it out, Unlock uploads), as the managed pool does.
+#define GL_GLEXT_PROTOTYPES 1
+#include "platform/linux/gl_device.h"
+
+#include <GL/glcorearb.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "gfx/vs_tokens.h"
+#include "platform/linux/gl_shaders.h"
+
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#endif
+
+namespace gl {
+
+using gfx::Format;
+using gfx::RenderState;
+using gfx::TextureStageState;
+
+void ReportUnsupported(const char* what, uint32_t a, uint32_t b) {
+  static std::set<std::string> seen;
+  char key[160];
+  std::snprintf(key, sizeof key, "%s (%u, %u)", what, a, b);
+  if (!seen.insert(key).second) return;
+  std::fprintf(stderr, "marevia gl: not reproduced: %s\n", key);
+#ifndef NDEBUG
+  assert(!"state or operation the OpenGL device does not reproduce");
+#endif
+}
+
+namespace {
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+float BitsFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// Resources outlive nothing: once the device is gone their GL names are dead.
+using Life = std::shared_ptr<bool>;
+
+struct TexFormat {
+  GLenum internal = 0, format = 0, type = 0;
+  bool compressed = false, alphaOne = false;
+  uint32_t blockBytes = 0;
+};
+
+bool MapFormat(Format f, bool s3tc, TexFormat* t) {
+  switch (f) {
+    case Format::A8R8G8B8: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; return true;
+    case Format::X8R8G8B8: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true}; return true;
+    case Format::R8G8B8: *t = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}; return true;
+    case Format::R5G6B5: *t = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
+    case Format::A1R5G5B5: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
+    case Format::X1R5G5B5:
+      *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false, true};
+      return true;
+    case Format::A4R4G4B4: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
+    case Format::DXT1:
+      if (!s3tc) return false;
+      *t = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, false, 8};
+      return true;
+    case Format::DXT3:
+      if (!s3tc) return false;
+      *t = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false, 16};
+      return true;
+    default: return false;
+  }
+}
+
+struct Level {
+  uint32_t width = 0, height = 0, pitch = 0, rows = 0;  // rows of pixels or of blocks
+  std::vector<uint8_t> bytes;
+};
+
+uint32_t FullChain(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  while (w > 1 || h > 1) {
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+    ++n;
+  }
+  return n;
+}
+
+std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
+                              const TexFormat& tf) {
+  if (levels == 0) levels = FullChain(w, h);
+  std::vector<Level> out;
+  for (uint32_t i = 0; i < levels; ++i) {
+    Level l;
+    l.width = w;
+    l.height = h;
+    if (tf.compressed) {
+      l.pitch = ((w + 3) / 4) * tf.blockBytes;
+      l.rows = (h + 3) / 4;
+    } else {
+      l.pitch = w * gfx::BytesPerPixel(f);
+      l.rows = h;
+    }
+    l.bytes.resize(size_t(l.pitch) * l.rows);
+    out.push_back(std::move(l));
+    w = w > 1 ? w / 2 : 1;
+    h = h > 1 ? h / 2 : 1;
+  }
+  return out;
+}
+
+void UploadLevel(GLenum target, uint32_t index, const Level& l, Format f, const TexFormat& tf) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (tf.compressed) {
+    glCompressedTexImage2D(target, GLint(index), tf.internal, GLsizei(l.width),
+                           GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
+  } else {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.pitch / gfx::BytesPerPixel(f)));
+    glTexImage2D(target, GLint(index), GLint(tf.internal), GLsizei(l.width), GLsizei(l.height),
+                 0, tf.format, tf.type, l.bytes.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+}
+
+void LevelDesc(const Level& l, Format f, uint32_t usage, gfx::Pool pool, gfx::SurfaceDesc* d) {
+  d->Format = f;
+  d->Type = gfx::ResourceType::SURFACE;
+  d->Usage = usage;
+  d->Pool = pool;
+  d->Size = uint32_t(l.bytes.size());
+  d->Width = l.width;
+  d->Height = l.height;
+}
+
+HRESULT LockLevel(Level& l, Format f, const TexFormat& tf, const gfx::Rect* rect,
+                  gfx::LockedRect* locked) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  size_t offset = 0;
+  if (rect) {
+    if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(l.width) ||
+        rect->bottom > int32_t(l.height) || rect->left >= rect->right ||
+        rect->top >= rect->bottom)
+      return D3DERR_INVALIDCALL;
+    if (tf.compressed)
+      offset = size_t(rect->top / 4) * l.pitch + size_t(rect->left / 4) * tf.blockBytes;
+    else
+      offset = size_t(rect->top) * l.pitch + size_t(rect->left) * gfx::BytesPerPixel(f);
+  }
+  locked->Pitch = int32_t(l.pitch);
+  locked->pBits = l.bytes.data() + offset;
+  return S_OK;
+}
+
+class GlTexture final : public gfx::Texture {
+ public:
+  GlTexture(Life life, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format f,
+            gfx::Pool pool, const TexFormat& tf)
+      : life_(std::move(life)), format_(f), usage_(usage), pool_(pool), tf_(tf),
+        levels_(MakeLevels(w, h, levels, f, tf)) {
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels_.size() - 1));
+    if (tf.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    for (uint32_t i = 0; i < levels_.size(); ++i)
+      UploadLevel(GL_TEXTURE_2D, i, levels_[i], format_, tf_);
+  }
+  ~GlTexture() override {
+    if (*life_) glDeleteTextures(1, &name);
+  }
+  uint32_t GetLevelCount() override { return uint32_t(levels_.size()); }
+  HRESULT GetLevelDesc(uint32_t level, gfx::SurfaceDesc* d) override {
+    if (level >= levels_.size() || !d) return D3DERR_INVALIDCALL;
+    LevelDesc(levels_[level], format_, usage_, pool_, d);
+    return S_OK;
+  }
+  HRESULT LockRect(uint32_t level, gfx::LockedRect* locked, const gfx::Rect* rect,
+                   uint32_t) override {
+    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    return LockLevel(levels_[level], format_, tf_, rect, locked);
+  }
+  HRESULT UnlockRect(uint32_t level) override {
+    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    glBindTexture(GL_TEXTURE_2D, name);
+    UploadLevel(GL_TEXTURE_2D, level, levels_[level], format_, tf_);
+    return S_OK;
+  }
+  GLuint name = 0;
+
+ private:
+  Life life_;
+  Format format_;
+  uint32_t usage_;
+  gfx::Pool pool_;
+  TexFormat tf_;
+  std::vector<Level> levels_;
+};
+
+class GlCubeTexture final : public gfx::CubeTexture {
+ public:
+  GlCubeTexture(Life life, uint32_t edge, uint32_t levels, uint32_t usage, Format f,
+                gfx::Pool pool, const TexFormat& tf)
+      : life_(std::move(life)), format_(f), usage_(usage), pool_(pool), tf_(tf) {
+    for (auto& face : faces_) face = MakeLevels(edge, edge, levels, f, tf);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, GLint(faces_[0].size() - 1));
+    if (tf.alphaOne) glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    // Direct3D's face order and face orientation are GL's; rows go in as stored.
+    for (uint32_t f6 = 0; f6 < 6; ++f6)
+      for (uint32_t i = 0; i < faces_[f6].size(); ++i)
+        UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f6, i, faces_[f6][i], format_, tf_);
+  }
+  ~GlCubeTexture() override {
+    if (*life_) glDeleteTextures(1, &name);
+  }
+  uint32_t GetLevelCount() override { return uint32_t(faces_[0].size()); }
+  HRESULT GetLevelDesc(uint32_t level, gfx::SurfaceDesc* d) override {
+    if (level >= faces_[0].size() || !d) return D3DERR_INVALIDCALL;
+    LevelDesc(faces_[0][level], format_, usage_, pool_, d);
+    return S_OK;
+  }
+  HRESULT LockRect(gfx::CubeFace face, uint32_t level, gfx::LockedRect* locked,
+                   const gfx::Rect* rect, uint32_t) override {
+    uint32_t f = uint32_t(face);
+    if (f >= 6 || level >= faces_[f].size()) return D3DERR_INVALIDCALL;
+    return LockLevel(faces_[f][level], format_, tf_, rect, locked);
+  }
+  HRESULT UnlockRect(gfx::CubeFace face, uint32_t level) override {
+    uint32_t f = uint32_t(face);
+    if (f >= 6 || level >= faces_[f].size()) return D3DERR_INVALIDCALL;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, faces_[f][level], format_, tf_);
+    return S_OK;
+  }
+  GLuint name = 0;
+
+ private:
+  Life life_;
+  Format format_;
+  uint32_t usage_;
+  gfx::Pool pool_;
+  TexFormat tf_;
+  std::array<std::vector<Level>, 6> faces_;
+};
+
+// Vertex and index buffers: a CPU copy, uploaded range by range on Unlock.
+class GlBuffer {
+ public:
+  GlBuffer(Life life, GLenum target, uint32_t length, uint32_t usage)
+      : life_(std::move(life)), target_(target), bytes_(length) {
+    glGenBuffers(1, &name);
+    Bind();
+    glBufferData(target_, GLsizeiptr(length), nullptr,
+                 (usage & gfx::Usage::DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  }
+  ~GlBuffer() {
+    if (*life_) glDeleteBuffers(1, &name);
+  }
+  HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** data) {
+    if (!data || locked_ || offset > bytes_.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = uint32_t(bytes_.size() - offset);
+    if (offset + uint64_t(size) > bytes_.size()) return D3DERR_INVALIDCALL;
+    locked_ = true;
+    lockOffset_ = offset;
+    lockSize_ = size;
+    *data = bytes_.data() + offset;
+    return S_OK;
+  }
+  HRESULT Unlock() {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (lockSize_ == 0) return S_OK;
+    Bind();
+    glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_),
+                    bytes_.data() + lockOffset_);
+    return S_OK;
+  }
+  uint32_t Size() const { return uint32_t(bytes_.size()); }
+  GLuint name = 0;
+
+ private:
+  void Bind() {
+    // The element binding belongs to the bound vertex array; draws rebind it.
+    glBindBuffer(target_, name);
+  }
+  Life life_;
+  GLenum target_;
+  std::vector<uint8_t> bytes_;
+  bool locked_ = false;
+  uint32_t lockOffset_ = 0, lockSize_ = 0;
+};
+
+class GlVertexBuffer final : public gfx::VertexBuffer {
+ public:
+  GlVertexBuffer(Life life, uint32_t length, uint32_t usage, uint32_t fvf, gfx::Pool pool)
+      : buffer(std::move(life), GL_ARRAY_BUFFER, length, usage) {
+    desc_.Format = Format::VERTEXDATA;
+    desc_.Type = gfx::ResourceType::VERTEXBUFFER;
+    desc_.Usage = usage;
+    desc_.Pool = pool;
+    desc_.Size = length;
+    desc_.FVF = fvf;
+  }
+  HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) override {
+    return buffer.Lock(offset, size, data);
+  }
+  HRESULT Unlock() override { return buffer.Unlock(); }
+  HRESULT GetDesc(gfx::BufferDesc* d) override {
+    if (!d) return D3DERR_INVALIDCALL;
+    *d = desc_;
+    return S_OK;
+  }
+  GlBuffer buffer;
+
+ private:
+  gfx::BufferDesc desc_;
+};
+
+class GlIndexBuffer final : public gfx::IndexBuffer {
+ public:
+  GlIndexBuffer(Life life, uint32_t length, uint32_t usage, Format f, gfx::Pool pool)
+      : buffer(std::move(life), GL_ELEMENT_ARRAY_BUFFER, length, usage) {
+    desc_.Format = f;
+    desc_.Type = gfx::ResourceType::INDEXBUFFER;
+    desc_.Usage = usage;
+    desc_.Pool = pool;
+    desc_.Size = length;
+  }
+  HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) override {
+    return buffer.Lock(offset, size, data);
+  }
+  HRESULT Unlock() override { return buffer.Unlock(); }
+  HRESULT GetDesc(gfx::BufferDesc* d) override {
+    if (!d) return D3DERR_INVALIDCALL;
+    *d = desc_;
+    return S_OK;
+  }
+  bool Wide() const { return desc_.Format == Format::INDEX32; }
+  GlBuffer buffer;
+
+ private:
+  gfx::BufferDesc desc_;
+};
+
+// The back buffer as a surface: its description, and a read-only copy in
+// X8R8G8B8 layout when locked.
+class BackBufferSurface final : public gfx::Surface {
+ public:
+  explicit BackBufferSurface(GlDevice* device) : device_(device) {
+    device_->AddRef();
+    desc_.Format = Format::X8R8G8B8;
+    desc_.Type = gfx::ResourceType::SURFACE;
+    desc_.Usage = gfx::Usage::RENDERTARGET;
+    desc_.Width = device->Width();
+    desc_.Height = device->Height();
+    desc_.Size = desc_.Width * desc_.Height * 4;
+  }
+  ~BackBufferSurface() override { device_->Release(); }
+  HRESULT GetDesc(gfx::SurfaceDesc* d) override {
+    if (!d) return D3DERR_INVALIDCALL;
+    *d = desc_;
+    return S_OK;
+  }
+  HRESULT LockRect(gfx::LockedRect* locked, const gfx::Rect* rect, uint32_t) override {
+    if (!locked || rect) return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> rgba = device_->ReadBackBufferRGBA();
+    bytes_.resize(rgba.size());
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      bytes_[i] = rgba[i + 2];
+      bytes_[i + 1] = rgba[i + 1];
+      bytes_[i + 2] = rgba[i];
+      bytes_[i + 3] = 0xFF;
+    }
+    locked->Pitch = int32_t(desc_.Width * 4);
+    locked->pBits = bytes_.data();
+    return S_OK;
+  }
+  HRESULT UnlockRect() override { return S_OK; }
+
+ private:
+  GlDevice* device_;
+  gfx::SurfaceDesc desc_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Uniform locations of one linked program (-1 where a stage lacks one).
+struct ProgramInfo {
+  GLuint program = 0;
+  GLint pixelOffset = -1, depthRemap = -1;
+  GLint texKind = -1, tex2D = -1, texCube = -1, colorStage = -1, alphaStage = -1,
+        textureFactor = -1, specularAdd = -1, fogEnable = -1, fogColour = -1;
+  GLint constants = -1;
+  // Fixed function only.
+  GLint preTransformed = -1, viewport = -1, worldView = -1, normalMatrix = -1, projection = -1,
+        hasDiffuse = -1, hasSpecular = -1, hasNormal = -1, lighting = -1, lightOn = -1,
+        specularEnable = -1, normalize = -1, colorVertex = -1, lightToward = -1,
+        lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, matDiffuse = -1,
+        matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1,
+        globalAmbient = -1, materialSource = -1, texGen = -1, texTransform = -1,
+        texMatrix = -1, fogMode = -1, rangeFog = -1, fogStart = -1, fogEnd = -1;
+};
+
+GLuint Compile(GLenum type, const std::string& source, std::string* log) {
+  GLuint sh = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(sh, 1, &text, nullptr);
+  glCompileShader(sh);
+  GLint ok = 0;
+  glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(sh, sizeof buf, nullptr, buf);
+    if (log) *log = buf;
+    glDeleteShader(sh);
+    return 0;
+  }
+  return sh;
+}
+
+}  // namespace
+
+// Linking with optional transform-feedback varyings; shared with the tests.
+GLuint LinkProgram(const std::string& vertex, const std::string& fragment,
+                   const char* const* feedback, int feedbackCount, std::string* log) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+  if (!vs) return 0;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  if (feedbackCount > 0)
+    glTransformFeedbackVaryings(p, feedbackCount, feedback, GL_INTERLEAVED_ATTRIBS);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    if (log) *log = buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+namespace {
+
+ProgramInfo Locate(GLuint p) {
+  ProgramInfo i;
+  i.program = p;
+  auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+  i.pixelOffset = u("uPixelOffset");
+  i.depthRemap = u("uDepthRemap");
+  i.texKind = u("uTexKind");
+  i.tex2D = u("uTex2D");
+  i.texCube = u("uTexCube");
+  i.colorStage = u("uColorStage");
+  i.alphaStage = u("uAlphaStage");
+  i.textureFactor = u("uTextureFactor");
+  i.specularAdd = u("uSpecularAdd");
+  i.fogEnable = u("uFogEnable");
+  i.fogColour = u("uFogColour");
+  i.constants = u("c");
+  i.preTransformed = u("uPreTransformed");
+  i.viewport = u("uViewport");
+  i.worldView = u("uWorldView");
+  i.normalMatrix = u("uNormalMatrix");
+  i.projection = u("uProjection");
+  i.hasDiffuse = u("uHasDiffuse");
+  i.hasSpecular = u("uHasSpecular");
+  i.hasNormal = u("uHasNormal");
+  i.lighting = u("uLighting");
+  i.lightOn = u("uLightOn");
+  i.specularEnable = u("uSpecularEnable");
+  i.normalize = u("uNormalize");
+  i.colorVertex = u("uColorVertex");
+  i.lightToward = u("uLightToward");
+  i.lightDiffuse = u("uLightDiffuse");
+  i.lightSpecular = u("uLightSpecular");
+  i.lightAmbient = u("uLightAmbient");
+  i.matDiffuse = u("uMatDiffuse");
+  i.matAmbient = u("uMatAmbient");
+  i.matSpecular = u("uMatSpecular");
+  i.matEmissive = u("uMatEmissive");
+  i.matPower = u("uMatPower");
+  i.globalAmbient = u("uGlobalAmbient");
+  i.materialSource = u("uMaterialSource");
+  i.texGen = u("uTexGen");
+  i.texTransform = u("uTexTransform");
+  i.texMatrix = u("uTexMatrix");
+  i.fogMode = u("uFogMode");
+  i.rangeFog = u("uRangeFog");
+  i.fogStart = u("uFogStart");
+  i.fogEnd = u("uFogEnd");
+  glUseProgram(p);
+  if (i.tex2D >= 0) glUniform1i(i.tex2D, 0);
+  if (i.texCube >= 0) glUniform1i(i.texCube, 1);
+  return i;
+}
+
+struct ShaderEntry {
+  ProgramInfo info;
+  std::vector<gfx::VsInputBinding> inputs;
+  bool live = false;
+};
+
+void Colour4(gfx::D3DCOLOR c, float out[4]) {
+  out[0] = float((c >> 16) & 0xFF) / 255.0f;
+  out[1] = float((c >> 8) & 0xFF) / 255.0f;
+  out[2] = float(c & 0xFF) / 255.0f;
+  out[3] = float((c >> 24) & 0xFF) / 255.0f;
+}
+
+GLenum BlendFactor(uint32_t b) {
+  using namespace gfx::BLEND;
+  switch (b) {
+    case ZERO: return GL_ZERO;
+    case ONE: return GL_ONE;
+    case SRCCOLOR: return GL_SRC_COLOR;
+    case INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case SRCALPHA: return GL_SRC_ALPHA;
+    case INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case DESTALPHA: return GL_DST_ALPHA;
+    case INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case DESTCOLOR: return GL_DST_COLOR;
+    case INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: ReportUnsupported("blend factor", b); return GL_ONE;
+  }
+}
+
+GLenum CompareFunc(uint32_t c) {
+  using namespace gfx::CMP;
+  switch (c) {
+    case NEVER: return GL_NEVER;
+    case LESS: return GL_LESS;
+    case EQUAL: return GL_EQUAL;
+    case LESSEQUAL: return GL_LEQUAL;
+    case GREATER: return GL_GREATER;
+    case NOTEQUAL: return GL_NOTEQUAL;
+    case GREATEREQUAL: return GL_GEQUAL;
+    case ALWAYS: return GL_ALWAYS;
+    default: ReportUnsupported("compare function", c); return GL_LEQUAL;
+  }
+}
+
+GLint AddressMode(uint32_t a) {
+  using namespace gfx::TADDRESS;
+  switch (a) {
+    case WRAP: return GL_REPEAT;
+    case MIRROR: return GL_MIRRORED_REPEAT;
+    case CLAMP: return GL_CLAMP_TO_EDGE;
+    case BORDER: return GL_CLAMP_TO_BORDER;
+    default: ReportUnsupported("texture address mode", a); return GL_REPEAT;
+  }
+}
+
+// Inverse transpose of the upper 3 x 3 block, for normals (row vectors).
+void NormalMatrix(const core::Matrix& m, float out[9]) {
+  float a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(1, 0), e = m(1, 1), f = m(1, 2),
+        g = m(2, 0), h = m(2, 1), k = m(2, 2);
+  float A = e * k - f * h, B = -(d * k - f * g), C = d * h - e * g;
+  float det = a * A + b * B + c * C;
+  if (std::fabs(det) < 1e-30f) {
+    for (int i = 0; i < 9; ++i) out[i] = m(i / 3, i % 3);
+    return;
+  }
+  float inv = 1.0f / det;
+  // Cofactor matrix / det is the inverse transpose.
+  float cof[9] = {A, B, C, -(b * k - c * h), a * k - c * g, -(a * h - b * g),
+                  b * f - c * e, -(a * f - c * d), a * e - b * d};
+  for (int i = 0; i < 9; ++i) out[i] = cof[i] * inv;
+}
+
+}  // namespace
+
+struct GlState {
+  Life life = std::make_shared<bool>(true);
+  PresentTarget* target = nullptr;
+  uint32_t width = 0, height = 0;
+  Format depthFormat = Format::D16;
+  bool clipControl = false, s3tc = false, inScene = false;
+
+  GLuint fbo = 0, colour = 0, depth = 0, vao = 0;
+  GLuint samplers[2] = {0, 0};
+  ProgramInfo fixed;
+
+  std::array<uint32_t, 256> rs{};
+  std::array<std::array<uint32_t, 32>, 8> tss{};
+  core::Matrix world = core::Identity(), view = core::Identity(), projection = core::Identity(),
+               texture0 = core::Identity();
+  gfx::Material material{};
+  gfx::Light light{};
+  bool lightOn = false;
+  std::array<float, 96 * 4> constants{};
+
+  uint32_t shader = 0;
+  std::vector<ShaderEntry> shaders;
+  std::array<gfx::VertexBuffer*, 16> streams{};
+  std::array<uint32_t, 16> strides{};
+  gfx::IndexBuffer* indices = nullptr;
+  uint32_t baseVertex = 0;
+  std::array<gfx::BaseTexture*, 8> textures{};
+
+  void DefaultStates();
+  bool MakeTarget(uint32_t w, uint32_t h);
+  void DeleteShaders();
+};
+
+void GlState::DefaultStates() {
+  rs.fill(0);
+  using R = RenderState;
+  auto set = [this](R s, uint32_t v) { rs[uint32_t(s)] = v; };
+  set(R::ZENABLE, 1);
+  set(R::FILLMODE, 3);
+  set(R::SHADEMODE, 2);
+  set(R::ZWRITEENABLE, 1);
+  set(R::LASTPIXEL, 1);
+  set(R::SRCBLEND, gfx::BLEND::ONE);
+  set(R::DESTBLEND, gfx::BLEND::ZERO);
+  set(R::CULLMODE, gfx::CULL::CCW);
+  set(R::ZFUNC, gfx::CMP::LESSEQUAL);
+  set(R::ALPHAFUNC, gfx::CMP::ALWAYS);
+  set(R::FOGEND, FloatBits(1.0f));
+  set(R::FOGDENSITY, FloatBits(1.0f));
+  set(R::TEXTUREFACTOR, 0xFFFFFFFFu);
+  set(R::CLIPPING, 1);
+  set(R::LIGHTING, 1);
+  set(R::COLORVERTEX, 1);
+  set(R::LOCALVIEWER, 1);
+  set(R::DIFFUSEMATERIALSOURCE, gfx::MCS::COLOR1);
+  set(R::SPECULARMATERIALSOURCE, gfx::MCS::COLOR2);
+  set(R::COLORWRITEENABLE, 0xF);
+  set(R::BLENDOP, 1);
+  for (uint32_t st = 0; st < tss.size(); ++st) {
+    auto& t = tss[st];
+    t.fill(0);
+    using T = TextureStageState;
+    t[uint32_t(T::COLOROP)] = st == 0 ? gfx::TOP::MODULATE : gfx::TOP::DISABLE;
+    t[uint32_t(T::ALPHAOP)] = st == 0 ? gfx::TOP::SELECTARG1 : gfx::TOP::DISABLE;
+    t[uint32_t(T::COLORARG1)] = t[uint32_t(T::ALPHAARG1)] = gfx::TA::TEXTURE;
+    t[uint32_t(T::COLORARG2)] = t[uint32_t(T::ALPHAARG2)] = gfx::TA::CURRENT;
+    t[uint32_t(T::TEXCOORDINDEX)] = st;
+    t[uint32_t(T::ADDRESSU)] = t[uint32_t(T::ADDRESSV)] = t[uint32_t(T::ADDRESSW)] =
+        gfx::TADDRESS::WRAP;
+    t[uint32_t(T::MAGFILTER)] = t[uint32_t(T::MINFILTER)] = gfx::TEXF::POINT;
+    t[uint32_t(T::MIPFILTER)] = gfx::TEXF::NONE;
+    t[uint32_t(T::MAXANISOTROPY)] = 1;
+  }
+  world = view = projection = texture0 = core::Identity();
+  material = {};
+  light = {};
+  lightOn = false;
+  constants.fill(0.0f);
+}
+
+bool GlState::MakeTarget(uint32_t w, uint32_t h) {
+  if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (!colour) glGenRenderbuffers(1, &colour);
+  if (!depth) glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(w), GLsizei(h));
+  GLenum depthInternal = GL_DEPTH_COMPONENT24;
+  if (depthFormat == Format::D16 || depthFormat == Format::D16_LOCKABLE)
+    depthInternal = GL_DEPTH_COMPONENT16;
+  else if (depthFormat == Format::D32)
+    depthInternal = GL_DEPTH_COMPONENT32;
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, depthInternal, GLsizei(w), GLsizei(h));
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  width = w;
+  height = h;
+  glViewport(0, 0, GLsizei(w), GLsizei(h));
+  return true;
+}
+
+void GlState::DeleteShaders() {
+  for (auto& e : shaders)
+    if (e.live) glDeleteProgram(e.info.program);
+  shaders.clear();
+}
+
+GlDevice::GlDevice() : s_(std::make_unique<GlState>()) {}
+
+GlDevice::~GlDevice() {
+  GlState& s = *s_;
+  for (auto*& t : s.textures) gfx::SafeRelease(t);
+  for (auto*& v : s.streams) gfx::SafeRelease(v);
+  gfx::SafeRelease(s.indices);
+  s.DeleteShaders();
+  if (s.fixed.program) glDeleteProgram(s.fixed.program);
+  glDeleteSamplers(2, s.samplers);
+  glDeleteVertexArrays(1, &s.vao);
+  glDeleteRenderbuffers(1, &s.colour);
+  glDeleteRenderbuffers(1, &s.depth);
+  glDeleteFramebuffers(1, &s.fbo);
+  *s.life = false;
+}
+
+HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
+                         PresentTarget* target, GlDevice** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return D3DERR_NOTAVAILABLE;
+  GlDevice* d = new GlDevice();
+  GlState& s = *d->s_;
+  s.target = target;
+  s.depthFormat = depthFormat;
+  GLint major = 0, minor = 0, extensions = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+  s.clipControl = major > 4 || (major == 4 && minor >= 5);
+  for (GLint i = 0; i < extensions; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    if (!e) continue;
+    if (!std::strcmp(e, "GL_ARB_clip_control")) s.clipControl = true;
+    if (!std::strcmp(e, "GL_EXT_texture_compression_s3tc")) s.s3tc = true;
+  }
+  if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+
+  std::string log;
+  GLuint p = LinkProgram(FixedFunctionVertexSource(), FragmentSource(), nullptr, 0, &log);
+  if (!p || !s.MakeTarget(width, height)) {
+    if (!p) std::fprintf(stderr, "marevia gl: fixed-function shader: %s\n", log.c_str());
+    d->Release();
+    return D3DERR_NOTAVAILABLE;
+  }
+  s.fixed = Locate(p);
+  glGenVertexArrays(1, &s.vao);
+  glBindVertexArray(s.vao);
+  glGenSamplers(2, s.samplers);
+  s.DefaultStates();
+  *out = d;
+  return S_OK;
+}
+
+uint32_t GlDevice::Width() const { return s_->width; }
+uint32_t GlDevice::Height() const { return s_->height; }
+bool GlDevice::HasClipControl() const { return s_->clipControl; }
+bool GlDevice::HasS3tc() const { return s_->s3tc; }
+
+std::vector<uint8_t> GlDevice::ReadBackBufferRGBA() {
+  GlState& s = *s_;
+  std::vector<uint8_t> px(size_t(s.width) * s.height * 4);
+  glFinish();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // The target stores the top row first, so GL's row order is already D3D's.
+  glReadPixels(0, 0, GLsizei(s.width), GLsizei(s.height), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 0xFF;  // X8R8G8B8 has no alpha
+  return px;
+}
+
+// --- resources ---------------------------------------------------------------
+
+HRESULT GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                Format format, gfx::Pool pool, gfx::Texture** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  TexFormat tf;
+  if (width == 0 || height == 0 || width > 4096 || height > 4096) return D3DERR_INVALIDCALL;
+  if (!MapFormat(format, s_->s3tc, &tf)) return D3DERR_INVALIDCALL;
+  if (usage & (gfx::Usage::RENDERTARGET | gfx::Usage::DEPTHSTENCIL)) {
+    ReportUnsupported("texture usage", usage);
+    return D3DERR_INVALIDCALL;
+  }
+  *out = new GlTexture(s_->life, width, height, levels, usage, format, pool, tf);
+  return S_OK;
+}
+
+HRESULT GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
+                                    gfx::Pool pool, gfx::CubeTexture** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  TexFormat tf;
+  if (edge == 0 || edge > 4096) return D3DERR_INVALIDCALL;
+  if (!MapFormat(format, s_->s3tc, &tf)) return D3DERR_INVALIDCALL;
+  *out = new GlCubeTexture(s_->life, edge, levels, usage, format, pool, tf);
+  return S_OK;
+}
+
+HRESULT GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                     gfx::Pool pool, gfx::VertexBuffer** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0) return D3DERR_INVALIDCALL;
+  *out = new GlVertexBuffer(s_->life, length, usage, fvf, pool);
+  return S_OK;
+}
+
+HRESULT GlDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format,
+                                    gfx::Pool pool, gfx::IndexBuffer** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || (format != Format::INDEX16 && format != Format::INDEX32))
+    return D3DERR_INVALIDCALL;
+  *out = new GlIndexBuffer(s_->life, length, usage, format, pool);
+  return S_OK;
+}
+
+HRESULT GlDevice::GetBackBuffer(uint32_t index, gfx::BackBufferType type, gfx::Surface** out) {
+  if (!out || index != 0 || type != gfx::BackBufferType::MONO) return D3DERR_INVALIDCALL;
+  *out = new BackBufferSurface(this);
+  return S_OK;
+}
+
+bool GlDevice::SupportsTextureFormat(Format format) {
+  TexFormat tf;
+  return MapFormat(format, s_->s3tc, &tf);
+}
+
+// --- states ------------------------------------------------------------------
+
+HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
+  uint32_t n = uint32_t(state);
+  if (n >= s_->rs.size()) {
+    ReportUnsupported("render state", n, value);
+    return D3DERR_INVALIDCALL;
+  }
+  using R = RenderState;
+  switch (state) {
+    // Reproduced at draw time.
+    case R::ZENABLE:
+      if (value > 1) ReportUnsupported("ZENABLE", value);
+      break;
+    case R::ZWRITEENABLE: case R::SRCBLEND: case R::DESTBLEND: case R::CULLMODE: case R::ZFUNC:
+    case R::ALPHABLENDENABLE: case R::FOGENABLE: case R::SPECULARENABLE: case R::FOGCOLOR:
+    case R::FOGSTART: case R::FOGEND: case R::RANGEFOGENABLE: case R::TEXTUREFACTOR:
+    case R::LIGHTING: case R::AMBIENT: case R::COLORVERTEX: case R::NORMALIZENORMALS:
+    case R::DIFFUSEMATERIALSOURCE: case R::SPECULARMATERIALSOURCE:
+    case R::AMBIENTMATERIALSOURCE: case R::EMISSIVEMATERIALSOURCE: case R::COLORWRITEENABLE:
+    case R::DITHERENABLE: case R::CLIPPING: case R::LASTPIXEL: case R::ALPHAREF:
+    case R::ALPHAFUNC: case R::FOGDENSITY:
+      break;
+    case R::FOGVERTEXMODE:
+      if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
+        ReportUnsupported("FOGVERTEXMODE", value);
+      break;
+    // Accepted at the Direct3D default only.
+    case R::FOGTABLEMODE: if (value != gfx::FOG::NONE) ReportUnsupported("FOGTABLEMODE", value); break;
+    case R::FILLMODE: if (value != 3) ReportUnsupported("FILLMODE", value); break;
+    case R::SHADEMODE: if (value != 2) ReportUnsupported("SHADEMODE", value); break;
+    case R::ALPHATESTENABLE: if (value) ReportUnsupported("ALPHATESTENABLE", value); break;
+    case R::STENCILENABLE: if (value) ReportUnsupported("STENCILENABLE", value); break;
+    case R::LOCALVIEWER: if (!value) ReportUnsupported("LOCALVIEWER", value); break;
+    case R::BLENDOP: if (value != 1) ReportUnsupported("BLENDOP", value); break;
+    default: ReportUnsupported("render state", n, value); break;
+  }
+  s_->rs[n] = value;
+  return S_OK;
+}
+
+HRESULT GlDevice::GetRenderState(RenderState state, uint32_t* value) {
+  uint32_t n = uint32_t(state);
+  if (!value || n >= s_->rs.size()) return D3DERR_INVALIDCALL;
+  *value = s_->rs[n];
+  return S_OK;
+}
+
+HRESULT GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) {
+  uint32_t n = uint32_t(state);
+  if (stage >= 8 || n >= 32) return D3DERR_INVALIDCALL;
+  using T = TextureStageState;
+  auto argOk = [](uint32_t a) {
+    return a == gfx::TA::DIFFUSE || a == gfx::TA::CURRENT || a == gfx::TA::TEXTURE ||
+           a == gfx::TA::TFACTOR || a == gfx::TA::SPECULAR;
+  };
+  switch (state) {
+    case T::COLOROP: case T::ALPHAOP:
+      if (stage == 0 ? !(value == gfx::TOP::DISABLE || value == gfx::TOP::SELECTARG1 ||
+                         value == gfx::TOP::SELECTARG2 || value == gfx::TOP::MODULATE ||
+                         value == gfx::TOP::BLENDDIFFUSEALPHA)
+                     : value != gfx::TOP::DISABLE)
+        ReportUnsupported(state == T::COLOROP ? "COLOROP" : "ALPHAOP", stage, value);
+      break;
+    case T::COLORARG1: case T::COLORARG2: case T::ALPHAARG1: case T::ALPHAARG2:
+      if (!argOk(value)) ReportUnsupported("texture argument", n, value);
+      break;
+    case T::TEXCOORDINDEX:
+      if (value != stage && value != (gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR | stage))
+        ReportUnsupported("TEXCOORDINDEX", stage, value);
+      break;
+    case T::TEXTURETRANSFORMFLAGS:
+      if (value > gfx::TTFF::COUNT4) ReportUnsupported("TEXTURETRANSFORMFLAGS", stage, value);
+      break;
+    case T::MAGFILTER: case T::MINFILTER:
+      if (value != gfx::TEXF::POINT && value != gfx::TEXF::LINEAR)
+        ReportUnsupported("texture filter", n, value);
+      break;
+    case T::MIPFILTER:
+      if (value > gfx::TEXF::LINEAR) ReportUnsupported("MIPFILTER", value);
+      break;
+    case T::ADDRESSU: case T::ADDRESSV: case T::ADDRESSW: case T::BORDERCOLOR:
+    case T::MIPMAPLODBIAS: case T::MAXANISOTROPY:
+      break;
+    case T::MAXMIPLEVEL: if (value) ReportUnsupported("MAXMIPLEVEL", value); break;
+    default: ReportUnsupported("texture stage state", n, value); break;
+  }
+  s_->tss[stage][n] = value;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetTransform(gfx::TransformState state, const core::Matrix* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  switch (state) {
+    case gfx::TransformState::WORLD: s_->world = *m; break;
+    case gfx::TransformState::VIEW: s_->view = *m; break;
+    case gfx::TransformState::PROJECTION: s_->projection = *m; break;
+    case gfx::TransformState::TEXTURE0: s_->texture0 = *m; break;
+    default: ReportUnsupported("transform", uint32_t(state)); return D3DERR_INVALIDCALL;
+  }
+  return S_OK;
+}
+
+HRESULT GlDevice::SetMaterial(const gfx::Material* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  s_->material = *m;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetLight(uint32_t index, const gfx::Light* l) {
+  if (!l) return D3DERR_INVALIDCALL;
+  if (index != 0 || l->Type != gfx::LightType::DIRECTIONAL) {
+    ReportUnsupported("light", index, uint32_t(l->Type));
+    return index == 0 ? S_OK : D3DERR_INVALIDCALL;
+  }
+  s_->light = *l;
+  return S_OK;
+}
+
+HRESULT GlDevice::LightEnable(uint32_t index, bool enable) {
+  if (index != 0) {
+    if (enable) ReportUnsupported("light", index);
+    return S_OK;
+  }
+  s_->lightOn = enable;
+  return S_OK;
+}
+
+// --- vertex programs ---------------------------------------------------------
+
+HRESULT GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
+                                     uint32_t* handle, uint32_t usage) {
+  if (!declaration || !handle) return D3DERR_INVALIDCALL;
+  *handle = 0;
+  if (!function) {
+    ReportUnsupported("fixed-function vertex declaration");
+    return D3DERR_INVALIDCALL;
+  }
+  ShaderEntry e;
+  std::string error;
+  if (!gfx::DecodeVertexDeclaration(declaration, 4096, &e.inputs, &error)) {
+    std::fprintf(stderr, "marevia gl: vertex declaration: %s\n", error.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  // The function runs to its end token; comments may hold any value.
+  size_t count = 0;
+  while (count < 65536) {
+    uint32_t t = function[count];
+    if (t == gfx::VS::END) { ++count; break; }
+    if (count > 0 && (t & gfx::VS::OPCODE_MASK) == gfx::VS::COMMENT)
+      count += (t & gfx::VS::COMMENT_SIZE_MASK) >> gfx::VS::COMMENT_SIZE_SHIFT;
+    ++count;
+  }
+  gfx::VsProgram program;
+  std::string glsl;
+  if (!gfx::DecodeVertexProgram(function, count, &program, &error) ||
+      !TranslateVertexProgram(program, false, &glsl, &error)) {
+    std::fprintf(stderr, "marevia gl: vertex program: %s\n", error.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  GLuint p = LinkProgram(glsl, FragmentSource(), nullptr, 0, &error);
+  if (!p) {
+    std::fprintf(stderr, "marevia gl: vertex program GLSL: %s\n", error.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  e.info = Locate(p);
+  e.live = true;
+  if (s_->shaders.empty()) s_->shaders.emplace_back();  // handle 1 is never handed out
+  s_->shaders.push_back(std::move(e));
+  *handle = uint32_t((s_->shaders.size() - 1) << 1) | 1u;
+  return S_OK;
+}
+
+HRESULT GlDevice::DeleteVertexShader(uint32_t handle) {
+  uint32_t i = handle >> 1;
+  if (!(handle & 1) || i == 0 || i >= s_->shaders.size() || !s_->shaders[i].live)
+    return D3DERR_INVALIDCALL;
+  glDeleteProgram(s_->shaders[i].info.program);
+  s_->shaders[i].live = false;
+  if (s_->shader == handle) s_->shader = 0;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetVertexShader(uint32_t handleOrFvf) {
+  s_->shader = handleOrFvf;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
+  if (!data || reg + uint64_t(count) > 96) return D3DERR_INVALIDCALL;
+  std::memcpy(&s_->constants[reg * 4], data, size_t(count) * 16);
+  return S_OK;
+}
+
+// --- drawing -----------------------------------------------------------------
+
+HRESULT GlDevice::SetStreamSource(uint32_t stream, gfx::VertexBuffer* buffer, uint32_t stride) {
+  if (stream >= 16) return D3DERR_INVALIDCALL;
+  gfx::ReplaceRef(s_->streams[stream], buffer);
+  s_->strides[stream] = stride;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetIndices(gfx::IndexBuffer* buffer, uint32_t baseVertexIndex) {
+  gfx::ReplaceRef(s_->indices, buffer);
+  s_->baseVertex = baseVertexIndex;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetTexture(uint32_t stage, gfx::BaseTexture* texture) {
+  if (stage >= 8) return D3DERR_INVALIDCALL;
+  if (texture && stage > 0) ReportUnsupported("texture on stage", stage);
+  gfx::ReplaceRef(s_->textures[stage], texture);
+  return S_OK;
+}
+
+namespace {
+
+bool Primitive(gfx::PrimitiveType type, uint32_t count, GLenum* mode, GLsizei* vertices) {
+  using P = gfx::PrimitiveType;
+  switch (type) {
+    case P::POINTLIST: *mode = GL_POINTS; *vertices = GLsizei(count); return true;
+    case P::LINELIST: *mode = GL_LINES; *vertices = GLsizei(count * 2); return true;
+    case P::LINESTRIP: *mode = GL_LINE_STRIP; *vertices = GLsizei(count + 1); return true;
+    case P::TRIANGLELIST: *mode = GL_TRIANGLES; *vertices = GLsizei(count * 3); return true;
+    case P::TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; *vertices = GLsizei(count + 2); return true;
+    case P::TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; *vertices = GLsizei(count + 2); return true;
+  }
+  return false;
+}
+
+void Attribute(GLuint location, gfx::VertexBuffer* vb, uint32_t stride, uint32_t offset,
+               uint32_t type) {
+  auto* buffer = static_cast<GlVertexBuffer*>(vb);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer->buffer.name);
+  const void* at = reinterpret_cast<const void*>(uintptr_t(offset));
+  if (type == gfx::VSD::D3DCOLOR)
+    glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), at);
+  else
+    glVertexAttribPointer(location, GLint(type + 1), GL_FLOAT, GL_FALSE, GLsizei(stride), at);
+  glEnableVertexAttribArray(location);
+}
+
+void Uniform4(GLint loc, const gfx::ColorValue& c) {
+  if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
+}
+void Uniform1(GLint loc, int v) {
+  if (loc >= 0) glUniform1i(loc, v);
+}
+
+}  // namespace
+
+// Turns the Direct3D state into GL state and issues one draw.
+static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_t primitives,
+                    bool indexed) {
+  GLenum mode;
+  GLsizei vertices;
+  if (!Primitive(type, primitives, &mode, &vertices)) return D3DERR_INVALIDCALL;
+  if (primitives == 0) return S_OK;
+  using R = RenderState;
+  auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
+  using T = TextureStageState;
+  auto tss = [&s](T t) { return s.tss[0][uint32_t(t)]; };
+
+  const bool program = (s.shader & 1) != 0;
+  const ProgramInfo* info = nullptr;
+  const ShaderEntry* entry = nullptr;
+  if (program) {
+    uint32_t i = s.shader >> 1;
+    if (i == 0 || i >= s.shaders.size() || !s.shaders[i].live) return D3DERR_INVALIDCALL;
+    entry = &s.shaders[i];
+    info = &entry->info;
+  } else {
+    if (s.shader == 0) return D3DERR_INVALIDCALL;  // a program that failed to build
+    info = &s.fixed;
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
+  glBindVertexArray(s.vao);
+  glUseProgram(info->program);
+  for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+
+  // Inputs.
+  bool preTransformed = false;
+  if (program) {
+    for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
+    for (const auto& b : entry->inputs) {
+      if (b.stream >= 16 || b.reg >= 16 || !s.streams[b.stream]) continue;
+      Attribute(b.reg, s.streams[b.stream], s.strides[b.stream], b.offset, b.type);
+    }
+    glUniform4fv(info->constants, 96, s.constants.data());
+  } else {
+    uint32_t fvf = s.shader;
+    const uint32_t known = gfx::Fvf::XYZ | gfx::Fvf::XYZRHW | gfx::Fvf::NORMAL |
+                           gfx::Fvf::DIFFUSE | gfx::Fvf::SPECULAR | 0xF00;
+    if (fvf & ~known) ReportUnsupported("FVF", fvf);
+    uint32_t texSets = (fvf >> 8) & 0xF;
+    gfx::VertexBuffer* vb = s.streams[0];
+    if (!vb) return D3DERR_INVALIDCALL;
+    uint32_t stride = s.strides[0], off = 0;
+    preTransformed = (fvf & 0xE) == gfx::Fvf::XYZRHW;
+    if ((fvf & 0xE) != gfx::Fvf::XYZ && !preTransformed) ReportUnsupported("FVF position", fvf);
+    glVertexAttrib4f(ffloc::kNormal, 0, 0, 0, 0);
+    glVertexAttrib4f(ffloc::kDiffuse, 1, 1, 1, 1);
+    glVertexAttrib4f(ffloc::kSpecular, 0, 0, 0, 0);
+    glVertexAttrib4f(ffloc::kTex0, 0, 0, 0, 1);
+    Attribute(ffloc::kPosition, vb, stride, off, preTransformed ? gfx::VSD::FLOAT4 : gfx::VSD::FLOAT3);
+    off += preTransformed ? 16 : 12;
+    if (fvf & gfx::Fvf::NORMAL) {
+      Attribute(ffloc::kNormal, vb, stride, off, gfx::VSD::FLOAT3);
+      off += 12;
+    }
+    if (fvf & gfx::Fvf::DIFFUSE) {
+      Attribute(ffloc::kDiffuse, vb, stride, off, gfx::VSD::D3DCOLOR);
+      off += 4;
+    }
+    if (fvf & gfx::Fvf::SPECULAR) {
+      Attribute(ffloc::kSpecular, vb, stride, off, gfx::VSD::D3DCOLOR);
+      off += 4;
+    }
+    if (texSets > 0) Attribute(ffloc::kTex0, vb, stride, off, gfx::VSD::FLOAT2);
+
+    const ProgramInfo& f = *info;
+    Uniform1(f.preTransformed, preTransformed);
+    glUniform2f(f.viewport, float(s.width), float(s.height));
+    Uniform1(f.hasDiffuse, (fvf & gfx::Fvf::DIFFUSE) != 0);
+    Uniform1(f.hasSpecular, (fvf & gfx::Fvf::SPECULAR) != 0);
+    Uniform1(f.hasNormal, (fvf & gfx::Fvf::NORMAL) != 0);
+    if (!preTransformed) {
+      core::Matrix wv = core::Multiply(s.world, s.view);
+      float nm[9];
+      NormalMatrix(wv, nm);
+      glUniformMatrix4fv(f.worldView, 1, GL_FALSE, &wv.m[0][0]);
+      glUniformMatrix3fv(f.normalMatrix, 1, GL_FALSE, nm);
+      glUniformMatrix4fv(f.projection, 1, GL_FALSE, &s.projection.m[0][0]);
+      glUniformMatrix4fv(f.texMatrix, 1, GL_FALSE, &s.texture0.m[0][0]);
+      bool lighting = rs(R::LIGHTING) != 0;
+      Uniform1(f.lighting, lighting);
+      Uniform1(f.lightOn, s.lightOn);
+      Uniform1(f.specularEnable, rs(R::SPECULARENABLE) != 0);
+      Uniform1(f.normalize, rs(R::NORMALIZENORMALS) != 0);
+      Uniform1(f.colorVertex, rs(R::COLORVERTEX) != 0);
+      // The light shines along its direction in world space; the shader wants
+      // the unit vector towards it in camera space.
+      core::Vec3 dir = core::Vec3TransformNormal(s.light.Direction, s.view);
+      dir = core::Normalize(dir);
+      glUniform3f(f.lightToward, -dir.x, -dir.y, -dir.z);
+      Uniform4(f.lightDiffuse, s.light.Diffuse);
+      Uniform4(f.lightSpecular, s.light.Specular);
+      Uniform4(f.lightAmbient, s.light.Ambient);
+      Uniform4(f.matDiffuse, s.material.Diffuse);
+      Uniform4(f.matAmbient, s.material.Ambient);
+      Uniform4(f.matSpecular, s.material.Specular);
+      Uniform4(f.matEmissive, s.material.Emissive);
+      glUniform1f(f.matPower, s.material.Power);
+      float amb[4];
+      Colour4(rs(R::AMBIENT), amb);
+      glUniform4fv(f.globalAmbient, 1, amb);
+      glUniform4i(f.materialSource, int(rs(R::DIFFUSEMATERIALSOURCE)),
+                  int(rs(R::SPECULARMATERIALSOURCE)), int(rs(R::AMBIENTMATERIALSOURCE)),
+                  int(rs(R::EMISSIVEMATERIALSOURCE)));
+      uint32_t tci = tss(T::TEXCOORDINDEX);
+      Uniform1(f.texGen, tci == gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR ? 3 : 0);
+      Uniform1(f.texTransform, int(tss(T::TEXTURETRANSFORMFLAGS) & 0xFF));
+      bool fog = rs(R::FOGENABLE) != 0;
+      uint32_t fogMode = rs(R::FOGVERTEXMODE);
+      if (fog && fogMode != gfx::FOG::LINEAR)
+        ReportUnsupported("fixed-function fog without FOGVERTEXMODE LINEAR", fogMode);
+      Uniform1(f.fogMode, fog && fogMode == gfx::FOG::LINEAR ? 3 : 0);
+      Uniform1(f.rangeFog, rs(R::RANGEFOGENABLE) != 0);
+      glUniform1f(f.fogStart, BitsFloat(rs(R::FOGSTART)));
+      glUniform1f(f.fogEnd, BitsFloat(rs(R::FOGEND)));
+    } else if (rs(R::FOGENABLE)) {
+      ReportUnsupported("fog on pre-transformed vertices");
+    }
+  }
+
+  // Position conventions.
+  glUniform2f(info->pixelOffset, 1.0f / float(s.width), 1.0f / float(s.height));
+  Uniform1(info->depthRemap, !s.clipControl);
+
+  // Texture stage 0.
+  gfx::BaseTexture* tex = s.textures[0];
+  int kind = 0;
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (tex && tex->GetType() == gfx::ResourceType::TEXTURE) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GlTexture*>(tex)->name);
+    kind = 1;
+  } else if (tex && tex->GetType() == gfx::ResourceType::CUBETEXTURE) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GlCubeTexture*>(tex)->name);
+    glActiveTexture(GL_TEXTURE0);
+    kind = 2;
+  }
+  Uniform1(info->texKind, kind);
+  {
+    uint32_t mag = tss(T::MAGFILTER), min = tss(T::MINFILTER), mip = tss(T::MIPFILTER);
+    GLint magF = mag == gfx::TEXF::LINEAR ? GL_LINEAR : GL_NEAREST;
+    GLint minF;
+    bool linear = min == gfx::TEXF::LINEAR;
+    if (mip == gfx::TEXF::LINEAR)
+      minF = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    else if (mip == gfx::TEXF::POINT)
+      minF = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else
+      minF = linear ? GL_LINEAR : GL_NEAREST;
+    float border[4];
+    Colour4(tss(T::BORDERCOLOR), border);
+    for (int u = 0; u < 2; ++u) {
+      GLuint sm = s.samplers[u];
+      glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magF);
+      glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minF);
+      glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, AddressMode(tss(T::ADDRESSU)));
+      glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, AddressMode(tss(T::ADDRESSV)));
+      glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, AddressMode(tss(T::ADDRESSW)));
+      glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+      glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, BitsFloat(tss(T::MIPMAPLODBIAS)));
+      glBindSampler(GLuint(u), sm);
+    }
+  }
+  glUniform3i(info->colorStage, int(tss(T::COLOROP)), int(tss(T::COLORARG1)),
+              int(tss(T::COLORARG2)));
+  glUniform3i(info->alphaStage, int(tss(T::ALPHAOP)), int(tss(T::ALPHAARG1)),
+              int(tss(T::ALPHAARG2)));
+  float tfactor[4];
+  Colour4(rs(R::TEXTUREFACTOR), tfactor);
+  glUniform4fv(info->textureFactor, 1, tfactor);
+  Uniform1(info->specularAdd, rs(R::SPECULARENABLE) != 0);
+  if (program && rs(R::FOGENABLE) && rs(R::FOGTABLEMODE) != gfx::FOG::NONE)
+    ReportUnsupported("table fog with a vertex program");
+  Uniform1(info->fogEnable, rs(R::FOGENABLE) != 0 && !preTransformed);
+  float fogColour[4];
+  Colour4(rs(R::FOGCOLOR), fogColour);
+  glUniform3f(info->fogColour, fogColour[0], fogColour[1], fogColour[2]);
+
+  // Output merger.
+  if (rs(R::ZENABLE)) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(rs(R::ZFUNC)));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs(R::ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+  if (rs(R::ALPHABLENDENABLE)) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(BlendFactor(rs(R::SRCBLEND)), BlendFactor(rs(R::DESTBLEND)));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  uint32_t cw = rs(R::COLORWRITEENABLE);
+  glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+  // With the top row stored first, Direct3D's clockwise front faces are GL's
+  // counter-clockwise ones.
+  glFrontFace(GL_CCW);
+  switch (rs(R::CULLMODE)) {
+    case gfx::CULL::NONE: glDisable(GL_CULL_FACE); break;
+    case gfx::CULL::CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+  }
+
+  if (indexed) {
+    auto* ib = static_cast<GlIndexBuffer*>(s.indices);
+    if (!ib) return D3DERR_INVALIDCALL;
+    uint32_t size = ib->Wide() ? 4 : 2;
+    if ((uint64_t(first) + uint64_t(vertices)) * size > ib->buffer.Size())
+      return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buffer.name);
+    glDrawElementsBaseVertex(mode, vertices, ib->Wide() ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(first) * size),
+                             GLint(s.baseVertex));
+  } else {
+    glDrawArrays(mode, GLint(first), vertices);
+  }
+  return S_OK;
+}
+
+HRESULT GlDevice::DrawPrimitive(gfx::PrimitiveType type, uint32_t startVertex,
+                                uint32_t primitiveCount) {
+  return Draw(*s_, type, startVertex, primitiveCount, false);
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(gfx::PrimitiveType type, uint32_t, uint32_t,
+                                       uint32_t startIndex, uint32_t primitiveCount) {
+  return Draw(*s_, type, startIndex, primitiveCount, true);
+}
+
+HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
+                        gfx::D3DCOLOR color, float z, uint32_t) {
+  GlState& s = *s_;
+  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  GLbitfield mask = 0;
+  if (flags & gfx::ClearFlags::TARGET) {
+    float c[4];
+    Colour4(color, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & gfx::ClearFlags::ZBUFFER) {
+    glClearDepth(z);
+    glDepthMask(GL_TRUE);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & gfx::ClearFlags::STENCIL) ReportUnsupported("stencil clear");
+  if (count == 0 || !rects) {
+    glClear(mask);
+    return S_OK;
+  }
+  // The target stores the top row first, so D3D rectangles need no flip.
+  glEnable(GL_SCISSOR_TEST);
+  for (uint32_t i = 0; i < count; ++i) {
+    const gfx::Rect& r = rects[i];
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glClear(mask);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  return S_OK;
+}
+
+HRESULT GlDevice::BeginScene() {
+  if (s_->inScene) return D3DERR_INVALIDCALL;
+  s_->inScene = true;
+  return S_OK;
+}
+
+HRESULT GlDevice::EndScene() {
+  if (!s_->inScene) return D3DERR_INVALIDCALL;
+  s_->inScene = false;
+  return S_OK;
+}
+
+HRESULT GlDevice::Present() {
+  GlState& s = *s_;
+  if (!s.target) {
+    glFlush();
+    return S_OK;
+  }
+  int w = 0, h = 0;
+  s.target->DrawableSize(&w, &h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // Flipped: the window's default framebuffer keeps GL's bottom-up rows.
+  glBlitFramebuffer(0, 0, GLint(s.width), GLint(s.height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+  s.target->Swap();
+  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  return S_OK;
+}
+
+HRESULT GlDevice::TestCooperativeLevel() { return S_OK; }
+
+HRESULT GlDevice::Reset(gfx::PresentParameters* params) {
+  GlState& s = *s_;
+  uint32_t w = s.width, h = s.height;
+  if (params) {
+    if (params->BackBufferWidth) w = params->BackBufferWidth;
+    if (params->BackBufferHeight) h = params->BackBufferHeight;
+    if (params->EnableAutoDepthStencil) s.depthFormat = params->AutoDepthStencilFormat;
+  }
+  // Like Direct3D 8: states go back to their defaults and the programs are gone.
+  for (auto*& t : s.textures) gfx::SafeRelease(t);
+  for (auto*& v : s.streams) gfx::SafeRelease(v);
+  gfx::SafeRelease(s.indices);
+  s.DeleteShaders();
+  s.shader = 0;
+  s.DefaultStates();
+  s.inScene = false;
+  return s.MakeTarget(w, h) ? S_OK : D3DERR_INVALIDCALL;
+}
+
+}  // namespace gl

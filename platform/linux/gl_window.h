@@ -1,0 +1,33 @@
+// An SDL2 window with an OpenGL 3.3 core context, and the PresentTarget the
+// GlDevice shows its back buffer on. Pairs with gl_device.h.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/linux/gl_device.h"
+
+struct SDL_Window;
+
+namespace gl {
+
+class GlWindow : public PresentTarget {
+ public:
+  // A window with the given client size; hidden windows serve headless
+  // rendering (the device draws offscreen either way). Empty on failure,
+  // with the reason in *error.
+  static GlWindow* Create(const char* title, int clientWidth, int clientHeight, bool visible,
+                          std::string* error);
+  ~GlWindow() override;
+
+  SDL_Window* Window() const { return window_; }
+  uint32_t WindowId() const;
+  void DrawableSize(int* width, int* height) override;
+  void Swap() override;
+
+ private:
+  GlWindow() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace gl

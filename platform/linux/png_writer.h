@@ -1,0 +1,15 @@
+// Writes rows of RGBA bytes (top row first) as an 8-bit RGB PNG, and reads
+// one back as RGBA (for the reference comparisons of the tests).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace linuxos {
+
+bool WritePngRgb(const std::string& path, uint32_t width, uint32_t height,
+                 const std::vector<uint8_t>& rgba, std::string* error);
+bool ReadPngRgba(const std::string& path, uint32_t* width, uint32_t* height,
+                 std::vector<uint8_t>* rgba, std::string* error);
+
+}  // namespace linuxos

@@ -1,0 +1,179 @@
+#include "scene/scene.h"
+
+#include <ctime>
+
+#include "assets/texture_loader.h"
+#include "core/crt_rand.h"
+#include "gfx/current.h"
+#include "scene/paths.h"
+
+namespace scene {
+namespace {
+
+uint32_t CalendarSeed() { return static_cast<uint32_t>(std::time(nullptr)); }
+SeedSource g_seedSource = &CalendarSeed;
+
+struct ShaftPlacement {
+  core::Vec3 position;
+  float halfWidth, footLeft, footRight, intensity;
+};
+constexpr ShaftPlacement kShafts[8] = {
+    {{-15, -6, -8}, 0.5f, 7, 8, 1.0f},     {{-14.5f, -6, -8}, 0.3f, 9, 10, 0.57f},
+    {{-40, -6, 40}, 0.6f, 9, 10, 1.0f},    {{-36, -6, 40}, 0.7f, 9, 10, 0.6f},
+    {{28, -6, 27}, 0.6f, -6, -6, 0.9f},    {{26, -6, 29}, 0.6f, -0.5f, 0.5f, 0.9f},
+    {{27, -6, 28}, 0.9f, -5, -5, 0.5f},    {{14, -6, -19}, 0.6f, 5, 6, 0.6f},
+};
+
+std::unique_ptr<DS_AnimationBase> Path(int kind, core::Vec3 centre, float a, float b) {
+  return CreateAnimation(kind, centre, a, b);
+}
+
+}  // namespace
+
+void SetBuildSeedSource(SeedSource source) { g_seedSource = source ? source : &CalendarSeed; }
+
+std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
+  auto env = std::make_unique<EnvironmentCube>();
+  uint16_t ids[6];
+  for (int i = 0; i < 6; ++i) ids[i] = uint16_t(firstFaceId + i);
+  // A failed build leaves the cube empty; the water then reflects nothing.
+  assets::CreateCubeTextureFromFaces(ids, 128, &env->cube);
+  return env;
+}
+
+Scene::Scene() { camera.InitCamera({0, 0, -5}, {0, 0, 8}, {0, 1, 0}); }
+
+Scene::~Scene() {
+  // Lists and the tree only point at members; the owned objects release
+  // their device objects in their own destructors.
+  ReleaseSceneLists();
+  if (CurrentCamera() == &camera) SetCurrentCamera(nullptr);
+  if (assets::CurrentTextureCache() == &textureCache) assets::SetCurrentTextureCache(nullptr);
+}
+
+void Scene::MakeSceneCurrent(gfx::Device* device) {
+  device_ = device;
+  gfx::SetCurrentDevice(device);
+  SetCurrentCamera(&camera);
+  assets::SetCurrentTextureCache(&textureCache);
+}
+
+void Scene::ReleaseSceneLists() {
+  StaticList.clear();
+  FishList.clear();
+  SharkList.clear();
+  SharkCausticList.clear();
+  ShaftList.clear();
+  if (water) water->ReleaseVertexBuffer();
+}
+
+void Scene::BuildScene(const SceneSetupParams& p) {
+  core::CrtSrand(g_seedSource());
+  extraPasses = p.brightness != 1;
+
+  // Each build replaces the renderer, water and cube: the old ones release
+  // their device objects as they go.
+  renderer = render::CreateRenderer(render::kFirstCausticId, render::kDeepColour,
+                                    render::kLightColour, p.brightness);
+  environmentCube = CreateEnvironmentCube(163);
+  water = render::CreateWaterSurface(3, 10);
+  water->level = 10.0f;
+  water->farEdge = 0.82f;
+  water->animationSpeed = p.speedFactor * 1.2857141f;
+  water->SetupWaterMaterial();
+
+  // The tree is rebuilt with the lists; appending to the old one would
+  // update every node twice after a device reset.
+  root.children.clear();
+
+  seabed.Load(140, 141, true);
+  StaticList.push_back(&seabed);
+  root.AddChild(&seabed);
+
+  plantField.BuildPlantField(143, 162);
+
+  sceneryD.Load(158, 159, true);
+  sceneryA.Load(150, 146, true);
+  sceneryC.Load(152, 148, true);
+  sceneryB.Load(151, 147, false);
+  for (MeshNode* n : {&sceneryB, &sceneryA, &sceneryC, &sceneryD}) StaticList.push_back(n);
+  for (MeshNode* n : {&sceneryB, &sceneryA, &sceneryC, &sceneryD}) root.AddChild(n);
+
+  fish1.Load(156, 154, false);
+  fish1.SetSwimRate(2.5f, 0.0f);
+  fish2 = fish1;
+  fish3 = fish2;
+  fish1.SetPath(Path(5, {0, 1.4f, 0}, 10, 5), 0.1f);
+  fish2.SetPath(Path(5, {0, 0.9f, 0}, 5, 10), -0.1f);
+  fish3.SetPath(Path(5, {0, -1.5f, 0}, 5, 10), 0.15f);
+  for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) FishList.push_back(n);
+  for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) root.AddChild(n);
+
+  shark1.Load(169, 102, true);
+  shark2 = shark1;
+  shark2.SetPath(Path(2, {0, 0, 20}, 15, 15), 0.12f);
+  shark2.base = core::Scaling(0.0045f, 0.0045f, 0.0045f);
+  shark2.SetKeyframeRate(0.8f, 0.0f);
+  shark1.SetPath(Path(3, {-14, 4, -4}, 12, 12), 0.15f);
+  shark1.base = core::Multiply(core::Scaling(0.0055f, 0.0055f, 0.0055f),
+                               core::RotationY(180.0f * 2.0f * 3.1415927f / 360.0f));
+  shark1.SetKeyframeRate(0.9f, 2.0f);
+  SharkList.push_back(&shark1);
+  SharkList.push_back(&shark2);
+  SharkCausticList.push_back(&shark1);
+  SharkCausticList.push_back(&shark2);
+  root.AddChild(&shark1);
+  root.AddChild(&shark2);
+
+  for (int i = 0; i < 8; ++i) {
+    const ShaftPlacement& s = kShafts[i];
+    render::LightShaftShape shape{21.0f, -3.0f, s.halfWidth, s.footLeft, s.footRight};
+    shafts[i].BuildLightShaft(149, s.position, shape, s.intensity);
+    ShaftList.push_back(&shafts[i]);
+  }
+
+  SetupSceneDevice(&camera, renderer.get(), p.backBuffer.Width, p.backBuffer.Height, p.viewKind);
+}
+
+void Scene::UpdateScene(float t) {
+  SetSceneTime(t);
+  camera.UpdateCamera(t);
+  if (renderer) renderer->UpdateRenderer(camera, t);
+  shark1.UpdateKeyframe(t);
+  shark2.UpdateKeyframe(t);
+  fish1.UpdateWeights(t);
+  fish2.UpdateWeights(t);
+  fish3.UpdateWeights(t);
+  for (auto& shaft : shafts) shaft.UpdateLightShaft(t);
+  plantField.UpdatePlantField(t);
+  if (water) water->UpdateWaterSurface();
+  root.UpdateNode(nullptr);
+}
+
+bool Scene::BeginSceneFrame() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device || FAILED(device->BeginScene())) return false;
+  if (renderer) renderer->DrawBackground();
+  return true;
+}
+
+void Scene::DrawScene() {
+  if (!renderer) return;
+  render::SceneDrawInputs in;
+  in.water = water.get();
+  in.environmentCube = environmentCube ? environmentCube->cube : nullptr;
+  in.staticList = StaticList;
+  in.fishList = FishList;
+  in.sharkList = SharkList;
+  in.sharkCausticList = SharkCausticList;
+  in.shaftList = ShaftList;
+  in.plants = &plantField;
+  in.extraPasses = extraPasses;
+  renderer->DrawScene(in);
+}
+
+void Scene::EndSceneFrame() {
+  if (gfx::Device* device = gfx::CurrentDevice()) device->EndScene();
+}
+
+}  // namespace scene

@@ -1,0 +1,85 @@
+// The underwater scene of one screen unit: every node by value, the renderer,
+// water surface and sky cube it owns, the draw lists and the root of the
+// node tree. BuildScene fills it on a device; UpdateScene advances it.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "assets/texture_cache.h"
+#include "gfx/device.h"
+#include "render/light_shafts.h"
+#include "render/plant_field.h"
+#include "render/renderer.h"
+#include "render/water_surface.h"
+#include "scene/camera.h"
+#include "scene/scene_node.h"
+
+namespace scene {
+
+// What the application hands to the scene build.
+struct SceneSetupParams {
+  gfx::Device* device = nullptr;
+  gfx::SurfaceDesc backBuffer{};
+  int32_t brightness = 5;
+  float speedFactor = 1.0f;
+  ViewKind viewKind = ViewKind::Center;
+};
+
+// The sky cube the water surface reflects.
+class EnvironmentCube {
+ public:
+  EnvironmentCube() = default;
+  EnvironmentCube(const EnvironmentCube&) = delete;
+  EnvironmentCube& operator=(const EnvironmentCube&) = delete;
+  ~EnvironmentCube() { gfx::SafeRelease(cube); }
+  gfx::CubeTexture* cube = nullptr;
+};
+
+// Faces 163 ... 168 copied at 128 x 128 with a full filtered mip chain.
+std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId);
+
+class Scene {
+ public:
+  Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  void MakeSceneCurrent(gfx::Device* device);
+  void BuildScene(const SceneSetupParams& params);
+  void ReleaseSceneLists();
+
+  void UpdateScene(float t);
+  bool BeginSceneFrame();
+  void DrawScene();
+  void EndSceneFrame();
+
+  bool extraPasses = false;
+  std::unique_ptr<render::WaterSurface> water;
+  std::unique_ptr<EnvironmentCube> environmentCube;
+  MeshNode seabed;
+  MeshNode sceneryA, sceneryB, sceneryC, sceneryD;
+  MorphMeshNode fish1, fish2, fish3;
+  KeyframeMeshNode shark1, shark2;
+  render::LightShaft shafts[8];  // draw their flicker phases here, before any seeding
+  render::PlantField plantField;
+  std::unique_ptr<render::Renderer> renderer;
+  Camera camera;
+  assets::TextureCache textureCache;
+  DrawList<MeshNode> StaticList;
+  DrawList<MorphMeshNode> FishList;
+  DrawList<KeyframeMeshNode> SharkList;
+  DrawList<KeyframeMeshNode> SharkCausticList;
+  DrawList<render::LightShaft> ShaftList;
+  SceneNode root;
+
+ private:
+  gfx::Device* device_ = nullptr;
+};
+
+// The process-wide calendar clock the build seeds the generator from;
+// replaceable so that a moment can be rendered reproducibly.
+using SeedSource = uint32_t (*)();
+void SetBuildSeedSource(SeedSource source);  // nullptr: time(NULL)
+
+}  // namespace scene

@@ -1,0 +1,211 @@
+// The whole scene built from the embedded assets on the recording device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/scene_units.h"
+#include "core/crt_rand.h"
+#include "core/hresult.h"
+#include "gfx/current.h"
+#include "scene/scene.h"
+#include "tests/fakes/recording_device.h"
+
+namespace {
+
+using scene::Scene;
+
+uint32_t FixedSeed() { return 1234; }
+
+scene::SceneSetupParams Params(gfx::Device* device, int brightness, float speed = 1.1666667f) {
+  scene::SceneSetupParams p;
+  p.device = device;
+  p.backBuffer.Width = 640;
+  p.backBuffer.Height = 480;
+  p.brightness = brightness;
+  p.speedFactor = speed;
+  p.viewKind = scene::ViewKind::Center;
+  return p;
+}
+
+class SceneBuild : public ::testing::Test {
+ protected:
+  void SetUp() override { scene::SetBuildSeedSource(&FixedSeed); }
+  void TearDown() override {
+    scene::SetBuildSeedSource(nullptr);
+    gfx::SetCurrentDevice(nullptr);
+  }
+  fakes::RecordingDevice device{640, 480};
+};
+
+template <typename List, typename... Nodes>
+void ExpectList(const List& list, Nodes*... expected) {
+  std::vector<const void*> want{static_cast<const void*>(expected)...};
+  std::vector<const void*> got(list.begin(), list.end());
+  EXPECT_EQ(got, want);
+}
+
+void ExpectListsOfOneBuild(Scene& s) {
+  ExpectList(s.StaticList, &s.seabed, &s.sceneryB, &s.sceneryA, &s.sceneryC, &s.sceneryD);
+  ExpectList(s.FishList, &s.fish1, &s.fish2, &s.fish3);
+  ExpectList(s.SharkList, &s.shark1, &s.shark2);
+  ExpectList(s.SharkCausticList, &s.shark1, &s.shark2);
+  ASSERT_EQ(s.ShaftList.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(s.ShaftList[i], &s.shafts[i]);
+  std::vector<const void*> children(s.root.children.begin(), s.root.children.end());
+  std::vector<const void*> want{&s.seabed, &s.sceneryB, &s.sceneryA, &s.sceneryC, &s.sceneryD,
+                                &s.fish1,  &s.fish2,    &s.fish3,    &s.shark1,    &s.shark2};
+  EXPECT_EQ(children, want);
+}
+
+TEST_F(SceneBuild, DrawListsHoldEachMemberOnceAfterOneAndTwoBuilds) {
+  Scene s;
+  s.MakeSceneCurrent(&device);
+  s.BuildScene(Params(&device, 5));
+  ExpectListsOfOneBuild(s);
+  EXPECT_TRUE(s.extraPasses);
+
+  s.ReleaseSceneLists();
+  EXPECT_TRUE(s.StaticList.empty() && s.ShaftList.empty());
+  s.BuildScene(Params(&device, 1));
+  ExpectListsOfOneBuild(s);
+  EXPECT_FALSE(s.extraPasses);
+}
+
+TEST_F(SceneBuild, EveryObjectGetsItsAssets) {
+  Scene s;
+  s.MakeSceneCurrent(&device);
+  s.BuildScene(Params(&device, 5));
+  struct Expect {
+    const char* name;
+    uint32_t vertices, triangles;
+    const scene::MeshNode* node;
+  } meshes[] = {
+      {"seabed", 1490, 8490 / 3, &s.seabed}, {"rocks", 1024, 4905 / 3, &s.sceneryA},
+      {"prop", 10318, 37107 / 3, &s.sceneryB}, {"chest", 48, 108 / 3, &s.sceneryC},
+      {"wreck", 6505, 9843 / 3, &s.sceneryD},
+  };
+  for (auto& m : meshes) {
+    SCOPED_TRACE(m.name);
+    EXPECT_NE(m.node->vertices.buffer, nullptr);
+    EXPECT_NE(m.node->texture, nullptr);
+    EXPECT_GT(m.node->vertices.vertexCount, 0u);
+    EXPECT_GT(m.node->indices.triangleCount, 0u);
+  }
+  EXPECT_NE(s.fish1.texture, nullptr);
+  EXPECT_EQ(s.fish1.frames[0].buffer, s.fish3.frames[0].buffer);  // copies share
+  EXPECT_EQ(s.shark1.poses[4].buffer, s.shark1.poses[0].buffer);
+  EXPECT_EQ(s.shafts[0].texture, s.shafts[7].texture);             // through the cache
+  ASSERT_NE(s.environmentCube, nullptr);
+  ASSERT_NE(s.environmentCube->cube, nullptr);
+  EXPECT_EQ(s.environmentCube->cube->GetLevelCount(), 8u);  // 128 -> 1
+  EXPECT_EQ(s.plantField.count, 115u);
+  for (int i = 0; i < 32; ++i) EXPECT_NE(s.renderer->causticFrames[i], nullptr);
+}
+
+TEST_F(SceneBuild, WaterSpeedFollowsTheSpeedSetting) {
+  struct Case {
+    int setting;
+    float factor, animationSpeed;
+  } cases[] = {{1, 0.5f, 0.6428571f}, {5, 1.1666667f, 1.5f}, {9, 1.8333334f, 2.3571427f}};
+  Scene s;
+  s.MakeSceneCurrent(&device);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(app::SpeedFactor(c.setting), c.factor);
+    s.BuildScene(Params(&device, 5, app::SpeedFactor(c.setting)));
+    EXPECT_FLOAT_EQ(s.water->animationSpeed, c.animationSpeed);
+    EXPECT_EQ(s.water->level, 10.0f);
+    EXPECT_EQ(s.water->farEdge, 0.82f);
+  }
+  EXPECT_EQ(app::SpeedFactor(4), 1.0f);
+}
+
+TEST_F(SceneBuild, NothingLeaksAfterDestructionOrAHundredRebuilds) {
+  {
+    Scene s;
+    s.MakeSceneCurrent(&device);
+    for (int i = 0; i < 100; ++i) {
+      s.ReleaseSceneLists();
+      s.BuildScene(Params(&device, 1 + i % 9));
+      if (i % 10 == 0) {
+        s.UpdateScene(float(i));
+        if (s.BeginSceneFrame()) {
+          s.DrawScene();
+          s.EndSceneFrame();
+        }
+      }
+    }
+    device.ReleaseBindings();
+    // One build's worth of objects is alive while the scene exists.
+    int afterOneBuildLive = device.LiveObjects();
+    EXPECT_GT(afterOneBuildLive, 0);
+    EXPECT_LT(afterOneBuildLive, 120);
+  }
+  device.ReleaseBindings();
+  EXPECT_EQ(device.LiveObjects(), 0) << [&] {
+    std::string s;
+    for (auto& [k, n] : device.LiveByKind()) s += k + "=" + std::to_string(n) + " ";
+    return s;
+  }();
+}
+
+TEST_F(SceneBuild, AFrameDrawsEveryPassAndAFailedBeginSceneStillAdvances) {
+  Scene s;
+  s.MakeSceneCurrent(&device);
+  s.BuildScene(Params(&device, 5));
+  device.ClearCalls();
+  s.UpdateScene(3.0f);
+  ASSERT_TRUE(s.BeginSceneFrame());
+  s.DrawScene();
+  s.EndSceneFrame();
+  auto names = device.CallNames();
+  EXPECT_EQ(names.front(), "BeginScene");
+  EXPECT_EQ(names.back(), "EndScene");
+  // Background: two quads; water: one grid; five statics twice (lit and
+  // caustic), three fish, two sharks twice, the plant field, eight shafts.
+  size_t draws = std::count(names.begin(), names.end(), "DrawIndexedPrimitive") +
+                 std::count(names.begin(), names.end(), "DrawPrimitive");
+  EXPECT_EQ(draws, 2u + 1u + 5u + 3u + 2u + 5u + 2u + 1u + 8u);
+
+  device.ClearCalls();
+  device.beginSceneResult = E_FAIL;
+  s.UpdateScene(4.0f);
+  EXPECT_FALSE(s.BeginSceneFrame());
+  EXPECT_EQ(device.CallNames(), std::vector<std::string>{"BeginScene"});
+  EXPECT_EQ(scene::SceneTime(), 4.0f);
+}
+
+TEST(ViewKind, FollowsUnitsMonitorsAndAllScreensSame) {
+  using scene::ViewKind;
+  struct Case {
+    int units;
+    int32_t left;
+    bool same;
+    ViewKind expected;
+  } cases[] = {
+      {1, 0, false, ViewKind::Center},  {2, 0, false, ViewKind::Left},
+      {2, 1024, false, ViewKind::Right}, {2, 0, true, ViewKind::Right},
+      {2, -1280, true, ViewKind::Left}, {3, 0, false, ViewKind::Center},
+  };
+  for (auto& c : cases) EXPECT_EQ(app::ViewKindOf(c.units, c.left, c.same), c.expected);
+}
+
+TEST(SceneUnits, DrawFrameScalesAppTimeBySpeed) {
+  scene::SetBuildSeedSource(&FixedSeed);
+  fakes::RecordingDevice device{800, 600};
+  app::SceneUnits units;
+  units.OnUnitSelected(0, &device);
+  gfx::SurfaceDesc bb;
+  bb.Width = 800;
+  bb.Height = 600;
+  ASSERT_EQ(units.OnDeviceReset(bb, 5, 1, scene::ViewKind::Center), S_OK);
+  units.DrawFrame(10.0f);
+  EXPECT_EQ(scene::SceneTime(), 5.0f);
+  units.OnDeviceLost();
+  EXPECT_TRUE(units.CurrentScene()->StaticList.empty());
+  scene::SetBuildSeedSource(nullptr);
+  gfx::SetCurrentDevice(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The Windows back-end on Wine's Direct3D 8: the device seam on a real device
+// (resources, vertex programs from raw tokens, the background read back), and
+// "Marevia 3D.scr /t" as a process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/background_frame.h"
+#include "platform/win32/d3d8_device.h"
+#include "platform/win32/image_readback.h"
+#include "platform/win32/snapshot_options.h"
+#include "platform/win32/test_saver.h"
+
+namespace {
+
+// A hidden window with a windowed device whose back buffer can be read.
+class D3D8DeviceTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kWidth = 600, kHeight = 400;
+
+  void SetUp() override {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    win32::RegisterSaverClass(instance, DefWindowProcA);
+    window_ = CreateWindowExA(0, win32::kSaverWindowClass, "device test", WS_POPUP, 0, 0,
+                              kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(window_, nullptr);
+    d3d_.reset(win32::Direct3D8::Create());
+    ASSERT_NE(d3d_, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
+    ASSERT_EQ(win32::ChooseWindowedDevice(d3d_->Get(), D3DADAPTER_DEFAULT, &choice_), S_OK);
+    gfx::PresentParameters pp = win32::WindowedPresentParameters(
+        choice_, window_, kWidth, kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
+    ASSERT_EQ(win32::CreateDevice(d3d_->Get(), window_, choice_, &pp, &device_), S_OK);
+  }
+  void TearDown() override {
+    gfx::SafeRelease(device_);
+    d3d_.reset();
+    if (window_) DestroyWindow(window_);
+  }
+
+  HWND window_ = nullptr;
+  std::unique_ptr<win32::Direct3D8> d3d_;
+  win32::WindowedChoice choice_;
+  gfx::Device* device_ = nullptr;
+};
+
+TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
+  const D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4,
+                                  D3DFMT_D32};
+  EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), choice_.depthFormat),
+            std::end(candidates));
+  EXPECT_NE(choice_.behaviour, 0u);
+  EXPECT_TRUE(device_->SupportsTextureFormat(gfx::Format::A8R8G8B8));
+  EXPECT_FALSE(device_->SupportsTextureFormat(gfx::Format(gfx::MakeFourCC('M', 'R', 'V', 'A'))));
+}
+
+TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
+  win32::BackgroundFrame frame;
+  ASSERT_EQ(frame.Build(*device_), S_OK);
+  ASSERT_EQ(win32::DrawBackgroundScene(*device_, frame), S_OK);
+  win32::RgbImage image;
+  ASSERT_EQ(win32::ReadBackBuffer(*device_, &image), S_OK);
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+
+  // Light down to H / 2.9 (137.9), a gradient to H / 1.9 (210.5), deep below.
+  for (uint32_t x : {0u, 299u, 599u}) {
+    for (uint32_t y : {0u, 60u, 136u}) EXPECT_EQ(image.Pixel(x, y), 0x71B9BEu) << x << "," << y;
+    for (uint32_t y : {212u, 300u, 399u}) EXPECT_EQ(image.Pixel(x, y), 0x468E94u) << x << "," << y;
+  }
+  // The band fades without steps back up: every channel falls monotonically.
+  uint32_t previous = image.Pixel(10, 137);
+  for (uint32_t y = 138; y <= 211; ++y) {
+    const uint32_t p = image.Pixel(10, y);
+    for (int shift : {16, 8, 0})
+      EXPECT_LE((p >> shift) & 0xFF, (previous >> shift) & 0xFF) << "row " << y;
+    previous = p;
+  }
+  const uint32_t middle = image.Pixel(10, 174);
+  EXPECT_NEAR(double((middle >> 16) & 0xFF), (0x71 + 0x46) / 2.0, 3.0);
+}
+
+TEST_F(D3D8DeviceTest, ResourcesPassThroughAndKeepTheirContents) {
+  gfx::Texture* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 0, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED,
+                                   &texture),
+            S_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 3u);  // a full chain: 4, 2, 1
+  gfx::SurfaceDesc desc;
+  ASSERT_EQ(texture->GetLevelDesc(1, &desc), S_OK);
+  EXPECT_EQ(desc.Width, 2u);
+  EXPECT_EQ(desc.Format, gfx::Format::A8R8G8B8);
+  EXPECT_EQ(desc.Pool, gfx::Pool::MANAGED);
+  gfx::LockedRect locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+  static_cast<uint32_t*>(locked.pBits)[1] = 0x12345678;
+  ASSERT_EQ(texture->UnlockRect(0), S_OK);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, gfx::LockFlags::READONLY), S_OK);
+  EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[1], 0x12345678u);
+  texture->UnlockRect(0);
+  EXPECT_EQ(device_->SetTexture(0, texture), S_OK);
+  texture->Release();  // the device keeps its own reference to the real texture
+  EXPECT_EQ(device_->SetTexture(0, nullptr), S_OK);
+
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(96, gfx::Usage::WRITEONLY, 0x112, gfx::Pool::MANAGED, &vb),
+            S_OK);
+  gfx::BufferDesc bd;
+  ASSERT_EQ(vb->GetDesc(&bd), S_OK);
+  EXPECT_EQ(bd.Size, 96u);
+  EXPECT_EQ(bd.FVF, 0x112u);
+  EXPECT_EQ(bd.Type, gfx::ResourceType::VERTEXBUFFER);
+  gfx::IndexBuffer* ib = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(12, 0, gfx::Format::INDEX16, gfx::Pool::MANAGED, &ib), S_OK);
+  ASSERT_EQ(ib->GetDesc(&bd), S_OK);
+  EXPECT_EQ(bd.Format, gfx::Format::INDEX16);
+  EXPECT_EQ(bd.Size, 12u);
+  EXPECT_EQ(device_->SetIndices(ib, 0), S_OK);
+  EXPECT_EQ(device_->SetIndices(nullptr, 0), S_OK);
+  vb->Release();
+  ib->Release();
+
+  gfx::CubeTexture* cube = nullptr;
+  ASSERT_EQ(device_->CreateCubeTexture(8, 1, 0, gfx::Format::X8R8G8B8, gfx::Pool::MANAGED, &cube),
+            S_OK);
+  EXPECT_EQ(cube->GetType(), gfx::ResourceType::CUBETEXTURE);
+  ASSERT_EQ(cube->LockRect(gfx::CubeFace::NEGATIVE_Z, 0, &locked, nullptr, 0), S_OK);
+  EXPECT_GE(locked.Pitch, 32);
+  cube->UnlockRect(gfx::CubeFace::NEGATIVE_Z, 0);
+  cube->Release();
+
+  uint32_t value = 0;
+  ASSERT_EQ(device_->SetRenderState(gfx::RenderState::FOGCOLOR, 0x468E94), S_OK);
+  if (!(choice_.behaviour & D3DCREATE_PUREDEVICE)) {
+    ASSERT_EQ(device_->GetRenderState(gfx::RenderState::FOGCOLOR, &value), S_OK);
+    EXPECT_EQ(value, 0x468E94u);
+  }
+}
+
+// A vs.1.1 program given as raw tokens: oPos = v0, oD0 = c0.
+TEST_F(D3D8DeviceTest, VertexProgramFromTokensDrawsWithItsConstant) {
+  const uint32_t declaration[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT3),
+                                  gfx::VSD::End()};
+  const uint32_t program[] = {
+      0xFFFE0101,                          // vs.1.1
+      0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos, v0
+      0x00000001, 0xD00F0000, 0xA0E40000,  // mov oD0, c0
+      0x0000FFFF,
+  };
+  uint32_t handle = 0;
+  ASSERT_EQ(device_->CreateVertexShader(declaration, program, &handle, 0), S_OK);
+  EXPECT_EQ(handle & 1u, 1u) << "program handles are odd, FVF codes even";
+
+  // One triangle over the whole viewport, in clip space.
+  const float vertices[] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(sizeof(vertices), gfx::Usage::WRITEONLY, 0,
+                                        gfx::Pool::MANAGED, &vb),
+            S_OK);
+  uint8_t* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+  std::memcpy(data, vertices, sizeof(vertices));
+  vb->Unlock();
+
+  const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  device_->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, 0, 1.0f, 0);
+  ASSERT_EQ(device_->BeginScene(), S_OK);
+  device_->SetRenderState(gfx::RenderState::CULLMODE, gfx::CULL::NONE);
+  device_->SetRenderState(gfx::RenderState::ZENABLE, 0);
+  device_->SetRenderState(gfx::RenderState::FOGENABLE, 0);
+  device_->SetRenderState(gfx::RenderState::LIGHTING, 0);
+  ASSERT_EQ(device_->SetVertexShader(handle), S_OK);
+  ASSERT_EQ(device_->SetVertexShaderConstant(0, colour, 1), S_OK);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, 12), S_OK);
+  ASSERT_EQ(device_->DrawPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, 1), S_OK);
+  ASSERT_EQ(device_->EndScene(), S_OK);
+  device_->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+
+  win32::RgbImage image;
+  ASSERT_EQ(win32::ReadBackBuffer(*device_, &image), S_OK);
+  for (uint32_t y : {0u, 200u, 399u}) {
+    const uint32_t p = image.Pixel(300, y);
+    EXPECT_EQ((p >> 16) & 0xFF, 255u);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), 127.5, 1.0);
+    EXPECT_NEAR(double(p & 0xFF), 63.75, 1.0);
+  }
+  EXPECT_EQ(device_->DeleteVertexShader(handle), S_OK);
+}
+
+// "Marevia 3D.scr" as the system starts it.
+class ScrProcess {
+ public:
+  explicit ScrProcess(const char* arguments) {
+    std::string line = std::string("\"") + MAREVIA_SCR_PATH + "\" " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    started_ = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi_);
+  }
+  ~ScrProcess() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  // The exit code, or -1 when it still runs after the timeout.
+  long WaitExit(DWORD milliseconds) {
+    if (WaitForSingleObject(pi_.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return long(code);
+  }
+  bool Running() { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION pi_ = {};
+};
+
+HWND WaitForSaverWindow(ScrProcess& scr) {
+  for (int i = 0; i < 300 && scr.Running(); ++i) {
+    if (HWND w = FindWindowA(win32::kSaverWindowClass, win32::kWindowTitle)) return w;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    SetEnvironmentVariableA(name, value);
+  }
+  ~EnvironmentVariable() { SetEnvironmentVariableA(name_, nullptr); }
+
+ private:
+  const char* name_;
+};
+
+TEST(ScrTestMode, OpensTheTestWindowAndEndsWhenItIsClosed) {
+  ScrProcess scr("/t");
+  ASSERT_TRUE(scr.Started());
+  HWND window = WaitForSaverWindow(scr);
+  ASSERT_NE(window, nullptr) << "no D3DSaverWndClass window";
+
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right - client.left, 600);
+  EXPECT_EQ(client.bottom - client.top, 400);
+  const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  for (LONG_PTR bit : {LONG_PTR(WS_CAPTION), LONG_PTR(WS_SYSMENU), LONG_PTR(WS_MINIMIZEBOX)})
+    EXPECT_EQ(style & bit, bit);
+  EXPECT_EQ(GetClassLongPtrA(window, GCL_STYLE), ULONG_PTR(CS_HREDRAW | CS_VREDRAW));
+
+  // Input does not end Test mode; closing the window does.
+  Sleep(500);
+  PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageA(window, WM_LBUTTONDOWN, 0, 0);
+  for (int i = 0; i < 8; ++i) PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(10 + 20 * i, 10));
+  Sleep(500);
+  EXPECT_TRUE(scr.Running());
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(scr.WaitExit(30000), 0);
+}
+
+TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
+  EnvironmentVariable frames("MAREVIA_TEST_FRAMES", "30");
+  for (const char* arguments : {"/t", "-T"}) {
+    ScrProcess scr(arguments);
+    ASSERT_TRUE(scr.Started());
+    EXPECT_EQ(scr.WaitExit(60000), 0) << arguments;
+  }
+}
+
+TEST(ScrTestMode, OtherModesOpenNoWindow) {
+  // Full screen, configuration and password change are not built yet; they
+  // must at least end without leaving a window behind.
+  for (const char* arguments : {"", "/c", "/a"}) {
+    ScrProcess scr(arguments);
+    ASSERT_TRUE(scr.Started());
+    EXPECT_EQ(scr.WaitExit(30000), 0) << arguments;
+  }
+}
+
+// This program carries the saver's resource script too, so the class it
+// registers shows what the saver's does (class data is per process).
+TEST(SaverResources, ClassIconStringAndManifest) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  win32::RegisterSaverClass(instance, DefWindowProcA);
+  WNDCLASSA wc = {};
+  ASSERT_TRUE(GetClassInfoA(instance, win32::kSaverWindowClass, &wc));
+  EXPECT_EQ(wc.style, UINT(CS_HREDRAW | CS_VREDRAW));
+  EXPECT_EQ(wc.cbClsExtra, 0);
+  EXPECT_EQ(wc.cbWndExtra, 0);
+  EXPECT_NE(wc.hIcon, nullptr) << "icon 101";
+  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  EXPECT_EQ(HGDIOBJ(wc.hbrBackground), GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(wc.lpszMenuName, nullptr);
+
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(wc.hIcon, &info));
+  BITMAP bm = {};
+  GetObjectA(info.hbmColor, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+
+  char text[64] = {};
+  EXPECT_EQ(LoadStringA(instance, 1000, text, sizeof(text)), 22);
+  EXPECT_STREQ(text, "Marevia 3D Screensaver");
+  HRSRC manifest = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(manifest, nullptr);
+  const char* xml = static_cast<const char*>(LockResource(LoadResource(nullptr, manifest)));
+  const std::string body(xml, SizeofResource(nullptr, manifest));
+  EXPECT_NE(body.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(body.find("version=\"6.0.0.0\""), std::string::npos);
+}
+
+TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
+  const char* good[] = {"tool", "--time", "12.5", "--size", "640x480", "--seed", "7",
+                        "--view", "left", "--brightness", "9", "--speed", "1", "--out", "a.png"};
+  win32::SnapshotOptions o;
+  std::string error;
+  ASSERT_TRUE(win32::ParseSnapshotOptions(15, good, &o, &error)) << error;
+  EXPECT_DOUBLE_EQ(o.time, 12.5);
+  EXPECT_EQ(o.width, 640u);
+  EXPECT_EQ(o.height, 480u);
+  EXPECT_EQ(o.seed, 7u);
+  EXPECT_EQ(o.viewKind, 1);
+  EXPECT_EQ(o.brightness, 9);
+  EXPECT_EQ(o.speed, 1);
+  EXPECT_EQ(o.out, "a.png");
+
+  const char* minimal[] = {"tool", "--time", "0", "--size", "8x8", "--out", "b.png"};
+  ASSERT_TRUE(win32::ParseSnapshotOptions(7, minimal, &o, &error)) << error;
+  EXPECT_EQ(o.viewKind, 2);
+  EXPECT_EQ(o.brightness, 3);
+  EXPECT_EQ(o.speed, 5);
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"tool", "--size", "8x8", "--out", "b.png"},                        // no time
+      {"tool", "--time", "1", "--size", "8x8"},                           // no output
+      {"tool", "--time", "1", "--size", "0x8", "--out", "b.png"},         // empty
+      {"tool", "--time", "1", "--size", "8by8", "--out", "b.png"},
+      {"tool", "--time", "1", "--size", "99999x8", "--out", "b.png"},
+      {"tool", "--time", "-1", "--size", "8x8", "--out", "b.png"},
+      {"tool", "--time", "nan", "--size", "8x8", "--out", "b.png"},
+      {"tool", "--time", "1x", "--size", "8x8", "--out", "b.png"},
+      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--view", "up"},
+      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--brightness", "10"},
+      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--speed"},
+      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--fast", "1"},
+  };
+  for (const auto& args : bad) {
+    error.clear();
+    EXPECT_FALSE(win32::ParseSnapshotOptions(int(args.size()), args.data(), &o, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(Png, StoredBlocksCarryTheirLengthsAndChecksums) {
+  // 200 x 200 RGB is 120200 filtered bytes: two stored blocks.
+  win32::RgbImage image;
+  image.width = image.height = 200;
+  image.rgb.resize(200 * 200 * 3);
+  for (size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = uint8_t(i * 7);
+  const std::vector<uint8_t> png = win32::EncodePng(image);
+  auto be32 = [&](size_t at) {
+    return (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) |
+           (uint32_t(png[at + 2]) << 8) | png[at + 3];
+  };
+  ASSERT_GT(png.size(), 120200u);
+  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  EXPECT_EQ(be32(8), 13u);
+  EXPECT_EQ(be32(16), 200u);
+  EXPECT_EQ(be32(20), 200u);
+  // The well-known checksum of every IEND chunk closes the file.
+  EXPECT_EQ(be32(png.size() - 4), 0xAE426082u);
+  const size_t idat = 33;
+  EXPECT_EQ(std::memcmp(&png[idat + 4], "IDAT", 4), 0);
+  const size_t z = idat + 8;
+  EXPECT_EQ(png[z], 0x78);
+  EXPECT_EQ((png[z] * 256 + png[z + 1]) % 31, 0);
+  EXPECT_EQ(png[z + 2], 0);  // first block, not final
+  EXPECT_EQ(png[z + 3] | (png[z + 4] << 8), 65535);
+  EXPECT_EQ((png[z + 3] | (png[z + 4] << 8)) ^ (png[z + 5] | (png[z + 6] << 8)), 0xFFFF);
+  const size_t second = z + 2 + 5 + 65535;
+  EXPECT_EQ(png[second], 1);  // final block
+  EXPECT_EQ(png[second + 1] | (png[second + 2] << 8), 120200 - 65535);
+}
+
+}  // namespace
