@@ -225,3 +225,4 @@ void BM_DrawScene(benchmark::State& state) {
 BENCHMARK(BM_DrawScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

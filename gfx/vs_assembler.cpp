@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace gfx {
@@ -96,26 +97,9 @@ class LineParser {
   size_t pos_ = 0;
 };
 
-// Register "name" (already lower case, digits included) to type and index.
+// Register "name" (lower case) to type and index.
 std::optional<Failure> ResolveRegister(const std::string& name, int column, bool vs11,
                                        Operand* op) {
-  auto numbered = [&](const char* prefix, VsRegisterType type, uint32_t count,
-                      const char* range) -> std::optional<std::optional<Failure>> {
-    const size_t n = std::string(prefix).size();
-    if (name.size() <= n || name.compare(0, n, prefix) != 0) return std::nullopt;
-    uint32_t value = 0;
-    for (size_t i = n; i < name.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
-      value = value * 10 + uint32_t(name[i] - '0');
-      if (value > 0xFFFF) value = 0xFFFF;
-    }
-    if (value >= count)
-      return std::optional<Failure>(
-          Failure{column, "register '" + name + "' is out of range (" + range + ")"});
-    op->type = type;
-    op->index = value;
-    return std::optional<Failure>();
-  };
   if (name == "opos" || name == "ofog" || name == "opts") {
     op->type = VsRegisterType::RASTOUT;
     op->index = name == "opos" ? VS::RASTOUT_POSITION
@@ -129,12 +113,30 @@ std::optional<Failure> ResolveRegister(const std::string& name, int column, bool
     op->index = 0;
     return std::nullopt;
   }
-  for (auto r : {numbered("od", VsRegisterType::ATTROUT, VS::COLOR_COUNT, "oD0-oD1"),
-                 numbered("ot", VsRegisterType::TEXCRDOUT, VS::TEXCOORD_COUNT, "oT0-oT7"),
-                 numbered("r", VsRegisterType::TEMP, VS::TEMP_COUNT, "r0-r11"),
-                 numbered("v", VsRegisterType::INPUT, VS::INPUT_COUNT, "v0-v15"),
-                 numbered("c", VsRegisterType::CONST, VS::CONST_COUNT, "c0-c95")}) {
-    if (r) return *r;
+  struct File {
+    const char* prefix;
+    VsRegisterType type;
+    uint32_t count;
+    const char* range;
+  };
+  static const File kFiles[] = {
+      {"od", VsRegisterType::ATTROUT, VS::COLOR_COUNT, "oD0-oD1"},
+      {"ot", VsRegisterType::TEXCRDOUT, VS::TEXCOORD_COUNT, "oT0-oT7"},
+      {"r", VsRegisterType::TEMP, VS::TEMP_COUNT, "r0-r11"},
+      {"v", VsRegisterType::INPUT, VS::INPUT_COUNT, "v0-v15"},
+      {"c", VsRegisterType::CONST, VS::CONST_COUNT, "c0-c95"},
+  };
+  for (const File& f : kFiles) {
+    const size_t n = std::strlen(f.prefix);
+    if (name.size() <= n || name.compare(0, n, f.prefix) != 0) continue;
+    const std::string digits = name.substr(n);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) break;
+    const uint32_t index = digits.size() > 5 ? 0xFFFFFu : uint32_t(std::stoul(digits));
+    if (index >= f.count)
+      return Failure{column, "register '" + name + "' is out of range (" + f.range + ")"};
+    op->type = f.type;
+    op->index = index;
+    return std::nullopt;
   }
   return Failure{column, "unknown register '" + name + "'"};
 }

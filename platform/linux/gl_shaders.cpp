@@ -211,7 +211,8 @@ bool Expression(const gfx::VsInstruction& in, std::string* expr, uint8_t* maskLi
                 std::string* error) {
   using Op = gfx::VsOpcode;
   auto s = [&](int i) { return Source(in.src[i]); };
-  auto x = [&](int i) { return Source(in.src[i]) + ".x"; };
+  // Scalar instructions read the w of the swizzled source.
+  auto x = [&](int i) { return Source(in.src[i]) + ".w"; };
   auto rows = [&](int n, const char* fn, const char* sw) {
     std::string e = "vec4(";
     for (int i = 0; i < 4; ++i) {
@@ -264,24 +265,30 @@ const char kProgramHelpers[] = R"(
 uniform vec4 c[96];
 vec4 ConstRel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }
 float Rcp(float x) { return x == 1.0 ? 1.0 : 1.0 / x; }
-float Rsq(float x) { float a = abs(x); return a == 1.0 ? 1.0 : inversesqrt(a); }
-float Log2Abs(float x) { return log2(abs(x)); }
-vec4 Expp(float x) { float f = floor(x); return vec4(exp2(f), x - f, exp2(x), 1.0); }
+float Rsq(float x) { float a = abs(x); return a == 1.0 ? 1.0 : 1.0 / sqrt(a); }
+float Log2Abs(float x) { float a = abs(x); return a != 0.0 ? log2(a) : uintBitsToFloat(0xFF800000u); }
+// expp and logp keep the reduced precision of their z result.
+float Reduced(float f) { return uintBitsToFloat(floatBitsToUint(f) & 0xFFFFFF00u); }
+vec4 Expp(float x) { float f = floor(x); return vec4(exp2(f), x - f, Reduced(exp2(x)), 1.0); }
 vec4 Logp(float x) {
   float a = abs(x);
   if (a == 0.0) return vec4(uintBitsToFloat(0xFF800000u), 1.0, uintBitsToFloat(0xFF800000u), 1.0);
-  float e = floor(log2(a));
-  return vec4(e, a / exp2(e), log2(a), 1.0);
+  uint bits = floatBitsToUint(a);
+  float e = float(int(bits >> 23) - 127);
+  float m = uintBitsToFloat((bits & 0x7FFFFFu) | 0x3F800000u);
+  return vec4(e, m, Reduced(log2(a)), 1.0);
 }
 vec4 Lit(vec4 s) {
   vec4 d = vec4(1.0, 0.0, 0.0, 1.0);
-  float power = clamp(s.w, -128.0, 128.0);
+  float power = clamp(s.w, -127.9961, 127.9961);
   if (s.x > 0.0) {
     d.y = s.x;
     if (s.y > 0.0) d.z = pow(s.y, power);
   }
   return d;
 }
+// NaN clamps to 0, as the device clamps colours and fog.
+vec4 Clamp01(vec4 v) { return mix(vec4(0.0), min(v, vec4(1.0)), greaterThan(v, vec4(0.0))); }
 )";
 
 }  // namespace
@@ -317,7 +324,7 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
   for (int i = 0; i < 12; ++i) out += "  vec4 r" + std::to_string(i) + " = vec4(0.0);\n";
   out += "  ivec4 a0 = ivec4(0);\n";
   out += "  vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n  vec4 oFog = vec4(1.0);\n  vec4 oPts = vec4(0.0);\n";
-  out += "  vec4 oD0 = vec4(0.0);\n  vec4 oD1 = vec4(0.0);\n";
+  out += "  vec4 oD0 = vec4(1.0);\n  vec4 oD1 = vec4(0.0);\n";
   for (int i = 0; i < 8; ++i) out += "  vec4 oT" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
 
   for (const auto& in : program.instructions) {
@@ -330,14 +337,16 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
     std::string m = Mask(mask);
     if (in.dst.type == gfx::VsRegisterType::ADDR) {
       // vs.1.1 loads a0 by flooring.
-      out += "  a0." + m + " = ivec4(floor(" + expr + "))." + m + ";\n";
+      out += "  { vec4 f = floor(" + expr + "); a0." + m +
+             " = ivec4(mix(vec4(65536.0), f, vec4(greaterThanEqual(f, vec4(-65536.0))) * "
+             "vec4(lessThanEqual(f, vec4(65536.0)))))." + m + "; }\n";
       continue;
     }
     out += "  " + RegisterName(in.dst.type, in.dst.index, false) + "." + m + " = (" + expr +
            ")." + m + ";\n";
   }
-  out += "  vDiffuse = clamp(oD0, 0.0, 1.0);\n  vSpecular = clamp(oD1, 0.0, 1.0);\n";
-  out += "  vTex0 = oT0;\n  vFog = clamp(oFog.x, 0.0, 1.0);\n";
+  out += "  oD0 = Clamp01(oD0);\n  oD1 = Clamp01(oD1);\n  oFog.x = Clamp01(oFog).x;\n";
+  out += "  vDiffuse = oD0;\n  vSpecular = oD1;\n  vTex0 = oT0;\n  vFog = oFog.x;\n";
   if (capture) out += "  xPos = oPos;\n  xD0 = oD0;\n  xD1 = oD1;\n  xT0 = oT0;\n  xFog = oFog.x;\n";
   out += "  gl_Position = FinishPosition(oPos);\n}\n";
   *glsl = std::move(out);

@@ -163,6 +163,48 @@ TEST_F(WaterTest, SmoothedStepSettlesAtTheAnimationSpeed) {
   EXPECT_NEAR(render::WaterSmoothedStep(), step * 0.99f + 1.5f * 0.001f * 10 * 0.01f, 1e-7f);
 }
 
+// The height maps cell by cell as written: the top octave tiled plus three
+// magnified octaves, each ((e - fy)((e - fx) P00 + fx P01) + fy(...)) >> 2s.
+TEST_F(WaterTest, HeightMapsCombineTheOctavesAsWritten) {
+  auto w = Create();
+  clock.AdvanceMs(1234);
+  for (int i = 0; i < 3; ++i) w->AnimateNoise();
+  ASSERT_GT(w->phase, 0.0f);
+  auto interp = [&](int octave, int x, int y, int s) {
+    const auto& p = w->octavePackets[octave];
+    const int e = 1 << s, fx = x % e, fy = y % e;
+    const int x0 = (x >> s) % 16, x1 = (x0 + 1) % 16, y0 = (y >> s) % 16, y1 = (y0 + 1) % 16;
+    return ((e - fy) * ((e - fx) * p[y0][x0] + fx * p[y0][x1]) +
+            fy * ((e - fx) * p[y1][x0] + fx * p[y1][x1])) >> (2 * s);
+  };
+  for (int g : {0, 4}) {
+    for (int y = 0; y < 128; y += 3) {
+      for (int x = 0; x < 128; x += 5) {
+        const int32_t expected = w->octavePackets[g + 3][y % 16][x % 16] + interp(g, x, y, 3) +
+                                 interp(g + 1, x, y, 2) + interp(g + 2, x, y, 1);
+        ASSERT_EQ(w->heightMaps[g / 4][y][x], expected) << g << " " << y << " " << x;
+      }
+    }
+  }
+  // And the packets from their three slices with the sine-squared weights.
+  const float v = w->phase * 1.27f;
+  const int g = int(v);
+  const float f = v - float(g);
+  auto weight = [&](float t) {
+    const double s = std::sin(t);
+    return int32_t(std::nearbyint(float(double(w->octaveWeights[1] * 16384.0f) * (s * s / 1.5))));
+  };
+  const int32_t a = weight((f + 2) * 3.1415927f / 3), b = weight((f + 1) * 3.1415927f / 3),
+                c = weight(f * 3.1415927f / 3);
+  EXPECT_NEAR(a + b + c, w->octaveWeights[1] * 16384, 2);
+  for (int k : {0, 100, 255}) {
+    const int32_t expected = (((&w->noiseTable[g % 256][0][0])[k] * a) >> 15) +
+                             (((&w->noiseTable[(g + 2) % 256][0][0])[k] * c) >> 15) +
+                             (((&w->noiseTable[(g + 1) % 256][0][0])[k] * b) >> 15);
+    EXPECT_EQ((&w->octavePackets[1][0][0])[k], expected) << k;
+  }
+}
+
 TEST_F(WaterTest, HeightsStayNearLevel) {
   auto w = Create();
   for (int frame = 0; frame < 50; ++frame) {
