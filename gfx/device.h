@@ -134,8 +134,8 @@ class Device : public RefCounted {
   virtual HRESULT SetLight(uint32_t index, const Light* light) = 0;
   virtual HRESULT LightEnable(uint32_t index, bool enable) = 0;
 
-  // Vertex programs. A handle from CreateVertexShader always has bit 0 set,
-  // which no FVF code has, so SetVertexShader takes either.
+  // Vertex programs. SetVertexShader takes an FVF code or a handle from
+  // CreateVertexShader; the back-end tells them apart (handles are never FVF codes).
   virtual HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
                                      uint32_t* handle, uint32_t usage) = 0;
   virtual HRESULT DeleteVertexShader(uint32_t handle) = 0;

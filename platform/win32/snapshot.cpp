@@ -1,5 +1,6 @@
 #include "platform/win32/snapshot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -13,11 +14,23 @@
 
 namespace win32 {
 
-HRESULT RenderBackgroundMoment(gfx::Device& device, const SnapshotOptions&) {
+uint32_t FrameCount(double time) {
+  if (!(time > 0)) return 1;
+  return uint32_t(std::llround(time * 100.0)) + 1;
+}
+
+HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
+                               const SnapshotOptions& options) {
   BackgroundFrame frame;
   HRESULT hr = frame.Build(device);
   if (FAILED(hr)) return hr;
-  return DrawBackgroundScene(device, frame);
+  const uint32_t frames = FrameCount(options.time);
+  for (uint32_t f = 0; f < frames; ++f) {
+    if (f > 0) clock.AdvanceMs(10);
+    hr = DrawBackgroundScene(device, frame);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
 }
 
 int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
@@ -48,11 +61,10 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
   }
 
   core::VirtualClock clock;
-  clock.SetMicros(int64_t(options.time * 1e6 + 0.5));
   core::SetClock(&clock);
   core::CrtSrand(options.seed);
   gfx::SetCurrentDevice(device);
-  hr = render(*device, options);
+  hr = render(*device, clock, options);
   RgbImage image;
   if (SUCCEEDED(hr)) hr = ReadBackBuffer(*device, &image);
   gfx::SetCurrentDevice(nullptr);

@@ -1,20 +1,28 @@
 // The snapshot tool on Direct3D 8: one moment rendered into the back buffer
 // of a hidden window's device and written as PNG.
 #pragma once
+#include "core/clock.h"
 #include "gfx/device.h"
 #include "platform/win32/snapshot_options.h"
 
 namespace win32 {
 
-// Draws the picture of one moment into the device's back buffer, with
-// BeginScene/EndScene and without Present. When it runs, core::Clock() is a
-// virtual clock reading options.time and the run-time generator is seeded
-// with options.seed; the scene plugs in here (built with the options' view,
-// brightness and speed, advanced to the clock's time, drawn).
-using MomentRenderer = HRESULT (*)(gfx::Device& device, const SnapshotOptions& options);
+// Draws the picture of one moment into the device's back buffer, as the
+// Linux tool does: frame after frame from application time 0 to options.time,
+// advancing `clock` (installed as core::Clock(), starting at 0) by 10 ms
+// before each frame but the first, each between BeginScene and EndScene, no
+// Present. The run-time generator is seeded with options.seed. The scene
+// plugs in here: built before the first frame with the options' view,
+// brightness and speed, updated and drawn in each.
+using MomentRenderer = HRESULT (*)(gfx::Device& device, core::VirtualClock& clock,
+                                   const SnapshotOptions& options);
+
+// Frames of 10 ms from application time 0 to T, T itself the last.
+uint32_t FrameCount(double time);
 
 // Today's moment: the background alone.
-HRESULT RenderBackgroundMoment(gfx::Device& device, const SnapshotOptions& options);
+HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
+                               const SnapshotOptions& options);
 
 // Renders and writes options.out; 0 on success, 1 on a device or file failure.
 int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render);

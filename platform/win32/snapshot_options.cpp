@@ -61,7 +61,7 @@ bool ParseSnapshotOptions(int argc, const char* const* argv, SnapshotOptions* o,
       char* end = nullptr;
       errno = 0;
       o->time = std::strtod(value, &end);
-      ok = !errno && *value && !*end && std::isfinite(o->time) && o->time >= 0;
+      ok = !errno && *value && !*end && o->time >= 0 && o->time <= 86400;
       haveTime = ok;
     } else if (name == "--size") {
       ok = haveSize = ParseSize(value, &o->width, &o->height);

@@ -8,7 +8,7 @@
 namespace win32 {
 
 struct SnapshotOptions {
-  double time = 0;         // seconds of application time (the clock's reading)
+  double time = 0;         // application time T in seconds, 0..86400
   uint32_t width = 0, height = 0;
   uint32_t seed = 1;       // srand seed of the scene build (1: the run-time's initial state)
   int viewKind = 2;        // ViewKind: 0 right, 1 left, 2 center

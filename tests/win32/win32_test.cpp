@@ -350,6 +350,7 @@ TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
       {"tool", "--time", "1", "--size", "99999x8", "--out", "b.png"},
       {"tool", "--time", "-1", "--size", "8x8", "--out", "b.png"},
       {"tool", "--time", "nan", "--size", "8x8", "--out", "b.png"},
+      {"tool", "--time", "86401", "--size", "8x8", "--out", "b.png"},
       {"tool", "--time", "1x", "--size", "8x8", "--out", "b.png"},
       {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--view", "up"},
       {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--brightness", "10"},

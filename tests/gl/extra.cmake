@@ -1,0 +1,8 @@
+# test_gl needs the OpenGL device, and a display: ctest runs under xvfb-run.
+target_link_libraries(${target} PRIVATE marevia_linux)
+# The test window: marevia /t for a few frames, stopped by the test-only
+# frame limit, must end cleanly.
+add_test(NAME test_gl_window COMMAND marevia /t)
+set_tests_properties(test_gl_window PROPERTIES ENVIRONMENT "MAREVIA_TEST_FRAMES=30" TIMEOUT 60)
+add_test(NAME test_gl_window_dash COMMAND marevia -T)
+set_tests_properties(test_gl_window_dash PROPERTIES ENVIRONMENT "MAREVIA_TEST_FRAMES=3" TIMEOUT 60)
