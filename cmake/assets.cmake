@@ -101,3 +101,11 @@ function(marevia_link_platform_assets target)
     target_link_libraries(${target} PRIVATE marevia_win32_assets)
   endif()
 endfunction()
+
+# The store in the portable layer finds the platform's source by name, so the
+# platform's asset library must follow it on every link line.
+if(WIN32)
+  target_link_libraries(marevia_portable INTERFACE marevia_win32_assets)
+else()
+  target_link_libraries(marevia_portable INTERFACE marevia_embedded_assets)
+endif()

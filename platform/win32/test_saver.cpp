@@ -70,7 +70,6 @@ class Saver : public shell::FrameHooks {
   shell::FrameTimes times;
 };
 Saver* g_saver = nullptr;
-uint32_t g_lastFrames = 0;
 
 LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Saver* s = g_saver;
@@ -172,11 +171,8 @@ int RunTestMode(HINSTANCE instance, FrameContent& content, uint32_t closeAfterFr
   Win32EventPump pump;
   shell::RunSaverLoop(pump, saver, std::span<shell::RenderUnit>(&saver.unit, 1), &saver.times);
   saver.StopRendering();
-  g_lastFrames = saver.frames;
   g_saver = nullptr;
   return result;
 }
-
-uint32_t PresentedFrames() { return g_lastFrames; }
 
 }  // namespace win32

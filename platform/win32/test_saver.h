@@ -37,7 +37,4 @@ HWND CreateTestWindow(HINSTANCE instance, void* creationParameter);
 // presented frames (for tests; the saver itself never stops by itself).
 int RunTestMode(HINSTANCE instance, FrameContent& content, uint32_t closeAfterFrames);
 
-// Presented frames of the last RunTestMode.
-uint32_t PresentedFrames();
-
 }  // namespace win32

@@ -217,15 +217,40 @@ class ScrProcess {
     return long(code);
   }
   bool Running() { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+  DWORD Id() const { return pi_.dwProcessId; }
 
  private:
   bool started_ = false;
   PROCESS_INFORMATION pi_ = {};
 };
 
+// The saver window of that process (not one of another test's).
 HWND WaitForSaverWindow(ScrProcess& scr) {
+  struct Search {
+    DWORD process;
+    HWND found;
+  } search = {scr.Id(), nullptr};
   for (int i = 0; i < 300 && scr.Running(); ++i) {
-    if (HWND w = FindWindowA(win32::kSaverWindowClass, win32::kWindowTitle)) return w;
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          char name[64] = {};
+          DWORD process = 0;
+          GetWindowThreadProcessId(w, &process);
+          if (process == s->process && GetClassNameA(w, name, sizeof(name)) &&
+              std::strcmp(name, win32::kSaverWindowClass) == 0) {
+            s->found = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      char title[64] = {};
+      GetWindowTextA(search.found, title, sizeof(title));
+      EXPECT_STREQ(title, win32::kWindowTitle);
+      return search.found;
+    }
     Sleep(50);
   }
   return nullptr;

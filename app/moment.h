@@ -1,0 +1,29 @@
+// One moment of the saver, rendered reproducibly on any device: the scene is
+// built with a given seed in place of the calendar clock, then advanced in
+// 10 ms frames of a virtual clock from application time 0 to T, and the
+// frame of time T is drawn. Both snapshot tools call this.
+#pragma once
+#include <cstdint>
+
+#include "core/hresult.h"
+#include "gfx/device.h"
+#include "scene/camera.h"
+
+namespace app {
+
+struct MomentOptions {
+  double time = 0;  // application time in seconds
+  uint32_t seed = 1;
+  scene::ViewKind view = scene::ViewKind::Center;
+  int32_t brightness = 5;  // "Caustic Lighting"
+  int32_t speed = 5;       // "Dorodur Speed"
+};
+
+// Frames of 10 ms from 0 to T, T itself the last.
+uint32_t MomentFrameCount(double time);
+
+// Leaves the frame of time T in the device's back buffer (not presented).
+HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
+                     const MomentOptions& options);
+
+}  // namespace app
