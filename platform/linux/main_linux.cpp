@@ -1,13 +1,15 @@
 // Linux entry point: the command line as the saver parses it, and the Test
-// mode's window with the saver loop. Until the application is assembled the
-// frame draws the background gradient through the OpenGL device.
+// mode's window with the saver loop drawing the underwater scene.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/background_gradient.h"
+#include <memory>
+#include <span>
+
+#include "app/saver_frames.h"
 #include "platform/linux/gl_device.h"
 #include "platform/linux/gl_window.h"
 #include "platform/linux/sdl_events.h"
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr char kWindowTitle[] = "Marevia 3D Screensaver";
-constexpr gfx::D3DCOLOR kDeepColour = 0x468E94, kLightColour = 0x71B9BE;
 
 // The command line as the system would hand it to the saver: the program
 // name (quoted when it has a space), then the arguments.
@@ -43,26 +44,21 @@ long FrameLimit() {
   return (end && *end == '\0' && n > 0) ? n : 0;
 }
 
-class TestWindowFrames : public shell::FrameHooks {
+// The scene's frame hooks, plus the test-only frame limit.
+class TestWindowFrames : public app::SaverFrames {
  public:
-  TestWindowFrames(gfx::Device* device, linuxos::SdlEventPump* pump, long limit)
-      : device_(device), pump_(pump), limit_(limit) {
-    background_.Create(*device_, kDeepColour, kLightColour);
-  }
+  TestWindowFrames(std::span<shell::RenderUnit> units, const shell::FrameTimes* times,
+                   linuxos::SdlEventPump* pump, long limit)
+      : app::SaverFrames(units, times, app::SceneSettings{}), pump_(pump), limit_(limit) {}
   void DrawFrame() override {
-    if (FAILED(device_->BeginScene())) return;
-    background_.Draw(*device_);
-    device_->EndScene();
+    app::SaverFrames::DrawFrame();
     if (limit_ > 0 && ++frames_ >= limit_) pump_->PostQuit();
   }
-  void Release() { background_.Release(); }
 
  private:
-  gfx::Device* device_;
   linuxos::SdlEventPump* pump_;
   long limit_;
   long frames_ = 0;
-  linuxos::BackgroundGradient background_;
 };
 
 int RunTestWindow() {
@@ -97,21 +93,25 @@ int RunTestWindow() {
   TestWindowFrames* frames = nullptr;
   linuxos::SdlEventPump pump([&] {
     // WM_DESTROY in Test mode: EndSaver releases the unit and posts quit.
-    if (frames) frames->Release();
+    if (frames) frames->OnDeviceLost();
     if (unit.device) {
       unit.device->Release();
       unit.device = nullptr;
     }
     pump.PostQuit();
   });
-  TestWindowFrames hooks(device, &pump, FrameLimit());
-  frames = &hooks;
+  shell::FrameTimes times;
+  std::span<shell::RenderUnit> units(&unit, 1);
+  auto hooks = std::make_unique<TestWindowFrames>(units, &times, &pump, FrameLimit());
+  frames = hooks.get();
+  hooks->BuildUnit(0);
 
   shell::SaverTimer(shell::TimerCommand::Start);
-  shell::FrameTimes times;
-  shell::RunSaverLoop(pump, hooks, std::span<shell::RenderUnit>(&unit, 1), &times);
+  shell::RunSaverLoop(pump, *hooks, units, &times);
 
-  hooks.Release();
+  hooks->OnDeviceLost();
+  // The scenes release their device objects before the device goes.
+  hooks.reset();
   if (unit.device) unit.device->Release();
   delete window;
   SDL_Quit();

@@ -1,5 +1,5 @@
 // Windows entry point of "Marevia 3D.scr". Until the shell arrives only the
-// Test mode (/t or -t) runs; every other mode ends at once.
+// Test mode (/t or -t) runs, drawing the scene; every other mode ends at once.
 #include <cstdlib>
 
 #include "platform/win32/background_content.h"
@@ -29,6 +29,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   intptr_t parent = 0;
   const shell::SaverMode mode = shell::ParseArguments(GetCommandLineA(), &parent);
   if (mode != shell::SaverMode::Test) return 0;
-  win32::BackgroundContent content;
+  win32::SceneContent content;
   return win32::RunTestMode(instance, content, TestFrameLimit());
 }

@@ -1,9 +1,9 @@
 #include "platform/win32/snapshot.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "app/moment.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
@@ -14,9 +14,18 @@
 
 namespace win32 {
 
-uint32_t FrameCount(double time) {
-  if (!(time > 0)) return 1;
-  return uint32_t(std::llround(time * 100.0)) + 1;
+uint32_t FrameCount(double time) { return app::MomentFrameCount(time); }
+
+HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
+                          const SnapshotOptions& options) {
+  // The moment brings its own virtual clock and seeding.
+  app::MomentOptions m;
+  m.time = options.time;
+  m.seed = options.seed;
+  m.view = scene::ViewKind(options.viewKind);
+  m.brightness = options.brightness;
+  m.speed = options.speed;
+  return app::RenderMoment(device, options.width, options.height, m);
 }
 
 HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,

@@ -20,7 +20,11 @@ using MomentRenderer = HRESULT (*)(gfx::Device& device, core::VirtualClock& cloc
 // Frames of 10 ms from application time 0 to T, T itself the last.
 uint32_t FrameCount(double time);
 
-// Today's moment: the background alone.
+// The scene's moment (app::RenderMoment), the tool's default.
+HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock& clock,
+                          const SnapshotOptions& options);
+
+// The background alone.
 HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
                                const SnapshotOptions& options);
 

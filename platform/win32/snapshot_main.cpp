@@ -2,5 +2,5 @@
 #include "platform/win32/snapshot.h"
 
 int main(int argc, char** argv) {
-  return win32::RunSnapshotTool(argc, argv, win32::RenderBackgroundMoment);
+  return win32::RunSnapshotTool(argc, argv, win32::RenderSceneMoment);
 }

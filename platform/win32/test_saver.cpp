@@ -33,10 +33,7 @@ class Saver : public shell::FrameHooks {
 
   void ActivateUnit(int) override { gfx::SetCurrentDevice(unit.device); }
   void DrawFrame() override {
-    if (SUCCEEDED(unit.device->BeginScene())) {
-      content->Draw(*unit.device, times.appTime);
-      unit.device->EndScene();
-    }
+    content->Draw(*unit.device, times.appTime);
     ++frames;
     if (closeAfterFrames && frames >= closeAfterFrames && !closeSent) {
       closeSent = true;

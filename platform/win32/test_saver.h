@@ -17,7 +17,8 @@ class FrameContent {
   virtual HRESULT Build(gfx::Device& device) = 0;
   // Before a Reset or the device's release: drop what Build made.
   virtual void Lose() = 0;
-  // One frame between BeginScene and EndScene; appTime in seconds since start.
+  // One frame with its own BeginScene and EndScene, not presented; appTime
+  // in seconds since the loop started.
   virtual void Draw(gfx::Device& device, float appTime) = 0;
 };
 

@@ -6,3 +6,8 @@ add_test(NAME test_gl_window COMMAND marevia /t)
 set_tests_properties(test_gl_window PROPERTIES ENVIRONMENT "MAREVIA_TEST_FRAMES=30" TIMEOUT 60)
 add_test(NAME test_gl_window_dash COMMAND marevia -T)
 set_tests_properties(test_gl_window_dash PROPERTIES ENVIRONMENT "MAREVIA_TEST_FRAMES=3" TIMEOUT 60)
+# The window-close test drives the real program through X11.
+find_package(X11 REQUIRED)
+target_link_libraries(${target} PRIVATE X11::X11)
+add_dependencies(${target} marevia)
+target_compile_definitions(${target} PRIVATE MAREVIA_BINARY="$<TARGET_FILE:marevia>")
