@@ -1,0 +1,62 @@
+// A moment of the scene rendered on the OpenGL device against a checked-in
+// reference picture. The tolerance admits rasteriser differences between Mesa
+// versions, not a changed scene: a moved object or a wrong pass state fails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/moment.h"
+#include "platform/linux/png_writer.h"
+#include "tests/gl/gl_test_context.h"
+
+namespace {
+
+const std::string kReference =
+    std::string(MAREVIA_SOURCE_DIR) + "/tests/gl/reference/moment_t10_800x600.png";
+
+TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
+  if (!gltest::ContextReady()) GTEST_SKIP() << "no OpenGL 3.3 context";
+  gl::GlDevice* device = gltest::MakeDevice(800, 600);
+  ASSERT_NE(device, nullptr);
+  app::MomentOptions options;
+  options.time = 10;
+  options.seed = 1;
+  options.brightness = 5;
+  options.speed = 5;
+  ASSERT_EQ(app::RenderMoment(*device, 800, 600, options), S_OK);
+  std::vector<uint8_t> got = device->ReadBackBufferRGBA();
+  device->Release();
+  ASSERT_EQ(got.size(), 800u * 600u * 4u);
+
+  std::string error;
+  if (std::getenv("MAREVIA_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(linuxos::WritePngRgb(kReference, 800, 600, got, &error)) << error;
+  }
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> want;
+  ASSERT_TRUE(linuxos::ReadPngRgba(kReference, &w, &h, &want, &error)) << error;
+  ASSERT_EQ(w, 800u);
+  ASSERT_EQ(h, 600u);
+
+  uint64_t sum = 0, far = 0;
+  for (size_t p = 0; p < size_t(w) * h; ++p) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      int d = std::abs(int(got[p * 4 + c]) - int(want[p * 4 + c]));
+      sum += d;
+      worst = std::max(worst, d);
+    }
+    if (worst > 24) ++far;
+  }
+  double mean = double(sum) / (double(w) * h * 3);
+  double farShare = double(far) / (double(w) * h);
+  EXPECT_LT(mean, 1.5) << "mean channel difference";
+  EXPECT_LT(farShare, 0.01) << "share of pixels off by more than 24";
+  if (mean >= 1.5 || farShare >= 0.01) {
+    linuxos::WritePngRgb("snapshot_t10_got.png", 800, 600, got, &error);
+    ADD_FAILURE() << "wrote snapshot_t10_got.png for comparison";
+  }
+}
+
+}  // namespace
