@@ -26,10 +26,20 @@ float gSmoothedStep = 0;
 constexpr float kPi = 3.1415927f;
 constexpr double kFixedPointScale = 1556.48;  // 12 fractional bits per 2.6316 world units
 
+// Grid widths are (n x 16) + 32 with n at most 8. Rows are worked in chunks of
+// 16 columns so that the compiler vectorizes them without a remainder loop.
+constexpr int kMaxWidth = 8 * 16 + 32, kChunk = 16;
+
 uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
 }
 
 // Nearest integer, ties to even, wrapped to 32 bits; only the low bits are
@@ -43,38 +53,87 @@ int32_t RoundToFixed(float v) {
   return int32_t(uint32_t(uint64_t(int64_t(r))));
 }
 
-// Adds Interp(P, x, y, s) to every cell of a map: the 16 x 16 packet P
-// magnified 2^s times with bilinear interpolation and wrap-around,
-// result = ((e - fy)((e - fx) P[y0][x0] + fx P[y0][x1]) + fy((e - fx) P[y1][x0] + fx P[y1][x1])) >> 2s.
-// The horizontal sums are worked out once per packet row; the numerator is
-// the same exact integer as written cell by cell.
-void AddMagnified(const int32_t (&p)[kPacketSize][kPacketSize], int s,
-                  int32_t (&map)[kMapSize][kMapSize]) {
-  const int e = 1 << s;
-  int32_t rows[kPacketSize][kMapSize];
+// Interp(P, x, y, s), the 16 x 16 packet P magnified 2^s times with bilinear
+// interpolation and wrap-around, repeats every n = 16 x 2^s cells. Each
+// octave is therefore added on its own period only: out (n x n) = prev tiled
+// twice each way + Interp, where prev (n/2 x n/2) already holds the finer
+// octaves. The integer sums are exact, so grouping them this way gives the
+// maps cell for cell. Within a cell both lerps use
+// (e - f) p0 + f p1 = (p0 << s) + f (p1 - p0); down a packet row the vertical
+// numerator grows by the same step per map row, so it is accumulated.
+template <int S>
+void MagnifyOnto(const int32_t (&p)[kPacketSize][kPacketSize],
+                 const int32_t (&prev)[8 << S][8 << S], int32_t (&out)[16 << S][16 << S]) {
+  constexpr int e = 1 << S, n = 16 << S, half = n / 2;
+  int32_t rows[kPacketSize][n];
   for (int py = 0; py < kPacketSize; ++py) {
-    for (int x = 0; x < kMapSize; ++x) {
+    for (int x = 0; x < n; ++x) {
       const int fx = x & (e - 1);
-      const int x0 = (x >> s) & 15, x1 = (x0 + 1) & 15;
-      rows[py][x] = (e - fx) * p[py][x0] + fx * p[py][x1];
+      const int x0 = x >> S, x1 = (x0 + 1) & 15;
+      rows[py][x] = (p[py][x0] << S) + fx * (p[py][x1] - p[py][x0]);
     }
   }
-  for (int y = 0; y < kMapSize; ++y) {
-    const int fy = y & (e - 1);
-    const int y0 = (y >> s) & 15, y1 = (y0 + 1) & 15;
-    const int32_t* r0 = rows[y0];
-    const int32_t* r1 = rows[y1];
-    int32_t* out = map[y];
-    for (int x = 0; x < kMapSize; ++x) out[x] += ((e - fy) * r0[x] + fy * r1[x]) >> (2 * s);
+  int32_t numerator[n], step[n];
+  for (int py = 0; py < kPacketSize; ++py) {
+    const int32_t* r0 = rows[py];
+    const int32_t* r1 = rows[(py + 1) & 15];
+    for (int x = 0; x < n; ++x) {
+      numerator[x] = r0[x] << S;
+      step[x] = r1[x] - r0[x];
+    }
+    for (int fy = 0; fy < e; ++fy) {
+      const int y = py * e + fy;
+      const int32_t* finer = prev[y & (half - 1)];
+      for (int x = 0; x < half; ++x) out[y][x] = finer[x] + (numerator[x] >> (2 * S));
+      for (int x = 0; x < half; ++x)
+        out[y][half + x] = finer[x] + (numerator[half + x] >> (2 * S));
+      for (int x = 0; x < n; ++x) numerator[x] += step[x];
+    }
   }
 }
+
+// (a (4096 - f) + b f) >> 12 == a + (((b - a) f) >> 12): 4096 a leaves the
+// floor division whole. Map values stay far below 2^18, so nothing overflows.
+inline int32_t Lerp12(int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 12); }
 
 inline int32_t Bilinear(const int32_t (&map)[kMapSize][kMapSize], int32_t a, int32_t b) {
   const int x0 = (a >> 12) & 127, x1 = (x0 + 1) & 127, fx = a & 4095;
   const int y0 = (b >> 12) & 127, y1 = (y0 + 1) & 127, fy = b & 4095;
-  const int32_t top = (map[y0][x0] * (4096 - fx) + map[y0][x1] * fx) >> 12;
-  const int32_t bottom = (map[y1][x0] * (4096 - fx) + map[y1][x1] * fx) >> 12;
-  return (top * (4096 - fy) + bottom * fy) >> 12;
+  const int32_t* r0 = map[y0];
+  const int32_t* r1 = map[y1];
+  return Lerp12(Lerp12(r0[x0], r0[x1], fx), Lerp12(r1[x0], r1[x1], fx), fy);
+}
+
+// Both maps at the fixed-point position (a, b); map 1 at 16 times the scale.
+inline int32_t NoiseSum(const int32_t (&maps)[2][kMapSize][kMapSize], int32_t a, int32_t b) {
+  return Bilinear(maps[0], a, b) +
+         Bilinear(maps[1], int32_t(uint32_t(a) << 4), int32_t(uint32_t(b) << 4));
+}
+
+float NoiseHeight(int32_t sum, float heightScale, float level) {
+  return ToSingle(double(float(sum)) * 0.9) * heightScale + level;
+}
+
+float ScaleToFixed(float v) { return ToSingle(double(v) * kFixedPointScale); }
+
+// RoundToFixed for a whole row (a multiple of kChunk values): below 2^22
+// adding and removing 1.5 x 2^23 rounds a float to the nearest integer, ties
+// to even, in plain float arithmetic that vectorizes. Returns false when some
+// value needs the general path.
+bool RoundRowToFixed(const float* in, int32_t* out, int count) {
+  uint32_t outside = 0;
+  for (int c = 0; c < count; c += kChunk) {
+    for (int k = 0; k < kChunk; ++k) {
+      // |v| < 2^22 tested and selected on the bit pattern with a mask: NaN
+      // falls outside, and the loop has no branch to stop vectorizing.
+      const uint32_t bits = FloatBits(ScaleToFixed(in[c + k]));
+      const uint32_t inRange = 0u - uint32_t((bits & 0x7FFFFFFFu) < 0x4A800000u);
+      outside |= ~inRange;
+      const float v = BitsFloat(bits & inRange);
+      out[c + k] = int32_t((v + 0x1.8p23f) - 0x1.8p23f);
+    }
+  }
+  return outside == 0;
 }
 
 }  // namespace
@@ -105,6 +164,9 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
 
   const uint32_t vertexCount = uint32_t(w.width * w.height);
   w.vertices.assign(vertexCount, WaterVertex{0, 0, 0, 0, 1, 0, w.colour});
+  w.planeX.assign(vertexCount, 0.0f);
+  w.planeY.assign(vertexCount, 0.0f);
+  w.planeZ.assign(vertexCount, 0.0f);
   gfx::Device* device = gfx::CurrentDevice();
   if (device && SUCCEEDED(device->CreateVertexBuffer(vertexCount * sizeof(WaterVertex),
                                                      gfx::Usage::DYNAMIC, kWaterFvf,
@@ -212,22 +274,19 @@ void WaterSurface::AnimateNoise() {
     m *= 1.27f;
   }
 
+  // Map g / 4 = octave g + 3 tiled + octaves g + 2, g + 1, g magnified 2, 4, 8 times.
+  int32_t tile32[32][32], tile64[64][64];
   for (int g = 0; g <= 4; g += 4) {
-    auto& map = heightMaps[g / 4];
-    for (int y = 0; y < kMapSize; ++y)
-      for (int x = 0; x < kMapSize; ++x) map[y][x] = octavePackets[g + 3][y & 15][x & 15];
-    AddMagnified(octavePackets[g], 3, map);
-    AddMagnified(octavePackets[g + 1], 2, map);
-    AddMagnified(octavePackets[g + 2], 1, map);
+    MagnifyOnto<1>(octavePackets[g + 2], octavePackets[g + 3], tile32);
+    MagnifyOnto<2>(octavePackets[g + 1], tile32, tile64);
+    MagnifyOnto<3>(octavePackets[g], tile64, heightMaps[g / 4]);
   }
 }
 
 float WaterSurface::HeightAt(float x, float z) const {
-  const int32_t a = RoundToFixed(ToSingle(double(x) * kFixedPointScale));
-  const int32_t b = RoundToFixed(ToSingle(double(z) * kFixedPointScale));
-  const int32_t sum = Bilinear(heightMaps[0], a, b) +
-                      Bilinear(heightMaps[1], int32_t(uint32_t(a) << 4), int32_t(uint32_t(b) << 4));
-  return ToSingle(double(float(sum)) * 0.9) * heightScale + level;
+  const int32_t a = RoundToFixed(ScaleToFixed(x));
+  const int32_t b = RoundToFixed(ScaleToFixed(z));
+  return NoiseHeight(NoiseSum(heightMaps, a, b), heightScale, level);
 }
 
 bool WaterSurface::ComputeProjector(const Matrix& view, const Matrix& projection) {
@@ -295,52 +354,106 @@ void WaterSurface::FillGrid() {
   const Vec4& g1 = gridCorners[1];
   const Vec4& g2 = gridCorners[2];
   const Vec4& g3 = gridCorners[3];
-  const float du = 1.0f / float(width - 1);
+  const int W = width;
+  const float du = 1.0f / float(W - 1);
   const float dv = 1.0f / float(height - 1);
+
+  // a = G0 + u (G1 - G0) and b = G2 + u (G3 - G2) depend on the column only.
+  float ax[kMaxWidth], bx[kMaxWidth], az[kMaxWidth], bz[kMaxWidth], aw[kMaxWidth], bw[kMaxWidth];
+  float u = 0;
+  for (int i = 0; i < W; ++i) {
+    ax[i] = g0.x + u * (g1.x - g0.x);
+    bx[i] = g2.x + u * (g3.x - g2.x);
+    az[i] = g0.z + u * (g1.z - g0.z);
+    bz[i] = g2.z + u * (g3.z - g2.z);
+    aw[i] = g0.w + u * (g1.w - g0.w);
+    bw[i] = g2.w + u * (g3.w - g2.w);
+    u += du;
+  }
+
+  float xs[kMaxWidth], ys[kMaxWidth], zs[kMaxWidth];
+  int32_t as[kMaxWidth], bs[kMaxWidth];
   float v = 0;
   for (int j = 0; j < height; ++j) {
-    float u = 0;
-    for (int i = 0; i < width; ++i) {
-      auto lerp = [u, v](float c0, float c1, float c2, float c3) {
-        const float a = c0 + u * (c1 - c0);
-        const float b = c2 + u * (c3 - c2);
-        return a * (1 - v) + v * b;
-      };
-      const float hx = lerp(g0.x, g1.x, g2.x, g3.x);
-      const float hz = lerp(g0.z, g1.z, g2.z, g3.z);
-      const float hw = lerp(g0.w, g1.w, g2.w, g3.w);
-      const float reciprocal = 1.0f / hw;
-      WaterVertex& vertex = vertices[size_t(j) * width + i];
-      vertex.x = hx * reciprocal;
-      vertex.z = hz * reciprocal;
-      vertex.y = HeightAt(vertex.x, vertex.z);
-      u += du;
+    for (int c = 0; c < W; c += kChunk) {
+      for (int k = 0; k < kChunk; ++k) {
+        const int i = c + k;
+        const float hx = ax[i] * (1 - v) + v * bx[i];
+        const float hz = az[i] * (1 - v) + v * bz[i];
+        const float hw = aw[i] * (1 - v) + v * bw[i];
+        const float reciprocal = 1.0f / hw;
+        xs[i] = hx * reciprocal;
+        zs[i] = hz * reciprocal;
+      }
     }
+    if (!(RoundRowToFixed(xs, as, W) & RoundRowToFixed(zs, bs, W))) {
+      for (int i = 0; i < W; ++i) {
+        as[i] = RoundToFixed(ScaleToFixed(xs[i]));
+        bs[i] = RoundToFixed(ScaleToFixed(zs[i]));
+      }
+    }
+    // The map lookups are scalar; the rest of the row runs in chunks.
+    int32_t sums[kMaxWidth];
+    for (int i = 0; i < W; ++i) sums[i] = NoiseSum(heightMaps, as[i], bs[i]);
+    for (int c = 0; c < W; c += kChunk)
+      for (int k = 0; k < kChunk; ++k) ys[c + k] = NoiseHeight(sums[c + k], heightScale, level);
+
+    const size_t first = size_t(j) * W;
+    std::memcpy(&planeX[first], xs, W * sizeof(float));
+    std::memcpy(&planeY[first], ys, W * sizeof(float));
+    std::memcpy(&planeZ[first], zs, W * sizeof(float));
     v += dv;
   }
 }
 
+// Works on the positions of the last FillGrid, kept plane by plane, and
+// writes each vertex once, position and normal together.
 void WaterSurface::ComputeNormals() {
   const int W = width;
-  for (int i = 1; i + 1 < height; ++i) {
-    const WaterVertex* row = &vertices[size_t(i) * W];
-    const WaterVertex* above = row - W;
-    const WaterVertex* below = row + W;
-    const float rx = row[2].x - row[0].x;
-    const float rz = row[2].z - row[0].z;
-    for (int j = 1; j + 1 < W; ++j) {
-      const float ry = row[j + 1].y - row[j - 1].y;
-      const float cx = below[j].x - above[j].x;
-      const float cy = below[j].y - above[j].y;
-      const float cz = below[j].z - above[j].z;
-      const float nx = cz * ry - cy * rz;
-      const float ny = cx * rz - cz * rx;
-      const float nz = cy * rx - cx * ry;
-      const float s = FastInverseSqrt(nx * nx + ny * ny + nz * nz);
-      WaterVertex& out = vertices[size_t(i) * W + j];
-      out.nx = nx * s;
-      out.ny = ny * s;
-      out.nz = nz * s;
+  float nxs[kMaxWidth], nys[kMaxWidth], nzs[kMaxWidth];
+  for (int i = 0; i < height; ++i) {
+    const size_t first = size_t(i) * W;
+    const float* x = &planeX[first];
+    const float* y = &planeY[first];
+    const float* z = &planeZ[first];
+    WaterVertex* out = &vertices[first];
+    if (i == 0 || i + 1 == height) {
+      for (int j = 0; j < W; ++j) {
+        out[j].x = x[j];
+        out[j].y = y[j];
+        out[j].z = z[j];
+      }
+      continue;
+    }
+    const float rx = x[2] - x[0];
+    const float rz = z[2] - z[0];
+    // Whole chunks from column 0: columns 0 and W - 1 read the neighbouring
+    // rows' ends, which exist for inner rows, and are not stored.
+    for (int c = 0; c < W; c += kChunk) {
+      for (int k = 0; k < kChunk; ++k) {
+        const int j = c + k;
+        const float ry = y[j + 1] - y[j - 1];
+        const float cx = x[j + W] - x[j - W];
+        const float cy = y[j + W] - y[j - W];
+        const float cz = z[j + W] - z[j - W];
+        const float nx = cz * ry - cy * rz;
+        const float ny = cx * rz - cz * rx;
+        const float nz = cy * rx - cx * ry;
+        const float s = FastInverseSqrt(nx * nx + ny * ny + nz * nz);
+        nxs[j] = nx * s;
+        nys[j] = ny * s;
+        nzs[j] = nz * s;
+      }
+    }
+    // The border columns keep the upward normal of construction.
+    for (int j : {0, W - 1}) nxs[j] = 0, nys[j] = 1, nzs[j] = 0;
+    for (int j = 0; j < W; ++j) {
+      out[j].x = x[j];
+      out[j].y = y[j];
+      out[j].z = z[j];
+      out[j].nx = nxs[j];
+      out[j].ny = nys[j];
+      out[j].nz = nzs[j];
     }
   }
 }
@@ -360,7 +473,14 @@ void WaterSurface::UpdateWaterSurface(const Matrix& view, const Matrix& projecti
   if (!vertexBuffer) return;
   uint8_t* data = nullptr;
   if (SUCCEEDED(vertexBuffer->Lock(0, 0, &data, 0)) && data) {
-    std::memcpy(data, vertices.data(), vertices.size() * sizeof(WaterVertex));
+    // In pieces smaller than the size at which memcpy turns to `rep movsb`:
+    // on some AMD processors that is several times slower whenever source
+    // and destination differ in alignment within a cache line.
+    constexpr size_t kPiece = 2048;
+    const auto* source = reinterpret_cast<const uint8_t*>(vertices.data());
+    const size_t size = vertices.size() * sizeof(WaterVertex);
+    for (size_t offset = 0; offset < size; offset += kPiece)
+      std::memcpy(data + offset, source + offset, std::min(kPiece, size - offset));
     vertexBuffer->Unlock();
   }
 }

@@ -79,6 +79,10 @@ class WaterSurface {
   int32_t heightMaps[2][kMapSize][kMapSize] = {};
   core::Vec4 gridCorners[4] = {};
   core::Matrix projector = core::Identity();
+
+  // The grid's positions plane by plane, kept by FillGrid for the normals;
+  // sized with the grid so that an update allocates nothing.
+  std::vector<float> planeX, planeY, planeZ;
 };
 
 // A grid of (quality - 1) x 16 + 32 columns (quality clamped to 1 ... 9) and

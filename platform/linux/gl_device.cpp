@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "assets/dxt3.h"
 #include "gfx/vs_tokens.h"
 #include "platform/linux/gl_shaders.h"
 
@@ -58,9 +59,12 @@ struct TexFormat {
   GLenum internal = 0, format = 0, type = 0;
   bool compressed = false, alphaOne = false;
   uint32_t blockBytes = 0;
+  // DXT3 kept as blocks for Lock but handed to GL decoded: a software
+  // rasterizer decodes blocks at every texel fetch, far slower than plain texels.
+  bool decodeDxt3 = false;
 };
 
-bool MapFormat(Format f, bool s3tc, TexFormat* t) {
+bool MapFormat(Format f, bool s3tc, bool decodeDxt3, TexFormat* t) {
   switch (f) {
     case Format::A8R8G8B8: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; return true;
     case Format::X8R8G8B8: *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true}; return true;
@@ -78,6 +82,7 @@ bool MapFormat(Format f, bool s3tc, TexFormat* t) {
     case Format::DXT3:
       if (!s3tc) return false;
       *t = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, false, 16};
+      if (decodeDxt3) *t = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true, false, 16, true};
       return true;
     default: return false;
   }
@@ -123,7 +128,12 @@ std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
 
 void UploadLevel(GLenum target, uint32_t index, const Level& l, Format f, const TexFormat& tf) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (tf.compressed) {
+  if (tf.decodeDxt3) {
+    std::vector<uint8_t> bgra(size_t(l.width) * l.height * 4);
+    assets::DecodeDxt3(l.bytes.data(), l.width, l.height, bgra.data());
+    glTexImage2D(target, GLint(index), GLint(tf.internal), GLsizei(l.width), GLsizei(l.height),
+                 0, tf.format, tf.type, bgra.data());
+  } else if (tf.compressed) {
     glCompressedTexImage2D(target, GLint(index), tf.internal, GLsizei(l.width),
                            GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
   } else {
@@ -599,7 +609,7 @@ struct GlState {
   PresentTarget* target = nullptr;
   uint32_t width = 0, height = 0;
   Format depthFormat = Format::D16;
-  bool clipControl = false, s3tc = false, inScene = false;
+  bool clipControl = false, s3tc = false, softwareRasterizer = false, inScene = false;
 
   GLuint fbo = 0, colour = 0, depth = 0, vao = 0;
   GLuint samplers[2] = {0, 0};
@@ -742,6 +752,8 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
     if (!std::strcmp(e, "GL_ARB_clip_control")) s.clipControl = true;
     if (!std::strcmp(e, "GL_EXT_texture_compression_s3tc")) s.s3tc = true;
   }
+  if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
+    s.softwareRasterizer = std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe");
   if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
   std::string log;
@@ -785,7 +797,7 @@ HRESULT GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
   *out = nullptr;
   TexFormat tf;
   if (width == 0 || height == 0 || width > 4096 || height > 4096) return D3DERR_INVALIDCALL;
-  if (!MapFormat(format, s_->s3tc, &tf)) return D3DERR_INVALIDCALL;
+  if (!MapFormat(format, s_->s3tc, s_->softwareRasterizer, &tf)) return D3DERR_INVALIDCALL;
   if (usage & (gfx::Usage::RENDERTARGET | gfx::Usage::DEPTHSTENCIL)) {
     ReportUnsupported("texture usage", usage);
     return D3DERR_INVALIDCALL;
@@ -800,7 +812,7 @@ HRESULT GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usa
   *out = nullptr;
   TexFormat tf;
   if (edge == 0 || edge > 4096) return D3DERR_INVALIDCALL;
-  if (!MapFormat(format, s_->s3tc, &tf)) return D3DERR_INVALIDCALL;
+  if (!MapFormat(format, s_->s3tc, s_->softwareRasterizer, &tf)) return D3DERR_INVALIDCALL;
   *out = new GlCubeTexture(s_->life, edge, levels, usage, format, pool, tf);
   return S_OK;
 }
@@ -832,7 +844,7 @@ HRESULT GlDevice::GetBackBuffer(uint32_t index, gfx::BackBufferType type, gfx::S
 
 bool GlDevice::SupportsTextureFormat(Format format) {
   TexFormat tf;
-  return MapFormat(format, s_->s3tc, &tf);
+  return MapFormat(format, s_->s3tc, s_->softwareRasterizer, &tf);
 }
 
 // --- states ------------------------------------------------------------------

@@ -1,9 +1,13 @@
 // Linux entry point: the command line as the saver parses it, and the Test
 // mode's window with the saver loop drawing the underwater scene.
 #include <SDL.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 #include <memory>
@@ -44,6 +48,59 @@ long FrameLimit() {
   return (end && *end == '\0' && n > 0) ? n : 0;
 }
 
+// Test-only: with MAREVIA_REPORT_FIRST_FRAME=1, the time from start to the
+// first presented frame goes to stderr. Never part of the saver's command line.
+std::chrono::steady_clock::time_point g_mainStart;
+
+// How long the process has existed, from its start time in /proc (clock ticks).
+double ProcessAgeMs() {
+  FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return -1;
+  unsigned long long start = 0;
+  int field = 2;  // p ends the second field, the program name
+  for (const char* c = p + 1; *c; ++c) {
+    if (*c == ' ' && ++field == 22) {
+      start = std::strtoull(c + 1, nullptr, 10);
+      break;
+    }
+  }
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 -
+          double(start) / double(sysconf(_SC_CLK_TCK))) * 1e3;
+}
+
+class FirstFrameReport : public gl::PresentTarget {
+ public:
+  explicit FirstFrameReport(gl::PresentTarget* target) : target_(target) {}
+  void DrawableSize(int* width, int* height) override { target_->DrawableSize(width, height); }
+  void Swap() override {
+    target_->Swap();
+    if (reported_) return;
+    reported_ = true;
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                          g_mainStart).count();
+    std::fprintf(stderr,
+                 "marevia: first frame presented %.1f ms after main (process age %.0f ms)\n", ms,
+                 ProcessAgeMs());
+  }
+
+ private:
+  gl::PresentTarget* target_;
+  bool reported_ = false;
+};
+
+bool ReportFirstFrame() {
+  const char* v = std::getenv("MAREVIA_REPORT_FIRST_FRAME");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 // The scene's frame hooks, plus the test-only frame limit.
 class TestWindowFrames : public app::SaverFrames {
  public:
@@ -75,8 +132,11 @@ int RunTestWindow() {
   }
   int w = 600, h = 400;
   window->DrawableSize(&w, &h);
+  FirstFrameReport report(window);
+  gl::PresentTarget* target = ReportFirstFrame() ? static_cast<gl::PresentTarget*>(&report)
+                                                 : window;
   gl::GlDevice* device = nullptr;
-  if (FAILED(gl::GlDevice::Create(uint32_t(w), uint32_t(h), gfx::Format::D16, window, &device))) {
+  if (FAILED(gl::GlDevice::Create(uint32_t(w), uint32_t(h), gfx::Format::D16, target, &device))) {
     std::fprintf(stderr, "%s: no OpenGL 3.3 device\n", kWindowTitle);
     delete window;
     SDL_Quit();
@@ -121,6 +181,7 @@ int RunTestWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_mainStart = std::chrono::steady_clock::now();
   intptr_t parent = 0;
   shell::SaverMode mode = shell::ParseArguments(CommandLine(argc, argv).c_str(), &parent);
   switch (mode) {

@@ -347,10 +347,9 @@ Direct3D8* Direct3D8::Create() {
   return new Direct3D8(module, d3d);
 }
 
-Direct3D8::~Direct3D8() {
-  ReleaseNative(d3d_);
-  FreeLibrary(module_);
-}
+// d3d8.dll stays loaded: textures and buffers may be released after the
+// Direct3D object (a scene outlives its device), and their code lives there.
+Direct3D8::~Direct3D8() { ReleaseNative(d3d_); }
 
 bool PickDepthFormat(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, D3DFORMAT target,
                      D3DFORMAT* depth) {

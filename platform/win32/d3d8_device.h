@@ -10,7 +10,8 @@
 namespace win32 {
 
 // The Direct3D 8 runtime, loaded from d3d8.dll at run time: a missing
-// runtime becomes a null result instead of a loader failure.
+// runtime becomes a null result instead of a loader failure. The library is
+// never unloaded.
 class Direct3D8 {
  public:
   // Null when d3d8.dll, its Direct3DCreate8 or the object is missing.

@@ -12,3 +12,8 @@ target_link_libraries(${target} PRIVATE X11::X11)
 add_dependencies(${target} marevia)
 target_compile_definitions(${target} PRIVATE MAREVIA_BINARY="$<TARGET_FILE:marevia>")
 target_compile_definitions(${target} PRIVATE MAREVIA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Each of these puts a window titled "Marevia 3D Screensaver" on the shared
+# display, and the close test finds its window by that title: one at a time.
+set_tests_properties(test_gl_window test_gl_window_dash PROPERTIES RESOURCE_LOCK marevia_test_window)
+cmake_language(EVAL CODE
+  "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
