@@ -15,7 +15,7 @@ struct MomentOptions {
   double time = 0;  // application time in seconds
   uint32_t seed = 1;
   scene::ViewKind view = scene::ViewKind::Center;
-  int32_t brightness = 5;  // "Caustic Lighting"
+  int32_t brightness = 3;  // "Caustic Lighting", its default
   int32_t speed = 5;       // "Dorodur Speed"
 };
 

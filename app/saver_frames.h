@@ -10,7 +10,7 @@
 namespace app {
 
 struct SceneSettings {
-  int32_t brightness = 5;  // "Caustic Lighting"
+  int32_t brightness = 3;  // "Caustic Lighting", its default
   int32_t speed = 5;       // "Dorodur Speed"
   bool allScreensSame = false;
 };

@@ -45,7 +45,7 @@ float BitsFloat(uint32_t bits) {
 // Nearest integer, ties to even, wrapped to 32 bits; only the low bits are
 // ever used (the height maps wrap), and NaN or huge values give 0. Adding and
 // removing 1.5 x 2^52 rounds a double to an integer in the default rounding
-// mode without a library call (this runs twice per vertex).
+// mode without a library call.
 int32_t RoundToFixed(float v) {
   const double d = double(v);
   if (!(std::fabs(d) < 0x1p50)) return 0;
@@ -67,27 +67,32 @@ void MagnifyOnto(const int32_t (&p)[kPacketSize][kPacketSize],
   constexpr int e = 1 << S, n = 16 << S, half = n / 2;
   int32_t rows[kPacketSize][n];
   for (int py = 0; py < kPacketSize; ++py) {
-    for (int x = 0; x < n; ++x) {
-      const int fx = x & (e - 1);
-      const int x0 = x >> S, x1 = (x0 + 1) & 15;
-      rows[py][x] = (p[py][x0] << S) + fx * (p[py][x1] - p[py][x0]);
+    for (int x0 = 0; x0 < kPacketSize; ++x0) {
+      const int32_t p0 = p[py][x0], d = p[py][(x0 + 1) & 15] - p0;
+      int32_t value = p0 << S;
+      for (int fx = 0; fx < e; ++fx, value += d) rows[py][x0 * e + fx] = value;
     }
   }
-  int32_t numerator[n], step[n];
-  for (int py = 0; py < kPacketSize; ++py) {
-    const int32_t* r0 = rows[py];
-    const int32_t* r1 = rows[(py + 1) & 15];
-    for (int x = 0; x < n; ++x) {
-      numerator[x] = r0[x] << S;
-      step[x] = r1[x] - r0[x];
-    }
-    for (int fy = 0; fy < e; ++fy) {
-      const int y = py * e + fy;
-      const int32_t* finer = prev[y & (half - 1)];
-      for (int x = 0; x < half; ++x) out[y][x] = finer[x] + (numerator[x] >> (2 * S));
-      for (int x = 0; x < half; ++x)
-        out[y][half + x] = finer[x] + (numerator[half + x] >> (2 * S));
-      for (int x = 0; x < n; ++x) numerator[x] += step[x];
+  // Sixteen columns at a time, so that their numerators stay at hand down
+  // the whole column.
+  for (int x = 0; x < n; x += 16) {
+    for (int py = 0; py < kPacketSize; ++py) {
+      const int32_t* r0 = &rows[py][x];
+      const int32_t* r1 = &rows[(py + 1) & 15][x];
+      int32_t numerator[16], step[16];
+      for (int k = 0; k < 16; ++k) {
+        numerator[k] = r0[k] << S;
+        step[k] = r1[k] - r0[k];
+      }
+      for (int fy = 0; fy < e; ++fy) {
+        const int y = py * e + fy;
+        const int32_t* finer = &prev[y & (half - 1)][x & (half - 1)];
+        int32_t* cells = &out[y][x];
+        for (int k = 0; k < 16; ++k) {
+          cells[k] = finer[k] + (numerator[k] >> (2 * S));
+          numerator[k] += step[k];
+        }
+      }
     }
   }
 }
@@ -345,6 +350,15 @@ Vec4 WaterSurface::GridCorner(float u, float v) const {
           p0.w + t * (p1.w - p0.w)};
 }
 
+// Grids made by CreateWaterSurface always fit the row buffers; anything else
+// is left alone rather than overrun them.
+bool WaterSurface::RowsFit() const {
+  const size_t count = size_t(width) * size_t(std::max(height, 0));
+  return width >= kChunk && width <= kMaxWidth && width % kChunk == 0 && height >= 2 &&
+         vertices.size() == count && planeX.size() == count && planeY.size() == count &&
+         planeZ.size() == count;
+}
+
 void WaterSurface::FillGrid() {
   gridCorners[0] = GridCorner(0, 0);
   gridCorners[1] = GridCorner(1, 0);
@@ -354,6 +368,7 @@ void WaterSurface::FillGrid() {
   const Vec4& g1 = gridCorners[1];
   const Vec4& g2 = gridCorners[2];
   const Vec4& g3 = gridCorners[3];
+  if (!RowsFit()) return;
   const int W = width;
   const float du = 1.0f / float(W - 1);
   const float dv = 1.0f / float(height - 1);
@@ -409,6 +424,7 @@ void WaterSurface::FillGrid() {
 // Works on the positions of the last FillGrid, kept plane by plane, and
 // writes each vertex once, position and normal together.
 void WaterSurface::ComputeNormals() {
+  if (!RowsFit()) return;
   const int W = width;
   float nxs[kMaxWidth], nys[kMaxWidth], nzs[kMaxWidth];
   for (int i = 0; i < height; ++i) {
@@ -428,7 +444,7 @@ void WaterSurface::ComputeNormals() {
     const float rx = x[2] - x[0];
     const float rz = z[2] - z[0];
     // Whole chunks from column 0: columns 0 and W - 1 read the neighbouring
-    // rows' ends, which exist for inner rows, and are not stored.
+    // rows' ends, which exist for inner rows, and are then replaced.
     for (int c = 0; c < W; c += kChunk) {
       for (int k = 0; k < kChunk; ++k) {
         const int j = c + k;

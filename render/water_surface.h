@@ -53,6 +53,8 @@ class WaterSurface {
   bool ComputeProjector(const core::Matrix& view, const core::Matrix& projection);
   // Where the ray through grid point (u, v) meets y = 0, homogeneous.
   core::Vec4 GridCorner(float u, float v) const;
+  // Positions of the grid into the planes below; ComputeNormals then writes
+  // positions and normals into the vertices, each vertex once.
   void FillGrid();
   void ComputeNormals();
 
@@ -83,6 +85,9 @@ class WaterSurface {
   // The grid's positions plane by plane, kept by FillGrid for the normals;
   // sized with the grid so that an update allocates nothing.
   std::vector<float> planeX, planeY, planeZ;
+
+ private:
+  bool RowsFit() const;
 };
 
 // A grid of (quality - 1) x 16 + 32 columns (quality clamped to 1 ... 9) and
