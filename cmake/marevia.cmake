@@ -5,6 +5,8 @@ if(MSVC)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# The two builds must compute the same bits: no fused multiply-adds behind our back.
+add_compile_options(-ffp-contract=off)
 if(CMAKE_CROSSCOMPILING AND WIN32)
   # One self-contained .exe: no winpthread or libstdc++ DLLs to ship or to find under Wine.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -1,5 +1,7 @@
 #include "core/math.h"
 
+#include "core/fmath.h"
+
 #include <cmath>
 
 namespace core {
@@ -93,6 +95,10 @@ Matrix Scaling(float sx, float sy, float sz) {
   return r;
 }
 
+float Sin(float x) { return ToSingle(SinD(x)); }
+float Cos(float x) { return ToSingle(CosD(x)); }
+float Tan(float x) { return ToSingle(TanD(x)); }
+
 Matrix Translation(float x, float y, float z) {
   Matrix r = Identity();
   r.m[3][0] = x;
@@ -102,7 +108,7 @@ Matrix Translation(float x, float y, float z) {
 }
 
 Matrix RotationX(float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = Cos(angle), s = Sin(angle);
   Matrix r = Identity();
   r.m[1][1] = c;
   r.m[1][2] = s;
@@ -112,7 +118,7 @@ Matrix RotationX(float angle) {
 }
 
 Matrix RotationY(float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = Cos(angle), s = Sin(angle);
   Matrix r = Identity();
   r.m[0][0] = c;
   r.m[0][2] = -s;
@@ -122,7 +128,7 @@ Matrix RotationY(float angle) {
 }
 
 Matrix RotationZ(float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
+  float c = Cos(angle), s = Sin(angle);
   Matrix r = Identity();
   r.m[0][0] = c;
   r.m[0][1] = s;
@@ -147,7 +153,7 @@ Matrix LookAtRH(const Vec3& eye, const Vec3& at, const Vec3& up) {
 }
 
 Matrix PerspectiveFovRH(float fovY, float aspect, float zNear, float zFar) {
-  float yScale = 1.0f / std::tan(fovY / 2.0f);
+  float yScale = 1.0f / Tan(fovY / 2.0f);
   Matrix r;
   r.m[0][0] = yScale / aspect;
   r.m[1][1] = yScale;

@@ -26,6 +26,13 @@ struct Matrix {
 // where a computation is specified in double and stored as float.
 constexpr float ToSingle(double v) { return static_cast<float>(v); }
 
+// Single-precision sine, cosine and tangent, rounded once from our own double
+// functions (core/fmath.h): the C libraries of the two builds differ in the
+// last bit of sinf and tanf, and the scene must be the same on both.
+float Sin(float x);
+float Cos(float x);
+float Tan(float x);
+
 Vec3 Add(const Vec3& a, const Vec3& b);
 Vec3 Subtract(const Vec3& a, const Vec3& b);
 Vec3 Scale(const Vec3& a, float s);

@@ -3,6 +3,7 @@
 // factor whose reach follows the brightness setting.
 #include <cmath>
 
+#include "core/math.h"
 #include "gfx/current.h"
 #include "render/renderer.h"
 #include "scene/scene_node.h"
@@ -26,7 +27,7 @@ int32_t CausticFrameAt(float t) {
 }
 
 core::Vec4 CausticVectorAt(float t) {
-  return {0.05f, 0.05f, std::sin(t) * 0.125f, std::cos(t) / 10.0f};
+  return {0.05f, 0.05f, core::Sin(t) * 0.125f, core::Cos(t) / 10.0f};
 }
 
 gfx::Texture* Renderer::CurrentCausticTexture() const {

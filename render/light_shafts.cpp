@@ -5,6 +5,7 @@
 
 #include "assets/texture_cache.h"
 #include "core/crt_rand.h"
+#include "core/math.h"
 #include "gfx/current.h"
 #include "render/renderer.h"
 
@@ -58,8 +59,8 @@ void LightShaft::BuildLightShaft(uint16_t textureId, const core::Vec3& position,
 }
 
 void LightShaft::UpdateLightShaft(float t) {
-  const float a = std::sin(phase1 + 1.7f * t);
-  const float b = std::sin(t + phase2);
+  const float a = core::Sin(phase1 + 1.7f * t);
+  const float b = core::Sin(t + phase2);
   const float alpha =
       core::ToSingle((std::fabs(double(a) + double(b)) * 0.5 * 0.07 + 0.02) * double(intensity));
   colour = {1, 1, 1, alpha};

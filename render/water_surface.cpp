@@ -264,7 +264,7 @@ void WaterSurface::AnimateNoise() {
     const int32_t g = int32_t(std::fmod(double(whole), 256.0));
     const float base = octaveWeights[i] * 16384.0f;
     auto sliceWeight = [base](float t) {
-      const double s = std::sin(t);
+      const double s = core::Sin(t);
       return int32_t(std::nearbyint(ToSingle(double(base) * (s * s / 1.5))));
     };
     const int32_t a = sliceWeight((f + 2.0f) * kPi / 3.0f);

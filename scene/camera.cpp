@@ -73,8 +73,8 @@ void Camera::SetProjection(uint32_t width, uint32_t height, ViewKind kind) {
 void Camera::UpdateCamera(float t) {
   const float a = SwayOffset() + t;
   const float b = core::ToSingle(a / 15.3);
-  const float u = core::ToSingle(std::sin(b) * 3.14 / 1.4);
-  eye = core::Vec3{-10.0f * std::sin(u), 1.0f, 11.0f - 15.0f * std::cos(u)};
+  const float u = core::ToSingle(core::Sin(b) * 3.14 / 1.4);
+  eye = core::Vec3{-10.0f * core::Sin(u), 1.0f, 11.0f - 15.0f * core::Cos(u)};
   view = core::LookAtRH(eye, target, up);
 }
 

@@ -3,6 +3,7 @@
 // Both are pure functions of scene time.
 #include <cmath>
 
+#include "core/math.h"
 #include "gfx/current.h"
 #include "scene/scene_node.h"
 
@@ -19,7 +20,7 @@ void MorphMeshNode::SetSwimRate(float rate, float newPhase) {
 
 void MorphMeshNode::UpdateWeights(float t) {
   const float argument = angularRate * t + phase;
-  const float s = std::sin(argument);
+  const float s = core::Sin(argument);
   const float magnitude = std::fabs(s);
   if (s > 0) {
     weights[0] = magnitude;

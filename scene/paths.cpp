@@ -33,10 +33,10 @@ void LemniscateB::Apply(SceneNode* node) const {
   const float t = SceneTime();
   core::Matrix world = node->base;
   const float u = speed * t;
-  const float c = std::cos(u);
-  const float s = std::sin(u);
+  const float c = core::Cos(u);
+  const float s = core::Sin(u);
   const float d = -2.0f * b * c * s;
-  const float cos2u = std::cos(2.0f * u);
+  const float cos2u = core::Cos(2.0f * u);
   float heading, x;
   // The turn constant is 1.57, not pi/2: the node's heading is what it was.
   if (c < 0) {
@@ -61,7 +61,7 @@ void EllipseS::Apply(SceneNode* node) const {
   // Backwards the model is turned round so that it still swims head first.
   if (u < 0) world = core::Multiply(world, core::RotationY(3.1415927f));
   world = core::Multiply(world, core::RotationY(u));
-  AddTranslation(&world, centre.x + a * std::sin(u), centre.y, centre.z + b * std::cos(u));
+  AddTranslation(&world, centre.x + a * core::Sin(u), centre.y, centre.z + b * core::Cos(u));
   node->world = world;
 }
 
@@ -74,9 +74,9 @@ void EllipseKicking::Apply(SceneNode* node) const {
   const float w = t + t;
   const float v = t / 3.0f;
   core::Matrix world = node->base;
-  world = core::Multiply(world, core::RotationZ(-std::cos(w) / 6.0f));
+  world = core::Multiply(world, core::RotationZ(-core::Cos(w) / 6.0f));
   world = core::Multiply(world, core::RotationY(v));
-  AddTranslation(&world, -5.0f * std::sin(v), 0.5f * std::sin(w), 10.0f - 10.0f * std::cos(v));
+  AddTranslation(&world, -5.0f * core::Sin(v), 0.5f * core::Sin(w), 10.0f - 10.0f * core::Cos(v));
   node->world = world;
 }
 
@@ -91,8 +91,8 @@ void EllipseAroundCam::Apply(SceneNode* node) const {
   core::Matrix world = speed > 0 ? node->base : core::RotationY(3.14f);
   const float u = speed * SceneTime();
   world = core::Multiply(world, core::RotationY(u));
-  world = core::Multiply(world, core::Translation(eye.x + a * std::sin(u), eye.y + centre.y,
-                                                  eye.z + b * std::cos(u)));
+  world = core::Multiply(world, core::Translation(eye.x + a * core::Sin(u), eye.y + centre.y,
+                                                  eye.z + b * core::Cos(u)));
   node->world = world;
 }
 

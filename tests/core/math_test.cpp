@@ -96,3 +96,33 @@ TEST(CrtRand, MatchesTheRuntimeSequence) {
 }
 
 }  // namespace
+
+#include "core/fmath.h"
+#include "core/math.h"
+
+namespace {
+
+TEST(Fmath, AgreesWithTheLibraryToTheLastBits) {
+  // Our own functions exist so both builds compute the same bits; they must
+  // still be the functions they claim to be.
+  for (double x = -200.0; x <= 200.0; x += 0.0137) {
+    EXPECT_NEAR(core::SinD(x), std::sin(x), 4e-16 * std::max(1.0, std::fabs(std::sin(x))));
+    EXPECT_NEAR(core::CosD(x), std::cos(x), 4e-16 * std::max(1.0, std::fabs(std::cos(x))));
+    double t = std::tan(x);
+    if (std::fabs(t) < 1e6) EXPECT_NEAR(core::TanD(x), t, 1e-15 * std::max(1.0, t * t));
+  }
+  struct Case {
+    double x, sin, cos;
+  } exact[] = {{0.0, 0.0, 1.0}, {-0.0, -0.0, 1.0}};
+  for (auto& c : exact) {
+    EXPECT_EQ(core::SinD(c.x), c.sin);
+    EXPECT_EQ(core::CosD(c.x), c.cos);
+  }
+  EXPECT_TRUE(std::isnan(core::SinD(INFINITY)));
+  EXPECT_TRUE(std::isnan(core::CosD(NAN)));
+  // Float forms round the double once: within half a float ulp of the truth.
+  for (float f : {0.5f, 1.0471976f / 2, 3.1415927f, 100.25f, -7.75f})
+    EXPECT_EQ(core::Sin(f), static_cast<float>(std::sin(double(f))));
+}
+
+}  // namespace
