@@ -178,6 +178,32 @@ void BM_WaterGridAndNormals(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterGridAndNormals)->Unit(benchmark::kMicrosecond);
 
+// The two halves of the above on their own.
+void BM_WaterFillGrid(benchmark::State& state) {
+  Stage stage;
+  auto water = SceneWater();
+  water->AnimateNoise();
+  water->ComputeProjector(stage.camera.view, stage.camera.projection);
+  for (auto _ : state) {
+    water->FillGrid();
+    benchmark::DoNotOptimize(water->planeY.data());
+  }
+}
+BENCHMARK(BM_WaterFillGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_WaterNormals(benchmark::State& state) {
+  Stage stage;
+  auto water = SceneWater();
+  water->AnimateNoise();
+  water->ComputeProjector(stage.camera.view, stage.camera.projection);
+  water->FillGrid();
+  for (auto _ : state) {
+    water->ComputeNormals();
+    benchmark::DoNotOptimize(water->vertices.data());
+  }
+}
+BENCHMARK(BM_WaterNormals)->Unit(benchmark::kMicrosecond);
+
 // The scene's lists at their real sizes: 5 static meshes, 3 fish, 2 sharks,
 // 8 shafts, 115 plants and the water.
 void BM_DrawScene(benchmark::State& state) {

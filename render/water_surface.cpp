@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/clock.h"
 #include "core/crt_rand.h"
@@ -34,12 +37,6 @@ uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
-}
-
-float BitsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
 }
 
 // Nearest integer, ties to even, wrapped to 32 bits; only the low bits are
@@ -115,30 +112,81 @@ inline int32_t NoiseSum(const int32_t (&maps)[2][kMapSize][kMapSize], int32_t a,
          Bilinear(maps[1], int32_t(uint32_t(a) << 4), int32_t(uint32_t(b) << 4));
 }
 
+using MapQuad = WaterSurface::MapQuad;
+
+// One map narrowed; returns a nonzero bit for any value not in
+// [-2^14, 2^14), beyond which a difference of two no longer fits in 16 bits.
+// Noise maps stay within about +-15.5k.
+uint32_t Narrow(const int32_t (&map)[kMapSize][kMapSize],
+                int16_t (&out)[kMapSize][WaterSurface::kNarrowPitch]) {
+  uint32_t outside = 0;
+  for (int y = 0; y < kMapSize; ++y) {
+    for (int x = 0; x < kMapSize; ++x) {
+      outside |= uint32_t(map[y][x] + 16384) >> 15;
+      out[y][x] = int16_t(map[y][x]);
+    }
+    out[y][kMapSize] = out[y][0];
+  }
+  return outside;
+}
+
+// The horizontal weights (4096 - f, f) of a lookup as two 16-bit halves, low
+// first, the layout of a map quad's pairs.
+inline uint32_t Weights(int32_t f) { return uint32_t(4096 - f) | uint32_t(f) << 16; }
+
+// Bilinear for four lookups from their quads and weights, that is
+// (p0 (4096 - f) + p1 f) >> 12 three times each. With SSE2 each pair of
+// products and its sum is one exact 16-bit multiply-add; otherwise the same
+// sums as Lerp12 with 16-bit values.
+#if defined(__SSE2__)
+inline void Bilinear4(const MapQuad* q, const uint32_t* wx, const uint32_t* wy, int32_t* out) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx));
+  const __m128i q01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i q23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+  // (upper, lower) row values of each lookup; they lie between map values,
+  // so packing them back to 16 bits never saturates.
+  const __m128i rows01 = _mm_srai_epi32(_mm_madd_epi16(q01, _mm_unpacklo_epi32(w, w)), 12);
+  const __m128i rows23 = _mm_srai_epi32(_mm_madd_epi16(q23, _mm_unpackhi_epi32(w, w)), 12);
+  const __m128i rows = _mm_packs_epi32(rows01, rows23);
+  const __m128i wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wy));
+  const __m128i sums = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)),
+                                     _mm_srai_epi32(_mm_madd_epi16(rows, wv), 12));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sums);
+}
+#else
+inline int32_t Lerp16(int32_t a, int32_t b, uint32_t weights) {
+  return a + ((int32_t(int16_t(b - a)) * int32_t(weights >> 16)) >> 12);
+}
+
+inline void Bilinear4(const MapQuad* q, const uint32_t* wx, const uint32_t* wy, int32_t* out) {
+  for (int k = 0; k < 4; ++k) {
+    const int16_t* v = q[k].v;
+    out[k] += Lerp16(Lerp16(v[0], v[1], wx[k]), Lerp16(v[2], v[3], wx[k]), wy[k]);
+  }
+}
+#endif
+
 float NoiseHeight(int32_t sum, float heightScale, float level) {
   return ToSingle(double(float(sum)) * 0.9) * heightScale + level;
 }
 
 float ScaleToFixed(float v) { return ToSingle(double(v) * kFixedPointScale); }
 
-// RoundToFixed for a whole row (a multiple of kChunk values): below 2^22
-// adding and removing 1.5 x 2^23 rounds a float to the nearest integer, ties
-// to even, in plain float arithmetic that vectorizes. Returns false when some
-// value needs the general path.
-bool RoundRowToFixed(const float* in, int32_t* out, int count) {
-  uint32_t outside = 0;
+// RoundToFixed for a whole row (a multiple of kChunk values) without a
+// branch, so that it vectorizes: for |d| < 2^51 the low 32 bits of
+// d + 1.5 x 2^52 are d rounded (ties to even) and wrapped to 32 bits. The
+// range is tested on the float's bits, which also sends NaN to 0.
+void RoundRowToFixed(const float* in, int32_t* out, int count) {
   for (int c = 0; c < count; c += kChunk) {
     for (int k = 0; k < kChunk; ++k) {
-      // |v| < 2^22 tested and selected on the bit pattern with a mask: NaN
-      // falls outside, and the loop has no branch to stop vectorizing.
-      const uint32_t bits = FloatBits(ScaleToFixed(in[c + k]));
-      const uint32_t inRange = 0u - uint32_t((bits & 0x7FFFFFFFu) < 0x4A800000u);
-      outside |= ~inRange;
-      const float v = BitsFloat(bits & inRange);
-      out[c + k] = int32_t((v + 0x1.8p23f) - 0x1.8p23f);
+      const float v = ScaleToFixed(in[c + k]);
+      const uint32_t inRange = 0u - uint32_t((FloatBits(v) & 0x7FFFFFFFu) < 0x58800000u);
+      const double shifted = double(v) + 0x1.8p52;
+      uint64_t bits;
+      std::memcpy(&bits, &shifted, sizeof bits);
+      out[c + k] = int32_t(uint32_t(bits) & inRange);
     }
   }
-  return outside == 0;
 }
 
 }  // namespace
@@ -286,6 +334,7 @@ void WaterSurface::AnimateNoise() {
     MagnifyOnto<2>(octavePackets[g + 1], tile32, tile64);
     MagnifyOnto<3>(octavePackets[g], tile64, heightMaps[g / 4]);
   }
+  narrowFit = (Narrow(heightMaps[0], narrowMaps[0]) | Narrow(heightMaps[1], narrowMaps[1])) == 0;
 }
 
 float WaterSurface::HeightAt(float x, float z) const {
@@ -401,15 +450,48 @@ void WaterSurface::FillGrid() {
         zs[i] = hz * reciprocal;
       }
     }
-    if (!(RoundRowToFixed(xs, as, W) & RoundRowToFixed(zs, bs, W))) {
-      for (int i = 0; i < W; ++i) {
-        as[i] = RoundToFixed(ScaleToFixed(xs[i]));
-        bs[i] = RoundToFixed(ScaleToFixed(zs[i]));
-      }
-    }
-    // The map lookups are scalar; the rest of the row runs in chunks.
+    RoundRowToFixed(xs, as, W);
+    RoundRowToFixed(zs, bs, W);
     int32_t sums[kMaxWidth];
-    for (int i = 0; i < W; ++i) sums[i] = NoiseSum(heightMaps, as[i], bs[i]);
+    if (narrowFit) {
+      // Offsets and weights in chunks, then only the loads are scalar, then
+      // the interpolation four at a time. Map 1 at 16 times the scale takes
+      // bits 8 to 14 of the position as its cell and bits 0 to 7 as fraction.
+      constexpr int P = kNarrowPitch;
+      int32_t top0[kMaxWidth], bottom0[kMaxWidth], top1[kMaxWidth], bottom1[kMaxWidth];
+      uint32_t wx0[kMaxWidth], wy0[kMaxWidth], wx1[kMaxWidth], wy1[kMaxWidth];
+      for (int c = 0; c < W; c += kChunk) {
+        for (int k = 0; k < kChunk; ++k) {
+          const int32_t a = as[c + k], b = bs[c + k];
+          const int32_t x0 = (a >> 12) & 127, y0 = (b >> 12) & 127;
+          const int32_t x1 = (a >> 8) & 127, y1 = (b >> 8) & 127;
+          top0[c + k] = y0 * P + x0;
+          bottom0[c + k] = ((y0 + 1) & 127) * P + x0;
+          top1[c + k] = y1 * P + x1;
+          bottom1[c + k] = ((y1 + 1) & 127) * P + x1;
+          wx0[c + k] = Weights(a & 4095);
+          wy0[c + k] = Weights(b & 4095);
+          wx1[c + k] = Weights((a & 255) << 4);
+          wy1[c + k] = Weights((b & 255) << 4);
+        }
+      }
+      const int16_t* map0 = &narrowMaps[0][0][0];
+      const int16_t* map1 = &narrowMaps[1][0][0];
+      MapQuad q0[kMaxWidth], q1[kMaxWidth];
+      for (int i = 0; i < W; ++i) {
+        std::memcpy(&q0[i].v[0], map0 + top0[i], 2 * sizeof(int16_t));
+        std::memcpy(&q0[i].v[2], map0 + bottom0[i], 2 * sizeof(int16_t));
+        std::memcpy(&q1[i].v[0], map1 + top1[i], 2 * sizeof(int16_t));
+        std::memcpy(&q1[i].v[2], map1 + bottom1[i], 2 * sizeof(int16_t));
+      }
+      for (int i = 0; i < W; ++i) sums[i] = 0;
+      for (int i = 0; i < W; i += 4) {
+        Bilinear4(&q0[i], &wx0[i], &wy0[i], &sums[i]);
+        Bilinear4(&q1[i], &wx1[i], &wy1[i], &sums[i]);
+      }
+    } else {
+      for (int i = 0; i < W; ++i) sums[i] = NoiseSum(heightMaps, as[i], bs[i]);
+    }
     for (int c = 0; c < W; c += kChunk)
       for (int k = 0; k < kChunk; ++k) ys[c + k] = NoiseHeight(sums[c + k], heightScale, level);
 
@@ -463,13 +545,10 @@ void WaterSurface::ComputeNormals() {
     }
     // The border columns keep the upward normal of construction.
     for (int j : {0, W - 1}) nxs[j] = 0, nys[j] = 1, nzs[j] = 0;
+    // Position and normal as one 24-byte store; the colour stays.
     for (int j = 0; j < W; ++j) {
-      out[j].x = x[j];
-      out[j].y = y[j];
-      out[j].z = z[j];
-      out[j].nx = nxs[j];
-      out[j].ny = nys[j];
-      out[j].nz = nzs[j];
+      const float v[6] = {x[j], y[j], z[j], nxs[j], nys[j], nzs[j]};
+      std::memcpy(&out[j].x, v, sizeof v);
     }
   }
 }

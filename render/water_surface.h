@@ -79,6 +79,18 @@ class WaterSurface {
   int32_t noiseTable[kNoiseSlices][kPacketSize][kPacketSize] = {};
   int32_t octavePackets[kOctaves][kPacketSize][kPacketSize] = {};
   int32_t heightMaps[2][kMapSize][kMapSize] = {};
+  // The maps in 16 bits, each row with its first value again at the end:
+  // FillGrid reads a cell and its right neighbour in one 32-bit load, and both
+  // maps together fit the first-level cache far better. Made by AnimateNoise;
+  // narrowFit is false when some value falls outside the 15-bit range the
+  // lookups need, and FillGrid then reads heightMaps.
+  static constexpr int kNarrowPitch = kMapSize + 8;
+  alignas(16) int16_t narrowMaps[2][kMapSize][kNarrowPitch] = {};
+  bool narrowFit = false;
+  // Two cells and the two below them, as the lookups gather them.
+  struct MapQuad {
+    int16_t v[4];  // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+  };
   core::Vec4 gridCorners[4] = {};
   core::Matrix projector = core::Identity();
 
