@@ -3,11 +3,16 @@
 namespace shell {
 namespace {
 
-// The decimal number that starts at the first digit; 0 when there is none.
+// The decimal number that starts at the first digit; 0 when there is none,
+// and 0 when it is too large to be any window's handle.
 intptr_t HandleAfter(const char* p) {
   while (*p && !(*p >= '0' && *p <= '9')) ++p;
   intptr_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const int digit = *p - '0';
+    if (v > (INTPTR_MAX - digit) / 10) return 0;
+    v = v * 10 + digit;
+  }
   return v;
 }
 

@@ -2,6 +2,7 @@
 // (a hidden SDL window gives the OpenGL context; the device draws offscreen).
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,24 +22,51 @@ const char kUsage[] =
 
 bool ParseNumber(const char* s, double* out) {
   char* end = nullptr;
+  errno = 0;
   double v = std::strtod(s, &end);
-  if (!end || end == s || *end) return false;
+  if (errno || !end || end == s || *end) return false;
   *out = v;
   return true;
 }
 
+// Decimal digits only (no sign, no blanks), so that "-1" cannot wrap around.
 bool ParseInt(const char* s, long min, long max, long* out) {
+  if (!(*s >= '0' && *s <= '9')) return false;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(s, &end, 10);
-  if (!end || end == s || *end || v < min || v > max) return false;
+  if (errno || !end || *end || v < min || v > max) return false;
   *out = v;
   return true;
+}
+
+bool ParseSize(const char* s, unsigned* w, unsigned* h) {
+  const char* x = std::strchr(s, 'x');
+  if (!x) return false;
+  const std::string width(s, x);
+  long lw = 0, lh = 0;
+  if (!ParseInt(width.c_str(), 1, 8192, &lw) || !ParseInt(x + 1, 1, 8192, &lh)) return false;
+  *w = unsigned(lw);
+  *h = unsigned(lh);
+  return true;
+}
+
+bool KnownOption(const std::string& a) {
+  for (const char* name : {"--time", "--size", "--seed", "--view", "--brightness", "--speed",
+                           "--out"}) {
+    if (a == name) return true;
+  }
+  return false;
 }
 
 bool ParseOptions(int argc, char** argv, snapshot::SnapshotOptions* o, std::string* error) {
   bool haveTime = false, haveSize = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (!KnownOption(a)) {
+      *error = "unknown option " + a;
+      return false;
+    }
     if (i + 1 >= argc) {
       *error = "missing value after " + a;
       return false;
@@ -46,16 +74,15 @@ bool ParseOptions(int argc, char** argv, snapshot::SnapshotOptions* o, std::stri
     const char* v = argv[++i];
     long n = 0;
     if (a == "--time") {
-      if (!ParseNumber(v, &o->time) || o->time < 0 || o->time > 86400) {
+      // Written so that NaN fails too.
+      if (!ParseNumber(v, &o->time) || !(o->time >= 0 && o->time <= 86400)) {
         *error = "--time wants seconds from 0 to 86400";
         return false;
       }
       haveTime = true;
     } else if (a == "--size") {
       unsigned w = 0, h = 0;
-      char tail = 0;
-      if (std::sscanf(v, "%ux%u%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 ||
-          h > 8192) {
+      if (!ParseSize(v, &w, &h)) {
         *error = "--size wants WxH, each 1 to 8192";
         return false;
       }

@@ -14,7 +14,8 @@ const char kSnapshotUsage[] =
 namespace {
 
 bool ParseUnsigned(const char* text, uint32_t max, uint32_t* value) {
-  if (!text || !*text || *text == '-' || *text == '+') return false;
+  // Digits only: strtoull would skip blanks and wrap " -1" around.
+  if (!text || !(*text >= '0' && *text <= '9')) return false;
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);

@@ -17,3 +17,6 @@ target_compile_definitions(${target} PRIVATE MAREVIA_SOURCE_DIR="${PROJECT_SOURC
 set_tests_properties(test_gl_window test_gl_window_dash PROPERTIES RESOURCE_LOCK marevia_test_window)
 cmake_language(EVAL CODE
   "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
+# The snapshot tool's refusal of bad options is tested on the real program.
+add_dependencies(${target} marevia-snapshot)
+target_compile_definitions(${target} PRIVATE SNAPSHOT_BINARY="$<TARGET_FILE:marevia-snapshot>")

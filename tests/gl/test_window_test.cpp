@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,10 +74,18 @@ TEST(TestWindow, OpensTitledSizedAndEndsWhenClosed) {
   EXPECT_EQ(a.height, 400);
 
   // Input does not end the Test mode: a key press and a click reach the window.
+  // The key press carries a real key code: Xlib's input method takes key
+  // code 0 for a string it committed itself and reads state this client
+  // never set up.
   for (int type : {KeyPress, ButtonPress}) {
     XEvent e{};
     e.type = type;
     e.xany.window = w;
+    if (type == KeyPress) {
+      e.xkey.root = DefaultRootWindow(d);
+      e.xkey.same_screen = True;
+      e.xkey.keycode = XKeysymToKeycode(d, XK_space);
+    }
     XSendEvent(d, w, False, type == KeyPress ? KeyPressMask : ButtonPressMask, &e);
   }
   XFlush(d);

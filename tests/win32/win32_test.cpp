@@ -381,6 +381,10 @@ TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
       {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--brightness", "10"},
       {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--speed"},
       {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--fast", "1"},
+      {"tool", "--time", "inf", "--size", "8x8", "--out", "b.png"},
+      {"tool", "--time", "1", "--size", "100000x100000", "--out", "b.png"},
+      {"tool", "--time", "1", "--size", " -4294967295x8", "--out", "b.png"},  // wraps to 1
+      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--seed", " -1"},
   };
   for (const auto& args : bad) {
     error.clear();
