@@ -96,6 +96,29 @@ bool ParseFsfLayout(const uint8_t* data, size_t size, uint32_t frames, FsfLayout
   return true;
 }
 
+namespace {
+
+// Copies the bytes into a freshly created buffer and hands it out; on any
+// failure the buffer is released and nothing is handed out.
+template <typename Buffer>
+HRESULT FillNewBuffer(Buffer* buffer, const void* bytes, uint64_t length, Buffer** out) {
+  if (!buffer) return E_FAIL;
+  uint8_t* dst = nullptr;
+  HRESULT hr = buffer->Lock(0, 0, &dst, 0);
+  if (SUCCEEDED(hr)) {
+    std::memcpy(dst, bytes, size_t(length));
+    hr = buffer->Unlock();
+  }
+  if (FAILED(hr)) {
+    buffer->Release();
+    return hr;
+  }
+  *out = buffer;
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT CreateVertexBufferFromData(const void* vertices, uint32_t count, uint32_t vertexFormat,
                                    uint32_t stride, gfx::VertexBuffer** out) {
   gfx::Device* device = gfx::CurrentDevice();
@@ -106,19 +129,7 @@ HRESULT CreateVertexBufferFromData(const void* vertices, uint32_t count, uint32_
   HRESULT hr = device->CreateVertexBuffer(uint32_t(length), gfx::Usage::WRITEONLY, 0,
                                           gfx::Pool::MANAGED, &buffer);
   if (FAILED(hr)) return hr;
-  if (!buffer) return E_FAIL;
-  uint8_t* dst = nullptr;
-  hr = buffer->Lock(0, 0, &dst, 0);
-  if (SUCCEEDED(hr)) {
-    std::memcpy(dst, vertices, size_t(length));
-    hr = buffer->Unlock();
-  }
-  if (FAILED(hr)) {
-    buffer->Release();
-    return hr;
-  }
-  *out = buffer;
-  return S_OK;
+  return FillNewBuffer(buffer, vertices, length, out);
 }
 
 HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Format format,
@@ -131,19 +142,7 @@ HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Form
   HRESULT hr = device->CreateIndexBuffer(uint32_t(length), gfx::Usage::WRITEONLY, format,
                                          gfx::Pool::MANAGED, &buffer);
   if (FAILED(hr)) return hr;
-  if (!buffer) return E_FAIL;
-  uint8_t* dst = nullptr;
-  hr = buffer->Lock(0, 0, &dst, 0);
-  if (SUCCEEDED(hr)) {
-    std::memcpy(dst, indices, size_t(length));
-    hr = buffer->Unlock();
-  }
-  if (FAILED(hr)) {
-    buffer->Release();
-    return hr;
-  }
-  *out = buffer;
-  return S_OK;
+  return FillNewBuffer(buffer, indices, length, out);
 }
 
 HRESULT ReadFsfMesh(uint16_t id, uint32_t* stride, uint32_t* vertexCount, uint32_t* triangleCount,

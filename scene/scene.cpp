@@ -24,10 +24,6 @@ constexpr ShaftPlacement kShafts[8] = {
     {{27, -6, 28}, 0.9f, -5, -5, 0.5f},    {{14, -6, -19}, 0.6f, 5, 6, 0.6f},
 };
 
-std::unique_ptr<DS_AnimationBase> Path(int kind, core::Vec3 centre, float a, float b) {
-  return CreateAnimation(kind, centre, a, b);
-}
-
 }  // namespace
 
 void SetBuildSeedSource(SeedSource source) { g_seedSource = source ? source : &CalendarSeed; }
@@ -103,18 +99,18 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   fish1.SetSwimRate(2.5f, 0.0f);
   fish2 = fish1;
   fish3 = fish2;
-  fish1.SetPath(Path(5, {0, 1.4f, 0}, 10, 5), 0.1f);
-  fish2.SetPath(Path(5, {0, 0.9f, 0}, 5, 10), -0.1f);
-  fish3.SetPath(Path(5, {0, -1.5f, 0}, 5, 10), 0.15f);
+  fish1.SetPath(CreateAnimation(5, {0, 1.4f, 0}, 10, 5), 0.1f);
+  fish2.SetPath(CreateAnimation(5, {0, 0.9f, 0}, 5, 10), -0.1f);
+  fish3.SetPath(CreateAnimation(5, {0, -1.5f, 0}, 5, 10), 0.15f);
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) FishList.push_back(n);
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) root.AddChild(n);
 
   shark1.Load(169, 102, true);
   shark2 = shark1;
-  shark2.SetPath(Path(2, {0, 0, 20}, 15, 15), 0.12f);
+  shark2.SetPath(CreateAnimation(2, {0, 0, 20}, 15, 15), 0.12f);
   shark2.base = core::Scaling(0.0045f, 0.0045f, 0.0045f);
   shark2.SetKeyframeRate(0.8f, 0.0f);
-  shark1.SetPath(Path(3, {-14, 4, -4}, 12, 12), 0.15f);
+  shark1.SetPath(CreateAnimation(3, {-14, 4, -4}, 12, 12), 0.15f);
   shark1.base = core::Multiply(core::Scaling(0.0055f, 0.0055f, 0.0055f),
                                core::RotationY(180.0f * 2.0f * 3.1415927f / 360.0f));
   shark1.SetKeyframeRate(0.9f, 2.0f);
