@@ -12,12 +12,19 @@ for _ in $(seq 100); do
   xwininfo -root -tree 2>/dev/null | grep -q 'Marevia 3D Screensaver' && break
   sleep 0.1
 done
-sleep 1.5
-import -window root "$shot"
-wait $pid
-# The test window's client area: 600 x 400, at (50, 50) when no window manager
-# moves it. Crop there and judge the picture.
-crop=$(convert "$shot" -crop 600x400+50+50 +repage -format '%[fx:mean] %[fx:standard_deviation]' info:)
-read -r mean sd <<<"$crop"
+# The first frames can take a while on a loaded machine: look again until the
+# scene shows or the program ends.
+ok=1
+for _ in $(seq 40); do
+  sleep 0.5
+  import -window root "$shot" 2>/dev/null || continue
+  # The test window's client area: 600 x 400, at (50, 50) when no window
+  # manager moves it. Crop there and judge the picture.
+  crop=$(convert "$shot" -crop 600x400+50+50 +repage -format '%[fx:mean] %[fx:standard_deviation]' info:)
+  read -r mean sd <<<"$crop"
+  if awk -v m="$mean" -v s="$sd" 'BEGIN { exit !(m > 0.1 && s > 0.02) }'; then ok=0; break; fi
+  kill -0 $pid 2>/dev/null || break
+done
 echo "client mean $mean, deviation $sd"
-awk -v m="$mean" -v s="$sd" 'BEGIN { exit !(m > 0.1 && s > 0.02) }'
+wait $pid
+exit $ok
