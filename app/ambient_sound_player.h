@@ -1,0 +1,38 @@
+// The surf loop: one looping sound buffer made from asset 145, at the
+// stored volume and balance levels, replaced by every PlayResource.
+#pragma once
+#include <cstdint>
+
+#include "audio/sound.h"
+
+namespace app {
+
+class AmbientSoundPlayer {
+ public:
+  // system may be null: the player then never becomes ready (silence).
+  explicit AmbientSoundPlayer(audio::SoundSystem* system = nullptr);
+  ~AmbientSoundPlayer();  // releases the buffer, then the device
+  AmbientSoundPlayer(const AmbientSoundPlayer&) = delete;
+  AmbientSoundPlayer& operator=(const AmbientSoundPlayer&) = delete;
+
+  void SetSoundSystem(audio::SoundSystem* system);
+  HRESULT Init(gfx::WindowHandle window, int32_t volumeLevel, int32_t panLevel);
+  void SetVolumeLevel(int32_t level);  // SetVolume(level * 30 - 3000)
+  void SetPanLevel(int32_t level);     // SetPan(level * 100 - 5000)
+  void SetSilenced(bool silent);
+  void PlayResource(uint32_t assetId, bool startSilent);
+
+  bool Ready() const { return ready_; }
+  int32_t VolumeLevel() const { return volumeLevel_; }
+  int32_t PanLevel() const { return panLevel_; }
+
+ private:
+  int32_t volumeLevel_ = 0;
+  int32_t panLevel_ = 0;
+  bool ready_ = false;
+  audio::SoundSystem* system_ = nullptr;
+  audio::SoundDevice* device_ = nullptr;
+  audio::SoundBuffer* buffer_ = nullptr;
+};
+
+}  // namespace app
