@@ -98,7 +98,7 @@ class SaverTest : public ::testing::Test {
   int Run(int frames) {
     if (!saver) Make();
     EXPECT_EQ(saver->Startup(), S_OK);
-    os.sleepLimit = frames;
+    os.sleepLimit = os.sleeps + frames;
     return saver->Execute();
   }
 
