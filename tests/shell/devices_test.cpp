@@ -25,7 +25,7 @@ class Devices : public SaverTest {
   void RunFull(int monitors, int frames = 2) {
     Configure("m.scr /s", monitors);
     if (!saver) Make();
-    Run(frames);
+    RunFor(frames);
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(Devices, FullScreenUnitsPresentOnTheirMonitorsWindows) {
 
 TEST_F(Devices, TheWindowedUnitFollowsTheClientArea) {
   Configure("m.scr /t");
-  Run(2);
+  RunFor(2);
   ASSERT_EQ(graphics.creations.size(), 1u);
   const fakes::CreateRequest& c = graphics.creations[0];
   EXPECT_EQ(c.params.BackBufferWidth, 0u);
@@ -83,7 +83,7 @@ TEST_F(Devices, WindowedFormatFallsBackInOrder) {
     t.windowedFormats = {{Format::X8R8G8B8, Format::A8R8G8B8}, {Format::X8R8G8B8, Format::R5G6B5}};
   graphics.adapters[0].targetsWithoutDepth = {Format::A8R8G8B8};
   // The desktop format itself passes full screen (canDoWindowed comes from it).
-  Run(1);
+  RunFor(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_EQ(graphics.creations[0].params.BackBufferFormat, Format::R5G6B5);
   EXPECT_FALSE(saver->ErrorMode());
@@ -101,7 +101,7 @@ TEST_F(Devices, WindowedDeviceFailuresGiveTheModesTexts) {
     saver.reset();
     graphics.createResults = {D3DERR_NOTAVAILABLE};
     Configure(c.line);
-    Run(1);
+    RunFor(1);
     EXPECT_TRUE(saver->ErrorMode());
     EXPECT_EQ(saver->ErrorCode(), c.want) << c.line;
   }
@@ -126,7 +126,7 @@ TEST_F(Devices, AFailedModeStepsDownAndIsRememberedForTheNextRun) {
   saver.reset();
   os.windows.clear();
   Make();
-  Run(1);
+  RunFor(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_EQ(graphics.creations[0].params.BackBufferFormat, Format::R5G6B5);
 }
@@ -142,7 +142,7 @@ TEST_F(Devices, AModeRefusedByTheApplicationStepsDownToo) {
   Make();
   int checks = 0;
   saver->checkMode = [&](gfx::Device*) { return ++checks == 1 ? E_FAIL : S_OK; };
-  Run(1);
+  RunFor(1);
   ASSERT_EQ(graphics.devices.size(), 2u);
   EXPECT_TRUE(graphics.Released(graphics.devices[0]));  // the refused device
   EXPECT_EQ(registry.Dword(kScreen1, "Format"), uint32_t(Format::R5G6B5));
@@ -203,7 +203,7 @@ TEST_F(Devices, DisabledHardwareWithoutSoftwareLeavesTheMonitorBlack) {
   Configure("m.scr /s", 2);
   graphics.adapters[0].types.resize(1);  // HAL only
   Make();
-  Run(1);
+  RunFor(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_EQ(graphics.creations[0].adapter, 1u);
   EXPECT_FALSE(saver->ErrorMode());
@@ -224,7 +224,7 @@ TEST_F(Devices, ObjectFailuresPutTheRunIntoErrorModeAndReleaseEverything) {
   Configure("m.scr /s", 2);
   Make();
   saver->createdResult = E_FAIL;
-  Run(3);
+  RunFor(3);
   EXPECT_TRUE(saver->ErrorMode());
   EXPECT_EQ(saver->ErrorCode(), shell::SAVERERR_OBJECTS_FAILED);
   EXPECT_EQ(graphics.LiveDevices(), 0u);

@@ -25,7 +25,7 @@ class FrameLoop : public SaverTest {
 TEST_F(FrameLoop, EveryUnitIsDrawnBeforeAnyIsPresented) {
   Configure("m.scr /s", 2);
   Make();
-  Run(1);
+  RunFor(1);
   const std::vector<std::string> want = {
       "AdvanceFrame",      "OnUnitSelected(0)", "DrawFrame",         "OnUnitSelected(1)",
       "DrawFrame",         "OnUnitSelected(0)", "OnUnitSelected(1)", "OnUnitSelected(0)",

@@ -14,7 +14,7 @@ TEST_F(SaverTest, TestModeRunsFramesAndEnds) {
   os.onSleep = [&](int n) {
     if (n == 3) os.Post(1000, os::WM::DESTROY);
   };
-  EXPECT_EQ(Run(100), 0);
+  EXPECT_EQ(RunFor(100), 0);
   std::vector<std::string> want = {
       "LoadSettings", "PrepareScene", "OnUnitSelected(0)", "OnDeviceCreated", "OnDeviceReset"};
   for (int f = 0; f < 3; ++f)
