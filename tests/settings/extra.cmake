@@ -4,9 +4,22 @@ if(MAREVIA_PORTABLE_ONLY)
   file(GLOB backend_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/portable/*.cpp")
 elseif(WIN32)
   file(GLOB backend_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp")
-  target_link_libraries(${target} PRIVATE marevia_win32)
+  target_link_libraries(${target} PRIVATE marevia_win32 marevia_log_platform)
 else()
   file(GLOB backend_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/linux/*.cpp")
-  target_link_libraries(${target} PRIVATE marevia_linux_settings)
+  target_link_libraries(${target} PRIVATE marevia_linux_settings marevia_log_platform)
 endif()
 target_sources(${target} PRIVATE ${backend_tests})
+
+# The log after a run of the real program, on the shared test display.
+if(NOT MAREVIA_PORTABLE_ONLY)
+  if(WIN32)
+    add_test(NAME settings_log_after_run
+      COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/log_after_run.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+              "${PROJECT_BINARY_DIR}/platform/win32/Marevia 3D.scr")
+  else()
+    add_test(NAME settings_log_after_run
+      COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/log_after_run.sh" linux "$<TARGET_FILE:marevia>")
+  endif()
+  set_tests_properties(settings_log_after_run PROPERTIES TIMEOUT 180 RESOURCE_LOCK marevia_test_window)
+endif()
