@@ -2,6 +2,8 @@
 # own back-ends (registry or settings file, sound, log, overrides).
 if(MAREVIA_PORTABLE_ONLY)
   file(GLOB backend_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/portable/*.cpp")
+  # The Windows part of the log has no platform header: it serves here too.
+  list(APPEND backend_tests "${PROJECT_SOURCE_DIR}/diag/win32/log_file_win32.cpp")
 elseif(WIN32)
   file(GLOB backend_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/win32/*.cpp")
   target_link_libraries(${target} PRIVATE marevia_win32 marevia_log_platform)
