@@ -6,29 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "assets/resource_store.h"
 #include "tests/fakes/fake_sound.h"
+#include "tests/scene/fixtures.h"
 
 namespace {
 
 constexpr gfx::WindowHandle kWindow = 0x1234;
-
-// Asset bytes a test makes up; other ids come from the program's own store.
-class Fixtures : public assets::AssetSource {
- public:
-  Fixtures() { assets::SetAssetSource(this); }
-  ~Fixtures() override { assets::SetAssetSource(nullptr); }
-  assets::AssetBytes Find(uint16_t id) override {
-    auto it = bytes.find(id);
-    if (it == bytes.end()) return assets::EmbeddedAssetSource().Find(id);
-    return {it->second.data(), static_cast<uint32_t>(it->second.size())};
-  }
-  std::map<uint16_t, std::vector<uint8_t>> bytes;
-};
 
 std::vector<uint8_t> Surf() {
   assets::AssetBytes a = assets::EmbeddedAssetSource().Find(145);
@@ -200,12 +187,12 @@ TEST(AmbientSound, LyingHeadersGiveSilence) {
       {"empty", {}, {}, 0},
   };
   for (const Case& c : cases) {
-    Fixtures fixtures;
     std::vector<uint8_t> bytes = Surf();
     Apply(bytes, c.a);
     Apply(bytes, c.b);
     if (c.resize >= 0) bytes.resize(static_cast<size_t>(c.resize));
-    fixtures.bytes[145] = bytes;
+    scene::testing::MapSource fixtures;
+    fixtures.Put(145, bytes);
     fakes::FakeSound sound;
     app::AmbientSoundPlayer player(&sound);
     player.Init(kWindow, 100, 50);
@@ -216,10 +203,10 @@ TEST(AmbientSound, LyingHeadersGiveSilence) {
   }
 
   // A header that is honest about less data than the asset holds plays it.
-  Fixtures fixtures;
   std::vector<uint8_t> bytes = Surf();
   Apply(bytes, {40, 4, 1000});
-  fixtures.bytes[145] = bytes;
+  scene::testing::MapSource fixtures;
+  fixtures.Put(145, bytes);
   fakes::FakeSound sound;
   app::AmbientSoundPlayer player(&sound);
   player.Init(kWindow, 100, 50);

@@ -1,0 +1,34 @@
+// DirectSound through dsound.dll loaded at run time: on a machine without a
+// sound card (Wine without an ALSA device) creation fails and the player
+// stays silent; with one, the surf buffer is made and plays.
+#include <gtest/gtest.h>
+
+#include "app/ambient_sound_player.h"
+#include "platform/win32/dsound_sound.h"
+#include "platform/win32/win32_api.h"
+
+namespace {
+
+TEST(DirectSound, PlayerRunsWithOrWithoutASoundCard) {
+  HWND window = CreateWindowA("STATIC", "dsound test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  win32::DirectSoundSystem system;
+  audio::SoundDevice* device = nullptr;
+  HRESULT created = system.DirectSoundCreate(&device);
+  EXPECT_EQ(SUCCEEDED(created), device != nullptr);
+  gfx::SafeRelease(device);
+
+  app::AmbientSoundPlayer player(&system);
+  HRESULT hr = player.Init(reinterpret_cast<gfx::WindowHandle>(window), 100, 50);
+  EXPECT_EQ(SUCCEEDED(hr), SUCCEEDED(created));
+  EXPECT_EQ(player.Ready(), SUCCEEDED(created));
+  player.PlayResource(145, false);
+  player.SetSilenced(true);
+  player.SetSilenced(false);
+  player.SetVolumeLevel(0);
+  player.SetPanLevel(100);
+  DestroyWindow(window);
+}
+
+}  // namespace
