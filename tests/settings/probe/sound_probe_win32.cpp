@@ -1,5 +1,5 @@
 // The sound probe on DirectSound; the cooperative level wants a window of
-// the process, so the probe makes a hidden one.
+// the process, so the probe makes a message-only one (no display needed).
 #include "platform/win32/win32_api.h"
 
 #include "platform/win32/dsound_sound.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "MareviaSoundProbe";
   RegisterClassA(&wc);
-  HWND window = CreateWindowA(wc.lpszClassName, "sound probe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+  HWND window = CreateWindowA(wc.lpszClassName, "sound probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               wc.hInstance, nullptr);
   win32::DirectSoundSystem system;
   int rc = sound_probe::Run(system, reinterpret_cast<gfx::WindowHandle>(window), argc, argv,

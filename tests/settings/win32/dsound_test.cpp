@@ -10,7 +10,8 @@
 namespace {
 
 TEST(DirectSound, PlayerRunsWithOrWithoutASoundCard) {
-  HWND window = CreateWindowA("STATIC", "dsound test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+  // A message-only window: the cooperative level wants one, no display needed.
+  HWND window = CreateWindowA("STATIC", "dsound test", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   win32::DirectSoundSystem system;
