@@ -11,21 +11,24 @@
 #include <vector>
 
 #include "tests/fakes/fake_registry.h"
+#include "tests/settings/saver_table.h"
 
 namespace {
 
 using app::SettingKind;
 constexpr char kPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
 
-// The table as the application's constructor fills it.
-app::SettingsTable SaverTable() {
+// The table as the application's constructor fills it, over a table full
+// of noise: the initialisers must set every field that matters.
+app::SettingsTable NoisyTable() {
   app::SettingsTable table;
-  std::memset(&table, 0x5A, sizeof table);  // the initialisers must set every field that matters
+  std::memset(&table, 0x5A, sizeof table);
   app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
   app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
   app::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
   return table;
 }
+using settings_test::SaverTable;
 
 // Marks in the registry's log where the shell's part ran, and with which key.
 class ScreensProbe : public app::ScreenSettingsIO {
@@ -53,7 +56,7 @@ std::vector<std::string> WithoutProbe(const std::vector<std::string>& log) {
 }
 
 TEST(SettingsStore, InitialisersFillRowsInTheirOrder) {
-  app::SettingsTable table = SaverTable();
+  app::SettingsTable table = NoisyTable();
   const auto& rows = table.rows;
   EXPECT_EQ(rows[0].kind, int32_t(SettingKind::Trackbar));
   EXPECT_EQ(rows[0].number, 3);

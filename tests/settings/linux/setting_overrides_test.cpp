@@ -11,6 +11,7 @@
 
 #include "app/settings_store.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/settings/saver_table.h"
 
 namespace {
 
@@ -93,13 +94,7 @@ TEST(SettingOverrides, BadValuesAreRefusedClearly) {
   }
 }
 
-app::SettingsTable SaverTable() {
-  app::SettingsTable table{};
-  app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
-  app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
-  app::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
-  return table;
-}
+using settings_test::SaverTable;
 
 uint32_t Stored(const fakes::FakeRegistry& r, const char* name) {
   const fakes::RegValue* v = r.Find(kPath, name);

@@ -17,6 +17,7 @@
 
 #include "app/settings_store.h"
 #include "tests/settings/linux/temp_dir.h"
+#include "tests/settings/saver_table.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-app::SettingsTable SaverTable() {
-  app::SettingsTable table{};
-  app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
-  app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
-  app::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
-  return table;
-}
+using settings_test::SaverTable;
 
 struct Loaded {
   app::SettingsTable table = SaverTable();
