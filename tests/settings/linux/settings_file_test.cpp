@@ -194,6 +194,54 @@ TEST(SettingsFile, DamagedFilesReadAsFarAsTheyAreValid) {
   }
 }
 
+// Damage of every kind at every place: a file changed by flipped bits, cut
+// short, or with bytes dropped or put in still loads, with the sound values
+// in range, and what is saved from it reads back whole and the same.
+TEST(SettingsFile, MangledFilesStillLoad) {
+  TempDir dir;
+  std::string file = dir / "settings.ini";
+  {
+    linuxos::SettingsFile store(file);
+    app::SettingsTable table = SaverTable();
+    table.rows[0].number = 7;
+    table.rows[1].number = 2;
+    app::SaveSettings(store, kPath, table, app::SoundSettings{42, 61, 1}, nullptr);
+  }
+  const std::string good = ReadAll(file);
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFFFF; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = good;
+    for (int edits = 1 + next() % 4; edits > 0; --edits) {
+      size_t at = next() % text.size();
+      switch (next() % 4) {
+        case 0: text[at] = char(text[at] ^ (1 << (next() % 8))); break;
+        case 1: text.resize(at); break;
+        case 2: text.erase(at, 1 + next() % 8); break;
+        case 3: text.insert(at, 1, char(next() & 0xFF)); break;
+      }
+      if (text.empty()) text = "x";
+    }
+    WriteAll(file, text);
+    Loaded l = Load(file);
+    // A bit flipped inside a number can make another number: the checks
+    // bound what the sound values can become.
+    EXPECT_GE(l.sound.volume, 1) << round;
+    EXPECT_LE(l.sound.volume, 101) << round;
+    EXPECT_GE(l.sound.balance, 1) << round;
+    EXPECT_LE(l.sound.balance, 101) << round;
+    linuxos::SettingsFile store(file);
+    app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+    GKeyFile* check = g_key_file_new();
+    EXPECT_TRUE(g_key_file_load_from_file(check, file.c_str(), G_KEY_FILE_NONE, nullptr)) << round;
+    g_key_file_free(check);
+    Loaded again = Load(file);
+    EXPECT_EQ(again.sound.volume, l.sound.volume) << round;
+    EXPECT_EQ(again.table.rows[1].number, l.table.rows[1].number) << round;
+    unlink((file + ".damaged").c_str());
+  }
+}
+
 TEST(SettingsFile, FolderThatCannotBeMadeKeepsValuesForTheRun) {
   TempDir dir;
   WriteAll(dir / "plain", "a file where the folder should be\n");
