@@ -13,12 +13,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/cairo_paint.h"
 #include "platform/linux/gl_graphics.h"
-#include "platform/linux/saver_strings.h"
+#include "resources/strings.h"
 
 namespace linuxos {
 
@@ -175,7 +178,7 @@ void LinuxSaverOs::LowerThreadPriority() {
 }
 
 std::string LinuxSaverOs::LoadString(uint32_t id) {
-  const char* s = FindSaverString(id);
+  const char* s = resources::FindString(id);
   return s ? s : "";
 }
 
@@ -696,8 +699,17 @@ void LinuxSaverOs::PumpX() {
   }
 }
 
+void LinuxSaverOs::NotifyPresented(const void* device) {
+  if (!pacer_) pacer_ = device;
+  if (device != pacer_) return;
+  ++framesPresented_;
+  if (onPresent_) onPresent_(framesPresented_);
+}
+
+void LinuxSaverOs::EndSoon() { endRequested_ = true; }
+
 void LinuxSaverOs::CheckSignal() {
-  if (!g_signalled || signalHandled_) return;
+  if (!(g_signalled || endRequested_) || signalHandled_) return;
   signalHandled_ = true;
   if (onSignal_)
     onSignal_();
@@ -707,7 +719,7 @@ void LinuxSaverOs::CheckSignal() {
 
 void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
   if (procedure_)
-    procedure_->HandleMessage(m.window, m.message, m.wParam, m.lParam);
+    procedure_->WindowProc(m.window, m.message, m.wParam, m.lParam);
   else
     DefaultHandling(m.window, m.message, m.wParam, m.lParam);
 }

@@ -53,6 +53,13 @@ class LinuxSaverOs : public os::SaverOs {
   // Called from the message loop once SIGTERM or SIGINT has arrived.
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
   void InstallSignalHandlers();
+  // Ends the saver from the message loop as a signal would (the test-only
+  // frame limit).
+  void EndSoon();
+  // Called with the number of frames presented so far, after each frame's
+  // presentation (counted on the first device that presents).
+  void SetPresentHook(std::function<void(long)> hook) { onPresent_ = std::move(hook); }
+  void NotifyPresented(const void* device);
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
   unsigned long RootWindowOfDefaultScreen();
@@ -163,7 +170,10 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long invisibleCursor_ = 0;
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
   std::function<void()> onSignal_;
-  bool signalHandled_ = false;
+  bool signalHandled_ = false, endRequested_ = false;
+  std::function<void(long)> onPresent_;
+  const void* pacer_ = nullptr;
+  long framesPresented_ = 0;
 };
 
 }  // namespace linuxos
