@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/gl_device.h"
@@ -77,6 +78,17 @@ uint64_t Fnv1a(const std::string& s, uint64_t h) {
 
 int g_liveDevices = 0;
 
+// Test-only: with MAREVIA_REPORT_BACK_BUFFER=1 every back buffer a device
+// takes (creation, reset) goes to stderr. Never part of the command line.
+void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
+  static const bool on = [] {
+    const char* v = std::getenv("MAREVIA_REPORT_BACK_BUFFER");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  if (on) std::fprintf(stderr, "marevia: back buffer %ux%u on window 0x%lx\n", w, h,
+                       static_cast<unsigned long>(window));
+}
+
 // The device of one unit: a GlDevice and the context it draws with. Every
 // call first makes that context current on the unit's window; the scene's
 // resource calls follow a call on their device (the shell selects a unit
@@ -89,7 +101,10 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
   HRESULT Init(uint32_t w, uint32_t h, Format depth) {
     Bind();
     HRESULT hr = gl::GlDevice::Create(w, h, depth, this, &inner_);
-    if (SUCCEEDED(hr)) ++g_liveDevices;
+    if (SUCCEEDED(hr)) {
+      ++g_liveDevices;
+      ReportBackBuffer(w, h, window_);
+    }
     return hr;
   }
 
@@ -240,11 +255,12 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
       if (!p.BackBufferHeight) p.BackBufferHeight = uint32_t(std::max(1, h));
     }
     HRESULT hr = inner_->Reset(&p);
-    if (SUCCEEDED(hr)) needsReset_ = false;
+    if (SUCCEEDED(hr)) {
+      needsReset_ = false;
+      ReportBackBuffer(inner_->Width(), inner_->Height(), window_);
+    }
     return hr;
   }
-
-  uint32_t Width() const { return inner_ ? inner_->Width() : 0; }
 
  private:
   ~GlUnitDevice() override {

@@ -76,24 +76,19 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.saverArguments.push_back(a);
     }
   }
-  std::optional<unsigned long> fromEnv;
-  if (env && *env) {
-    fromEnv = ParseWindowId(env);
-    if (!fromEnv) {
-      o.error = std::string("bad $XSCREENSAVER_WINDOW \"") + env + "\"";
-      return o;
-    }
-  }
   // The daemon runs a hack with -root and its own window in the variable;
-  // an explicit -window-id or -window wins over both.
+  // an explicit -window-id or -window wins over both, and the saver's own
+  // switches over the variable alone.
   if (!o.window && !o.testWindow) {
-    if (root) {
-      if (fromEnv)
-        o.window = fromEnv;
-      else
-        o.rootWindow = true;
-    } else if (fromEnv && !HasSaverSwitch(o.saverArguments)) {
-      o.window = fromEnv;
+    bool useEnv = env && *env && (root || !HasSaverSwitch(o.saverArguments));
+    if (useEnv) {
+      o.window = ParseWindowId(env);
+      if (!o.window) {
+        o.error = std::string("bad $XSCREENSAVER_WINDOW \"") + env + "\"";
+        return o;
+      }
+    } else if (root) {
+      o.rootWindow = true;
     }
   }
   // The chosen mode goes first, so that it wins over any switch of the
