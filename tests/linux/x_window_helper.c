@@ -1,7 +1,7 @@
 /* A plain X window for the saver to draw into, as xscreensaver or a
  * control panel would make one: prints its id (0x hex) on stdout, then
- * keeps it until SIGTERM; with a third argument N it destroys the window
- * after N ms and exits a second later. */
+ * keeps it until SIGTERM. SIGUSR1 destroys the window (the helper exits a
+ * second later), as a control panel does when its preview goes away. */
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <stdio.h>
@@ -9,8 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
-static volatile sig_atomic_t stop = 0;
+static volatile sig_atomic_t stop = 0, destroy = 0;
 static void on_term(int s) { (void)s; stop = 1; }
+static void on_usr1(int s) { (void)s; destroy = 1; }
 
 static long now_ms(void) {
   struct timespec t;
@@ -20,17 +21,17 @@ static long now_ms(void) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: %s WIDTH HEIGHT [DESTROY_AFTER_MS]\n", argv[0]);
+    fprintf(stderr, "usage: %s WIDTH HEIGHT\n", argv[0]);
     return 2;
   }
   int w = atoi(argv[1]), h = atoi(argv[2]);
-  long destroyAfter = argc > 3 ? atol(argv[3]) : -1;
   Display* d = XOpenDisplay(NULL);
   if (!d) {
     fprintf(stderr, "no display\n");
     return 1;
   }
   signal(SIGTERM, on_term);
+  signal(SIGUSR1, on_usr1);
   int s = DefaultScreen(d);
   XSetWindowAttributes a;
   a.background_pixel = 0x808080; /* grey: a window nothing drew into */
@@ -43,14 +44,14 @@ int main(int argc, char** argv) {
   XSync(d, False);
   printf("0x%lx\n", (unsigned long)win);
   fflush(stdout);
-  long start = now_ms();
+  long start = 0;
   int destroyed = 0;
   while (!stop) {
     while (XPending(d)) {
       XEvent e;
       XNextEvent(d, &e);
     }
-    if (!destroyed && destroyAfter >= 0 && now_ms() - start >= destroyAfter) {
+    if (!destroyed && destroy) {
       XDestroyWindow(d, win);
       XSync(d, False);
       destroyed = 1;

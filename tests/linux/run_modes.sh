@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# The Linux program in its run modes on its own Xvfb server, one case per
+# call:  run_modes.sh CASE MAREVIA WINDOW_HELPER OUT_DIR
+# Screenshots (import -window root) are left in OUT_DIR/CASE for a look.
+# Every wait polls with a generous deadline: the machine may be loaded.
+set -uo pipefail
+
+case_name="$1"; marevia="$2"; helper="$3"; out="$4/$case_name"
+
+# Each case on a fresh server; screens as the case needs them.
+screens_for() {
+  case "$1" in
+    two_screens) echo "-screen 0 1024x768x24 -screen 1 800x600x24" ;;
+    screen_4k) echo "-screen 0 3840x2160x24" ;;
+    screen_ultrawide) echo "-screen 0 3440x1440x24" ;;
+    *) echo "-screen 0 1024x768x24" ;;
+  esac
+}
+if [ -z "${RUN_MODES_INNER:-}" ]; then
+  mkdir -p "$out"
+  rm -f "$out"/*
+  export RUN_MODES_INNER=1
+  exec xvfb-run -a -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+fi
+
+log="$out/stderr.txt"
+fail() { echo "FAIL [$case_name]: $*" >&2; [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2; exit 1; }
+say() { echo "[$case_name] $*"; }
+export MAREVIA_REPORT_FIRST_FRAME=1 MAREVIA_REPORT_BACK_BUFFER=1
+# Settings of the run stay in the case's folder.
+export XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" HOME="$out"
+
+# Waits until FILE has COUNT lines matching PATTERN (default 1), or fails.
+wait_for() {
+  local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 60))
+  while [ "$(grep -c -- "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+    [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 60 s"
+    [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
+    sleep 0.1
+  done
+}
+
+# Waits for the saver to end by itself; its exit status must be 0.
+expect_clean_end() {
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || { kill -KILL "$pid"; fail "still running 30 s after $1"; }
+    sleep 0.1
+  done
+  wait "$pid"; local rc=$?
+  [ "$rc" = 0 ] || fail "exit status $rc after $1"
+  say "ended with status 0 after $1"
+}
+
+start_saver() {
+  "$marevia" "$@" 2>"$log" &
+  pid=$!
+}
+
+start_helper() {
+  local w="$1" h="$2"
+  "$helper" "$w" "$h" >"$out/helper_id.txt" &
+  helper_pid=$!
+  local deadline=$((SECONDS + 20))
+  until [ -s "$out/helper_id.txt" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the test window did not appear"
+    sleep 0.05
+  done
+  helper_id="$(head -1 "$out/helper_id.txt")"
+}
+
+# shot NAME [SCREEN]: a screenshot of a whole X screen.
+shot() {
+  local screen="${2:-0}"
+  import -display "${DISPLAY%.*}.$screen" -window root "$out/$1.png" || fail "no screenshot"
+}
+
+# drawn NAME WxH+X+Y: the region shows the underwater scene: varied, and
+# more blue than red (sea, not a black or grey window).
+drawn() {
+  local stats
+  stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
+  awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }' ||
+    fail "$1 $2 does not show the scene (sd, blue, red: $stats)"
+  say "$1 $2 shows the scene ($stats)"
+}
+
+settle() { sleep "${1:-2}"; }
+
+case "$case_name" in
+  two_screens)
+    # Separate X screens: SDL reports two displays, one window on each.
+    start_saver /s
+    wait_for "back buffer" "$log" 2
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 1024x768" "$log" || fail "screen 0 is not drawn at 1024x768"
+    grep -q "back buffer 800x600" "$log" || fail "screen 1 is not drawn at 800x600"
+    settle 3
+    shot screen0 0
+    shot screen1 1
+    drawn screen0 1024x768+0+0
+    drawn screen1 800x600+0+0
+    # The panorama: the two screens show different halves.
+    cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  window_id | xscreensaver_window)
+    start_helper 400 300
+    if [ "$case_name" = window_id ]; then
+      start_saver -window-id "$helper_id"
+    else
+      XSCREENSAVER_WINDOW="$helper_id" start_saver --root
+    fi
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 400x300" "$log" || fail "not drawn at the window's size"
+    settle 3
+    # Under the daemon input never ends the saver.
+    for p in "100 100" "150 120" "200 140" "250 160" "300 180" "350 200" "120 220"; do
+      xdotool mousemove $p
+      sleep 0.05
+    done
+    xdotool key space
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "input ended the saver"
+    shot window
+    drawn window 400x300+10+10
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
+    ;;
+  root)
+    start_saver -root
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 1024x768" "$log" || fail "the root is not drawn at its size"
+    settle 3
+    shot root
+    drawn root 1024x768+0+0
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  preview_destroyed)
+    # A preview (/p) in a control panel's window ends when the window goes.
+    start_helper 200 150
+    start_saver /p "$((helper_id))"
+    wait_for "first frame presented" "$log"
+    settle 2
+    shot preview
+    drawn preview 200x150+10+10
+    kill -USR1 "$helper_pid"
+    expect_clean_end "its window was destroyed"
+    ;;
+  sigint)
+    start_saver /t
+    wait_for "first frame presented" "$log"
+    settle 1
+    kill -INT "$pid"
+    expect_clean_end SIGINT
+    ;;
+  test_window_resize)
+    start_saver /t
+    wait_for "back buffer 600x400" "$log"
+    wait_for "first frame presented" "$log"
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
+    xdotool windowsize "$window" 900 300
+    wait_for "back buffer 900x300" "$log"
+    settle 2
+    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    shot resized
+    drawn resized "900x300+$X+$Y"
+    xdotool windowsize "$window" 320 480
+    wait_for "back buffer 320x480" "$log"
+    settle 2
+    shot narrow
+    drawn narrow "320x480+$X+$Y"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  screen_4k | screen_ultrawide)
+    size=3840x2160; [ "$case_name" = screen_ultrawide ] && size=3440x1440
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer $size" "$log" || fail "not drawn at the screen's own $size"
+    settle 3
+    shot full
+    drawn full "$size+0+0"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  frame_limit)
+    # The test-only frame limit ends every drawing mode as the saver's end does.
+    for mode in /s -window /t; do
+      MAREVIA_TEST_FRAMES=5 start_saver $mode
+      expect_clean_end "5 frames in $mode"
+    done
+    ;;
+  error_box)
+    # No OpenGL 3.3: the full-screen saver shows the moving error box, and
+    # a key ends it.
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
+    settle 3
+    kill -0 "$pid" 2>/dev/null || fail "the saver did not start"
+    shot box
+    convert "$out/box.png" -negate -resize 300% "$out/box_big.png"
+    tesseract "$out/box_big.png" "$out/box" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse non" "$out/box.txt" ||
+      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/box.txt")"
+    say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
+    xdotool key space
+    expect_clean_end "a key press"
+    ;;
+  no_display)
+    env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
+    [ "$rc" != 0 ] || fail "exit status 0 without a display"
+    grep -qi "display" "$log" || fail "no word about the display"
+    DISPLAY=:59999 "$marevia" /t 2>"$log"; rc=$?
+    [ "$rc" != 0 ] || fail "exit status 0 with an absent display"
+    say "refused: $(head -1 "$log")"
+    ;;
+  bad_options)
+    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "-delay -5"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args 2>"$log"; rc=$?
+      [ "$rc" = 2 ] || fail "\"$args\" gave status $rc, not 2"
+      say "\"$args\": $(head -1 "$log")"
+    done
+    for args in "-window-id 0x1ffffff0" "/p 12345"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args 2>"$log"; rc=$?
+      [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
+      say "\"$args\": $(head -1 "$log")"
+    done
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+exit 0
