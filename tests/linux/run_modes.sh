@@ -125,6 +125,12 @@ case "$case_name" in
     kill -0 "$pid" 2>/dev/null || fail "input ended the saver"
     shot window
     drawn window 400x300+10+10
+    # The picture follows the window it draws into.
+    xdotool windowsize "$helper_id" 500 250
+    wait_for "back buffer 500x250" "$log"
+    settle 2
+    shot grown
+    drawn grown 500x250+10+10
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     kill -TERM "$helper_pid"
@@ -147,8 +153,47 @@ case "$case_name" in
     settle 2
     shot preview
     drawn preview 200x150+10+10
+    # The preview's child window follows its parent.
+    xdotool windowsize "$helper_id" 320 200
+    wait_for "back buffer 320x200" "$log"
     kill -USR1 "$helper_pid"
     expect_clean_end "its window was destroyed"
+    ;;
+  full_input)
+    # Full screen: five distinct pointer positions are tolerated, the sixth
+    # ends the saver.
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    settle 1
+    for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
+      xdotool mousemove $p
+      sleep 0.3
+    done
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
+    xdotool mousemove 150 100
+    expect_clean_end "the sixth pointer position"
+    ;;
+  full_focus_loss)
+    # Another program taking the focus ends the full-screen saver...
+    start_helper 200 150
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    settle 1
+    xdotool windowfocus "$helper_id"
+    expect_clean_end "the focus went to another window"
+    # ... but not the test window.
+    start_saver /t
+    wait_for "first frame presented" "$log"
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    xdotool windowfocus "$window"
+    settle 1
+    xdotool windowfocus "$helper_id" key space click 1
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "the test window ended on input or focus loss"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
     ;;
   sigint)
     start_saver /t
