@@ -107,6 +107,8 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   // SDL only answers which displays and modes exist; windows are X's own, so
   // that each display's window can live on its own X screen.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // SIGTERM and SIGINT are the saver's to handle (or to end the process).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("SDL video: ") + SDL_GetError();
     XCloseDisplay(display_);
@@ -190,7 +192,18 @@ void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
                                         GTK_BUTTONS_OK, "%s", text ? text : "");
   gtk_window_set_title(GTK_WINDOW(d), caption ? caption : "");
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
+  // SIGTERM or SIGINT closes the box, so that the program can end.
+  guint watch = g_timeout_add(
+      100,
+      [](gpointer dialog) -> gboolean {
+        if (!g_signalled) return G_SOURCE_CONTINUE;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+      },
+      d);
   gtk_dialog_run(GTK_DIALOG(d));
+  if (!g_signalled) g_source_remove(watch);
   gtk_widget_destroy(d);
   while (gtk_events_pending()) gtk_main_iteration();
 }
@@ -777,8 +790,9 @@ void LinuxSaverOs::WaitForEvents(int64_t timeoutMs) {
 }
 
 bool LinuxSaverOs::GetAndDispatch(gfx::WindowHandle window) {
+  // A signal waits for the frame loop (PeekAndDispatch): ending before the
+  // devices exist would leave the ones made afterwards unreleased.
   for (;;) {
-    CheckSignal();
     PumpX();
     QueuedMessage m;
     bool q = false;

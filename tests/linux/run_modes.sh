@@ -40,17 +40,20 @@ wait_for() {
   done
 }
 
-# Waits for the saver to end by itself; its exit status must be 0.
-expect_clean_end() {
+# Waits for the saver to end with the given status.
+expect_end_by() {
   local deadline=$((SECONDS + 30))
   while kill -0 "$pid" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || { kill -KILL "$pid"; fail "still running 30 s after $1"; }
     sleep 0.1
   done
   wait "$pid"; local rc=$?
-  [ "$rc" = 0 ] || fail "exit status $rc after $1"
-  say "ended with status 0 after $1"
+  [ "$rc" = "$2" ] || fail "exit status $rc after $1, not $2"
+  say "ended with status $rc after $1"
 }
+
+# Waits for the saver to end by itself; its exit status must be 0.
+expect_clean_end() { expect_end_by "$1" 0; }
 
 start_saver() {
   "$marevia" "$@" 2>"$log" &
@@ -255,6 +258,35 @@ case "$case_name" in
     say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
     xdotool key space
     expect_clean_end "a key press"
+    ;;
+  config_no_gl)
+    # The configuration mode without OpenGL 3.3: the message box of the
+    # no-Direct3D text, captioned with the title, owned by no window.
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver /c
+    deadline=$((SECONDS + 60))
+    until xdotool search --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
+      [ $SECONDS -lt $deadline ] || fail "no message box"
+      kill -0 "$pid" 2>/dev/null || fail "ended without a message box"
+      sleep 0.2
+    done
+    settle 1
+    shot message
+    convert "$out/message.png" -resize 300% "$out/message_big.png"
+    tesseract "$out/message_big.png" "$out/message" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse" "$out/message.txt" ||
+      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/message.txt")"
+    say "the message box reads: $(tr '\n' ' ' < "$out/message.txt")"
+    # Outside the drawing modes SIGTERM ends the program as usual.
+    kill -TERM "$pid"
+    expect_end_by SIGTERM 143
+    ;;
+  other_modes)
+    # Modes that draw nothing end by themselves.
+    for args in "/c" "/c:5678" "/a 1234" ""; do
+      # shellcheck disable=SC2086
+      start_saver $args
+      expect_clean_end "\"$args\""
+    done
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
