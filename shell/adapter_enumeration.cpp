@@ -264,18 +264,21 @@ void CD3DScreensaver::ChooseFullscreenMode(AdapterRecord& a, DeviceRecord& d) {
     }
   }
   if (d.currentMode != kNoChoice) return;
-  d.currentMode = 0;
   if (d.deviceType == gfx::DeviceType::SW) {
-    // The lowest mode, 16-bit colour preferred, for a software rasterizer.
+    // The lowest mode, 16-bit colour preferred, for a software rasterizer;
+    // 400-line modes never count, not even as the first pick.
+    uint32_t pick = kNoChoice;
     for (uint32_t i = 0; i < d.modeCount; ++i) {
       const ModeRecord& m = d.modes[i];
       if (m.height == 400) continue;
-      const ModeRecord& pick = d.modes[d.currentMode];
-      if (m.height < pick.height || (m.height == pick.height && !Is16Bit(pick.format)))
-        d.currentMode = i;
+      if (pick == kNoChoice || m.height < d.modes[pick].height ||
+          (m.height == d.modes[pick].height && !Is16Bit(d.modes[pick].format)))
+        pick = i;
     }
+    d.currentMode = pick == kNoChoice ? 0 : pick;
     return;
   }
+  d.currentMode = 0;
   bool found = false;
   for (uint32_t i = 0; i < d.modeCount; ++i) {
     const ModeRecord& m = d.modes[i];

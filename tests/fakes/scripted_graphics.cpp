@@ -105,7 +105,10 @@ HRESULT ScriptedGraphics::CheckDeviceFormat(uint32_t adapter, gfx::DeviceType ty
                 uint32_t(adapterFormat), uint32_t(check));
   log.push_back(line);
   if (adapter >= adapters.size() || usage != gfx::Usage::DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;
-  return adapters[adapter].depthFormats.count(check) ? S_OK : D3DERR_NOTAVAILABLE;
+  const ScriptedAdapter& a = adapters[adapter];
+  return a.depthFormats.count(check) && !a.targetsWithoutDepth.count(adapterFormat)
+             ? S_OK
+             : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT ScriptedGraphics::CheckDepthStencilMatch(uint32_t adapter, gfx::DeviceType type,

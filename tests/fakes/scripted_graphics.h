@@ -43,6 +43,7 @@ struct ScriptedAdapter {
   // Depth formats that pass CheckDeviceFormat and CheckDepthStencilMatch.
   std::set<gfx::Format> depthFormats{gfx::Format::D16};
   std::set<gfx::Format> depthMismatches;  // pass the format check, fail the match
+  std::set<gfx::Format> targetsWithoutDepth;  // render-target formats no depth format suits
 };
 
 // A HAL and a software device with hardware vertex processing and vs 1.1,
