@@ -258,6 +258,20 @@ case "$case_name" in
     say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
     xdotool key space
     expect_clean_end "a key press"
+    # Drawing into a window: the box covers all of it and never moves.
+    start_helper 300 200
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver -window-id "$helper_id"
+    settle 3
+    shot preview
+    convert "$out/preview.png" -crop 300x200+10+10 +repage -resize 300% "$out/preview_big.png"
+    tesseract "$out/preview_big.png" "$out/preview" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse non" "$out/preview.txt" ||
+      fail "the window does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/preview.txt")"
+    white="$(convert "$out/preview.png" -crop 280x30+20+20 +repage -format "%[fx:mean]" info:)"
+    awk -v w="$white" 'BEGIN { exit !(w > 0.95) }' || fail "the box does not cover the window ($white)"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
     ;;
   config_no_gl)
     # The configuration mode without OpenGL 3.3: the message box of the
