@@ -79,6 +79,8 @@ class LinuxSaverOs : public os::SaverOs {
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
+  // SIGTERM or SIGINT has arrived.
+  static bool SignalArrived();
 
   // os::SaverOs
   const char* GetCommandLine() override { return commandLine_.c_str(); }
