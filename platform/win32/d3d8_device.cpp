@@ -1,6 +1,7 @@
 #include "platform/win32/d3d8_device.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace win32 {
 
@@ -170,8 +171,13 @@ class D3D8IndexBuffer : public gfx::IndexBuffer {
 class D3D8Device : public gfx::Device {
  public:
   D3D8Device(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter, D3DDEVTYPE type,
-             D3DFORMAT adapterFormat)
-      : d3d_(d3d), dev_(device), adapter_(adapter), type_(type), adapterFormat_(adapterFormat) {
+             D3DFORMAT adapterFormat, std::function<void()> onPresent)
+      : d3d_(d3d),
+        dev_(device),
+        adapter_(adapter),
+        type_(type),
+        adapterFormat_(adapterFormat),
+        onPresent_(std::move(onPresent)) {
     d3d_->AddRef();
   }
   IDirect3DDevice8* Get() const { return dev_; }
@@ -299,7 +305,11 @@ class D3D8Device : public gfx::Device {
   }
   HRESULT BeginScene() override { return dev_->BeginScene(); }
   HRESULT EndScene() override { return dev_->EndScene(); }
-  HRESULT Present() override { return dev_->Present(nullptr, nullptr, nullptr, nullptr); }
+  HRESULT Present() override {
+    HRESULT hr = dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(hr) && onPresent_) onPresent_();
+    return hr;
+  }
   HRESULT TestCooperativeLevel() override { return dev_->TestCooperativeLevel(); }
   HRESULT Reset(gfx::PresentParameters* params) override {
     D3DPRESENT_PARAMETERS n = ToNative(*params);
@@ -321,6 +331,7 @@ class D3D8Device : public gfx::Device {
   UINT adapter_;
   D3DDEVTYPE type_;
   D3DFORMAT adapterFormat_;
+  std::function<void()> onPresent_;
 };
 
 using Direct3DCreate8Fn = IDirect3D8*(WINAPI*)(UINT);
@@ -334,12 +345,12 @@ bool AcceptsBehaviour(const D3DCAPS8& caps, DWORD behaviour) {
 
 }  // namespace
 
-Direct3D8* Direct3D8::Create() {
+Direct3D8* Direct3D8::Create(UINT sdkVersion) {
   HMODULE module = LoadLibraryA("d3d8.dll");
   if (!module) return nullptr;
   auto create = reinterpret_cast<Direct3DCreate8Fn>(
       reinterpret_cast<void*>(GetProcAddress(module, "Direct3DCreate8")));
-  IDirect3D8* d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+  IDirect3D8* d3d = create ? create(sdkVersion) : nullptr;
   if (!d3d) {
     FreeLibrary(module);
     return nullptr;
@@ -427,22 +438,28 @@ gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, H
 
 HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
                      gfx::PresentParameters* params, gfx::Device** out) {
+  return CreateDevice(d3d, choice.adapter, choice.deviceType, focusWindow, choice.behaviour,
+                      choice.adapterFormat, params, out);
+}
+
+HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                     DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
+                     gfx::Device** out, std::function<void()> onPresent) {
   *out = nullptr;
   D3DPRESENT_PARAMETERS pp = ToNative(*params);
   IDirect3DDevice8* device = nullptr;
-  HRESULT hr = d3d->CreateDevice(choice.adapter, choice.deviceType, focusWindow, choice.behaviour,
-                                 &pp, &device);
+  HRESULT hr = d3d->CreateDevice(adapter, type, focusWindow, behaviour, &pp, &device);
   if (FAILED(hr)) return hr;
   params->BackBufferWidth = pp.BackBufferWidth;
   params->BackBufferHeight = pp.BackBufferHeight;
   params->BackBufferFormat = static_cast<gfx::Format>(pp.BackBufferFormat);
-  *out = WrapDevice(d3d, device, choice.adapter, choice.deviceType, choice.adapterFormat);
+  *out = WrapDevice(d3d, device, adapter, type, adapterFormat, std::move(onPresent));
   return S_OK;
 }
 
 gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter, D3DDEVTYPE type,
-                        D3DFORMAT adapterFormat) {
-  return new D3D8Device(d3d, device, adapter, type, adapterFormat);
+                        D3DFORMAT adapterFormat, std::function<void()> onPresent) {
+  return new D3D8Device(d3d, device, adapter, type, adapterFormat, std::move(onPresent));
 }
 
 IDirect3DDevice8* NativeDevice(gfx::Device* device) {

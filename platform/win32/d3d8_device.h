@@ -3,6 +3,7 @@
 // RefCounted wrappers each hold one reference to the real object.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "gfx/device.h"
 #include "platform/win32/win32_api.h"
@@ -15,7 +16,7 @@ namespace win32 {
 class Direct3D8 {
  public:
   // Null when d3d8.dll, its Direct3DCreate8 or the object is missing.
-  static Direct3D8* Create();
+  static Direct3D8* Create(UINT sdkVersion = D3D_SDK_VERSION);
   ~Direct3D8();
   Direct3D8(const Direct3D8&) = delete;
   Direct3D8& operator=(const Direct3D8&) = delete;
@@ -59,9 +60,18 @@ gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, H
 HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
                      gfx::PresentParameters* params, gfx::Device** out);
 
+// CreateDevice as IDirect3D8 has it, the result wrapped; Direct3D's
+// completions of the parameters are copied back. adapterFormat is what the
+// device's texture format checks run against (the desktop's when windowed).
+// onPresent, when given, runs after every successful Present.
+HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                     DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
+                     gfx::Device** out, std::function<void()> onPresent = {});
+
 // Wraps a device; takes over the caller's reference to `device`.
 gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter,
-                        D3DDEVTYPE type, D3DFORMAT adapterFormat);
+                        D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                        std::function<void()> onPresent = {});
 
 // The wrapped device, for the shell's own calls; null for another Device.
 IDirect3DDevice8* NativeDevice(gfx::Device* device);

@@ -10,13 +10,9 @@
 
 namespace win32 {
 
-const char kSaverWindowClass[] = "D3DSaverWndClass";
-const char kWindowTitle[] = "Marevia 3D Screensaver";
-
 namespace {
 
 constexpr DWORD kTestStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr UINT kIconId = 101;
 
 // The one running saver, for the window procedure (single thread).
 class Saver : public shell::FrameHooks {
@@ -106,21 +102,6 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 }  // namespace
-
-void RegisterSaverClass(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSA wc = {};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = procedure;
-  wc.cbClsExtra = 0;
-  wc.cbWndExtra = 0;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconId));
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszMenuName = nullptr;
-  wc.lpszClassName = kSaverWindowClass;
-  RegisterClassA(&wc);
-}
 
 HWND CreateTestWindow(HINSTANCE instance, void* creationParameter) {
   RECT rc = {50, 50, 650, 450};

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/device.h"
+#include "platform/win32/saver_window_class.h"
 #include "platform/win32/win32_api.h"
 
 namespace win32 {
@@ -21,13 +22,6 @@ class FrameContent {
   // in seconds since the loop started.
   virtual void Draw(gfx::Device& device, float appTime) = 0;
 };
-
-extern const char kSaverWindowClass[];  // "D3DSaverWndClass"
-extern const char kWindowTitle[];       // "Marevia 3D Screensaver"
-
-// Registers the saver window class once per process; a failure is ignored
-// like the shell ignores it (the class may exist already).
-void RegisterSaverClass(HINSTANCE instance, WNDPROC procedure);
 
 // The test window: (50, 50)-(650, 450) adjusted for the caption style, so
 // its client area is 600 x 400.
