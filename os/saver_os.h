@@ -71,6 +71,17 @@ class WindowProcedure {
   virtual ~WindowProcedure() = default;
   virtual intptr_t HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam) = 0;
+  // What a back-end's window procedure calls: an exception escaping the
+  // handler (the application's code during a paint, say) stays here and the
+  // message is answered with 1.
+  intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                      intptr_t lParam) noexcept {
+    try {
+      return HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+      return 1;
+    }
+  }
 };
 
 // A device context between BeginPaint and EndPaint, with the calls
