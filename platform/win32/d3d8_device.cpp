@@ -1,7 +1,6 @@
 #include "platform/win32/d3d8_device.h"
 
 #include <cstddef>
-#include <utility>
 
 namespace win32 {
 
@@ -171,13 +170,8 @@ class D3D8IndexBuffer : public gfx::IndexBuffer {
 class D3D8Device : public gfx::Device {
  public:
   D3D8Device(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter, D3DDEVTYPE type,
-             D3DFORMAT adapterFormat, std::function<void()> onPresent)
-      : d3d_(d3d),
-        dev_(device),
-        adapter_(adapter),
-        type_(type),
-        adapterFormat_(adapterFormat),
-        onPresent_(std::move(onPresent)) {
+             D3DFORMAT adapterFormat)
+      : d3d_(d3d), dev_(device), adapter_(adapter), type_(type), adapterFormat_(adapterFormat) {
     d3d_->AddRef();
   }
   IDirect3DDevice8* Get() const { return dev_; }
@@ -305,11 +299,7 @@ class D3D8Device : public gfx::Device {
   }
   HRESULT BeginScene() override { return dev_->BeginScene(); }
   HRESULT EndScene() override { return dev_->EndScene(); }
-  HRESULT Present() override {
-    HRESULT hr = dev_->Present(nullptr, nullptr, nullptr, nullptr);
-    if (SUCCEEDED(hr) && onPresent_) onPresent_();
-    return hr;
-  }
+  HRESULT Present() override { return dev_->Present(nullptr, nullptr, nullptr, nullptr); }
   HRESULT TestCooperativeLevel() override { return dev_->TestCooperativeLevel(); }
   HRESULT Reset(gfx::PresentParameters* params) override {
     D3DPRESENT_PARAMETERS n = ToNative(*params);
@@ -331,7 +321,6 @@ class D3D8Device : public gfx::Device {
   UINT adapter_;
   D3DDEVTYPE type_;
   D3DFORMAT adapterFormat_;
-  std::function<void()> onPresent_;
 };
 
 using Direct3DCreate8Fn = IDirect3D8*(WINAPI*)(UINT);
@@ -444,7 +433,7 @@ HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& ch
 
 HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                      DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
-                     gfx::Device** out, std::function<void()> onPresent) {
+                     gfx::Device** out) {
   *out = nullptr;
   D3DPRESENT_PARAMETERS pp = ToNative(*params);
   IDirect3DDevice8* device = nullptr;
@@ -453,13 +442,13 @@ HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusW
   params->BackBufferWidth = pp.BackBufferWidth;
   params->BackBufferHeight = pp.BackBufferHeight;
   params->BackBufferFormat = static_cast<gfx::Format>(pp.BackBufferFormat);
-  *out = WrapDevice(d3d, device, adapter, type, adapterFormat, std::move(onPresent));
+  *out = WrapDevice(d3d, device, adapter, type, adapterFormat);
   return S_OK;
 }
 
 gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter, D3DDEVTYPE type,
-                        D3DFORMAT adapterFormat, std::function<void()> onPresent) {
-  return new D3D8Device(d3d, device, adapter, type, adapterFormat, std::move(onPresent));
+                        D3DFORMAT adapterFormat) {
+  return new D3D8Device(d3d, device, adapter, type, adapterFormat);
 }
 
 IDirect3DDevice8* NativeDevice(gfx::Device* device) {

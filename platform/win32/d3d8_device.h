@@ -3,7 +3,6 @@
 // RefCounted wrappers each hold one reference to the real object.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "gfx/device.h"
 #include "platform/win32/win32_api.h"
@@ -63,15 +62,13 @@ HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& ch
 // CreateDevice as IDirect3D8 has it, the result wrapped; Direct3D's
 // completions of the parameters are copied back. adapterFormat is what the
 // device's texture format checks run against (the desktop's when windowed).
-// onPresent, when given, runs after every successful Present.
 HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                      DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
-                     gfx::Device** out, std::function<void()> onPresent = {});
+                     gfx::Device** out);
 
 // Wraps a device; takes over the caller's reference to `device`.
 gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter,
-                        D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                        std::function<void()> onPresent = {});
+                        D3DDEVTYPE type, D3DFORMAT adapterFormat);
 
 // The wrapped device, for the shell's own calls; null for another Device.
 IDirect3DDevice8* NativeDevice(gfx::Device* device);

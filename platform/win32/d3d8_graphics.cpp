@@ -32,9 +32,7 @@ void Copy(const D3DDISPLAYMODE& from, gfx::DisplayMode* to) {
 
 }  // namespace
 
-D3D8Graphics::D3D8Graphics(std::unique_ptr<Direct3D8> runtime,
-                           std::function<void()> onMainPresent)
-    : runtime_(std::move(runtime)), onMainPresent_(std::move(onMainPresent)) {}
+D3D8Graphics::D3D8Graphics(std::unique_ptr<Direct3D8> runtime) : runtime_(std::move(runtime)) {}
 
 uint32_t D3D8Graphics::GetAdapterCount() { return Get()->GetAdapterCount(); }
 
@@ -130,12 +128,8 @@ HRESULT D3D8Graphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
     D3DDISPLAYMODE desktop = {};
     if (SUCCEEDED(Get()->GetAdapterDisplayMode(adapter, &desktop))) adapterFormat = desktop.Format;
   }
-  HWND focus = reinterpret_cast<HWND>(focusWindow);
-  // Without a device window Direct3D presents to the focus window.
-  const bool drawsMainWindow =
-      !params->hDeviceWindow || params->hDeviceWindow == static_cast<void*>(focus);
-  return win32::CreateDevice(Get(), adapter, Native(type), focus, behaviour, adapterFormat, params,
-                             out, drawsMainWindow ? onMainPresent_ : std::function<void()>());
+  return win32::CreateDevice(Get(), adapter, Native(type), reinterpret_cast<HWND>(focusWindow),
+                             behaviour, adapterFormat, params, out);
 }
 
 }  // namespace win32

@@ -2,7 +2,6 @@
 // pass straight through (our records carry Direct3D 8's values); CreateDevice
 // returns the Device wrapper of d3d8_device.h.
 #pragma once
-#include <functional>
 #include <memory>
 
 #include "gfx/graphics.h"
@@ -12,11 +11,7 @@ namespace win32 {
 
 class D3D8Graphics : public gfx::Graphics {
  public:
-  // Takes over the runtime. onMainPresent runs after each successful Present
-  // of a device whose device window is its focus window: the one device per
-  // run that draws the main window, so its presents count frames.
-  explicit D3D8Graphics(std::unique_ptr<Direct3D8> runtime,
-                        std::function<void()> onMainPresent = {});
+  explicit D3D8Graphics(std::unique_ptr<Direct3D8> runtime);
   IDirect3D8* Get() const { return runtime_->Get(); }
 
   uint32_t GetAdapterCount() override;
@@ -42,7 +37,6 @@ class D3D8Graphics : public gfx::Graphics {
  private:
   ~D3D8Graphics() override = default;
   std::unique_ptr<Direct3D8> runtime_;
-  std::function<void()> onMainPresent_;
 };
 
 }  // namespace win32

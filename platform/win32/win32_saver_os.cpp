@@ -1,6 +1,5 @@
 #include "platform/win32/win32_saver_os.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -29,10 +28,6 @@ constexpr DWORD kTestStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEB
 constexpr DWORD kDevModeSize = 156;  // DEVMODEA
 static_assert(sizeof(DEVMODEA) == kDevModeSize);
 
-// The message that tells the loop the test frames are done; posted to the
-// thread, so no window procedure sees it.
-constexpr UINT kFrameLimitMessage = WM_APP + 0x2A;
-
 // The saver object every window's messages go to (one per process, like the
 // saver itself).
 os::WindowProcedure* g_procedure = nullptr;
@@ -48,11 +43,7 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   os::WindowProcedure* procedure = g_procedure;
   if (!procedure) return DefWindowProcA(window, message, wParam, lParam);
   // Nothing may unwind through the system's dispatch.
-  try {
-    return procedure->HandleMessage(Handle(window), message, wParam, lParam);
-  } catch (...) {
-    return 1;
-  }
+  return procedure->WindowProc(Handle(window), message, wParam, lParam);
 }
 
 // A paint context between BeginPaint and EndPaint, with its PAINTSTRUCT.
@@ -68,47 +59,12 @@ class WindowPaint : public GdiPaintContext {
   PAINTSTRUCT paint_ = {};
 };
 
-void WriteStandardError(const char* text) {
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (!err || err == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(err, text, DWORD(std::strlen(text)), &written, nullptr);
-}
-
-// Milliseconds since this process was created.
-double MillisecondsSinceProcessStart() {
-  FILETIME created, exited, kernel, user, now;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-  GetSystemTimeAsFileTime(&now);
-  auto ticks = [](const FILETIME& t) {
-    return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  return double(ticks(now) - ticks(created)) / 1e4;  // 100 ns units
-}
-
 }  // namespace
 
 Win32SaverOs::Win32SaverOs(HINSTANCE instance, MonitorApi::Lookup lookup)
     : instance_(instance), monitors_(lookup) {}
 
 Win32SaverOs::~Win32SaverOs() { FreePasswordVerifier(); }
-
-void Win32SaverOs::SetFrameLimit(uint32_t frames, std::function<void()> endSaver) {
-  frameLimit_ = frames;
-  endSaver_ = std::move(endSaver);
-}
-
-void Win32SaverOs::OnMainPresent() {
-  ++presentedFrames_;
-  if (presentedFrames_ == 1 && reportFirstFrame_) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "first frame after %.1f ms\n",
-                  MillisecondsSinceProcessStart());
-    WriteStandardError(line);
-  }
-  if (frameLimit_ && presentedFrames_ == frameLimit_)
-    PostThreadMessageA(GetCurrentThreadId(), kFrameLimitMessage, 0, 0);
-}
 
 // Process.
 
@@ -290,20 +246,10 @@ void Win32SaverOs::PostMessage(os::WindowHandle window, uint32_t message) {
 
 void Win32SaverOs::PostQuitMessage() { ::PostQuitMessage(0); }
 
-void Win32SaverOs::EndIfFrameLimitReached() {
-  if (endRequested_) return;
-  endRequested_ = true;
-  if (endSaver_) endSaver_();
-}
-
 bool Win32SaverOs::PeekAndDispatch(bool* quit) {
   MSG msg;
   if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) *quit = true;
-  if (!msg.hwnd && msg.message == kFrameLimitMessage) {
-    EndIfFrameLimitReached();
-    return true;
-  }
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
   return true;
@@ -360,7 +306,7 @@ void Win32SaverOs::ChangePassword(const char* provider, os::WindowHandle parent)
 gfx::Graphics* Win32SaverOs::Direct3DCreate8(uint32_t sdkVersion) {
   std::unique_ptr<Direct3D8> runtime(Direct3D8::Create(sdkVersion));
   if (!runtime) return nullptr;
-  return new D3D8Graphics(std::move(runtime), [this] { OnMainPresent(); });
+  return new D3D8Graphics(std::move(runtime));
 }
 
 }  // namespace win32

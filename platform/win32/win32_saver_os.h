@@ -3,8 +3,6 @@
 // GDI painting, the message queue, timers, the 95/98 password libraries and
 // Direct3DCreate8 from d3d8.dll loaded at run time. Pairs with D3D8Graphics.
 #pragma once
-#include <functional>
-
 #include "os/saver_os.h"
 #include "platform/win32/gdi_paint_context.h"
 #include "platform/win32/monitor_api.h"
@@ -16,15 +14,6 @@ class Win32SaverOs : public os::SaverOs {
  public:
   explicit Win32SaverOs(HINSTANCE instance, MonitorApi::Lookup lookup = &MonitorApi::SystemLookup);
   ~Win32SaverOs() override;
-
-  // Test runs: once `frames` frames have been presented on the main window,
-  // the next turn of the message loop calls endSaver (ending the run the way
-  // closing its window does). 0 means never.
-  void SetFrameLimit(uint32_t frames, std::function<void()> endSaver);
-  // Writes "first frame after N ms" (since the process was created) to the
-  // standard error at the first presented frame.
-  void ReportFirstFrame(bool report) { reportFirstFrame_ = report; }
-  uint32_t PresentedFrames() const { return presentedFrames_; }
 
   // Process.
   const char* GetCommandLine() override;
@@ -75,19 +64,10 @@ class Win32SaverOs : public os::SaverOs {
   gfx::Graphics* Direct3DCreate8(uint32_t sdkVersion) override;
 
  private:
-  void OnMainPresent();
-  void EndIfFrameLimitReached();
-
   HINSTANCE instance_;
   MonitorApi monitors_;
   HMODULE passwordLibrary_ = nullptr;
   BOOL(WINAPI* verifyPassword_)(HWND) = nullptr;
-
-  uint32_t frameLimit_ = 0;
-  uint32_t presentedFrames_ = 0;
-  bool endRequested_ = false;
-  bool reportFirstFrame_ = false;
-  std::function<void()> endSaver_;
 };
 
 }  // namespace win32

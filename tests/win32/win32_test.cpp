@@ -300,9 +300,9 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-TEST(ScrTestMode, OtherModesOpenNoWindow) {
-  // Full screen, configuration and password change are not built yet; they
-  // must at least end without leaving a window behind.
+TEST(ScrTestMode, ConfigurationAndPasswordChangeEndByThemselves) {
+  // No dialog here: the configuration has none yet, the password change
+  // finds no provider under Wine.
   for (const char* arguments : {"", "/c", "/a"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
