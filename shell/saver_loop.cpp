@@ -31,6 +31,9 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     else
       RenderAllUnits();
   }
+  // A quit message that did not come from EndSaver: the devices still go
+  // through their release hooks before Execute lets Direct3D go.
+  if (unitCount > 0) StopRendering();
   return S_OK;
 }
 

@@ -242,7 +242,7 @@ void FakeOs::Sleep(uint32_t milliseconds) {
   ++sleeps;
   clock.AdvanceMs(milliseconds);
   if (onSleep) onSleep(sleeps);
-  if (sleeps == sleepLimit) PostQuitMessage();
+  if (sleeps >= sleepLimit) PostQuitMessage();
 }
 
 bool FakeOs::LoadPasswordVerifier() {

@@ -83,8 +83,8 @@ class TestSaver : public shell::CD3DScreensaver {
   }
 };
 
-class SaverTest : public ::testing::Test {
- protected:
+// The fakes, the platform bundle over them and a saver.
+struct Rig {
   void Configure(const std::string& commandLine, int monitors = 1) {
     os.commandLine = commandLine;
     os.graphics = &graphics;
@@ -94,11 +94,11 @@ class SaverTest : public ::testing::Test {
     saver = std::make_unique<TestSaver>(platform);
     return *saver;
   }
-  // Startup, then the loop until the quit message; frames: sleeps before quit.
-  int Run(int frames) {
+  // Startup, then the loop until the quit message after frames more sleeps.
+  int RunFor(int frames) {
     if (!saver) Make();
     EXPECT_EQ(saver->Startup(), S_OK);
-    os.sleepLimit = frames;
+    os.sleepLimit = os.sleeps + frames;
     return saver->Execute();
   }
 
@@ -106,7 +106,9 @@ class SaverTest : public ::testing::Test {
   fakes::FakeOs os;
   fakes::MemoryRegistry registry;
   shell::Platform platform{&os, &registry, nullptr, 0};
-  std::unique_ptr<TestSaver> saver;
+  std::unique_ptr<TestSaver> saver;  // destroyed first
 };
+
+class SaverTest : public ::testing::Test, public Rig {};
 
 }  // namespace shelltest
