@@ -7,6 +7,8 @@
 #include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/saver_window_class.h"
 
+#include <commctrl.h>
+
 namespace win32 {
 
 static_assert(os::WM::DESTROY == WM_DESTROY && os::WM::PAINT == WM_PAINT &&
@@ -92,6 +94,8 @@ std::string Win32SaverOs::LoadString(uint32_t id) {
   int n = LoadStringA(instance_, id, text, sizeof(text));
   return n > 0 ? std::string(text, size_t(n)) : std::string();
 }
+
+void Win32SaverOs::InitCommonControls() { ::InitCommonControls(); }
 
 void Win32SaverOs::ShowErrorMessage(os::WindowHandle owner, const char* text,
                                     const char* caption) {

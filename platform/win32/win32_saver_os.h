@@ -21,6 +21,7 @@ class Win32SaverOs : public os::SaverOs {
   bool IsWin9x() override;
   void SetScreenSaverRunning(bool running) override;
   std::string LoadString(uint32_t id) override;
+  void InitCommonControls() override;
   void ShowErrorMessage(os::WindowHandle owner, const char* text, const char* caption) override;
 
   // Monitors.
