@@ -102,6 +102,7 @@ bool MapFormat(Format f, bool s3tc, bool decodeDxt3, TexFormat* t) {
 struct Level {
   uint32_t width = 0, height = 0, pitch = 0, rows = 0;  // rows of pixels or of blocks
   size_t size = 0;
+  bool written = false;  // unlocked at least once; before that GL holds no texels
   std::vector<uint8_t> bytes;
 };
 
@@ -139,20 +140,20 @@ std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
   return out;
 }
 
-// Uploads the level's bytes, zeros when it holds none (a new resource).
+// Uploads the level's bytes; a level never written only gets its storage
+// (a new Direct3D resource's contents are undefined too, and the loaders
+// fill every level before drawing).
 void UploadLevel(GLenum target, uint32_t index, const Level& l, Format f, const TexFormat& tf) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  std::vector<uint8_t> zeros;
-  const uint8_t* bytes = l.bytes.data();
-  if (l.bytes.size() != l.size) {
-    zeros.assign(l.size, 0);
-    bytes = zeros.data();
-  }
+  const uint8_t* bytes = l.written ? l.bytes.data() : nullptr;
   if (tf.decodeDxt3) {
-    std::vector<uint8_t> bgra(size_t(l.width) * l.height * 4);
-    assets::DecodeDxt3(bytes, l.width, l.height, bgra.data());
+    std::vector<uint8_t> bgra;
+    if (bytes) {
+      bgra.resize(size_t(l.width) * l.height * 4);
+      assets::DecodeDxt3(bytes, l.width, l.height, bgra.data());
+    }
     glTexImage2D(target, GLint(index), GLint(tf.internal), GLsizei(l.width), GLsizei(l.height),
-                 0, tf.format, tf.type, bgra.data());
+                 0, tf.format, tf.type, bytes ? bgra.data() : nullptr);
   } else if (tf.compressed) {
     glCompressedTexImage2D(target, GLint(index), tf.internal, GLsizei(l.width),
                            GLsizei(l.height), 0, GLsizei(l.size), bytes);
@@ -168,6 +169,7 @@ void UploadLevel(GLenum target, uint32_t index, const Level& l, Format f, const 
 void ReadLevel(GLenum target, uint32_t index, Level& l, Format f, const TexFormat& tf) {
   if (l.bytes.size() == l.size) return;
   l.bytes.assign(l.size, 0);
+  if (!l.written) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   if (tf.compressed) {
     glGetCompressedTexImage(target, GLint(index), l.bytes.data());
@@ -251,6 +253,7 @@ class GlTexture final : public gfx::Texture {
       return D3DERR_INVALIDCALL;
     glBindTexture(GL_TEXTURE_2D, name);
     life_->textureBindingsStale = true;
+    levels_[level].written = true;
     UploadLevel(GL_TEXTURE_2D, level, levels_[level], format_, tf_);
     ReleaseLevel(levels_[level], tf_);
     return S_OK;
@@ -310,6 +313,7 @@ class GlCubeTexture final : public gfx::CubeTexture {
       return D3DERR_INVALIDCALL;
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     life_->textureBindingsStale = true;
+    faces_[f][level].written = true;
     UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, faces_[f][level], format_, tf_);
     ReleaseLevel(faces_[f][level], tf_);
     return S_OK;
@@ -350,7 +354,7 @@ class GlBuffer {
     if (offset + uint64_t(size) > size_) return D3DERR_INVALIDCALL;
     if (bytes_.size() != size_) {
       bytes_.assign(size_, 0);
-      if (size > 0) {
+      if (size > 0 && written_) {
         Bind();
         glGetBufferSubData(target_, GLintptr(offset), GLsizeiptr(size), bytes_.data() + offset);
       }
@@ -365,6 +369,9 @@ class GlBuffer {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     if (lockSize_ > 0) {
+      // Until then GL holds only undefined bytes: upload the whole copy once.
+      if (!written_) lockOffset_ = 0, lockSize_ = size_;
+      written_ = true;
       Bind();
       if (dynamic_ && lockOffset_ == 0 && lockSize_ == size_)
         glBufferData(target_, GLsizeiptr(size_), bytes_.data(), Hint());
@@ -394,6 +401,7 @@ class GlBuffer {
     glBindBuffer(target_, name);
   }
   std::vector<uint8_t> bytes_;
+  bool written_ = false;
   bool locked_ = false;
   uint32_t lockOffset_ = 0, lockSize_ = 0;
 };
