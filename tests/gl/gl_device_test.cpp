@@ -254,6 +254,43 @@ TEST_F(GlDeviceTest, TextureOriginAndStageOperations) {
   tex->Release();
 }
 
+// The alpha test compares the output alpha, as 0..255, with ALPHAREF.
+TEST_F(GlDeviceTest, AlphaTestKeepsWhatPasses) {
+  struct Case {
+    uint32_t func, ref;
+    bool drawn;
+  };
+  using namespace gfx::CMP;
+  const Case cases[] = {{LESS, 0x40, false},        {LESSEQUAL, 0x40, true},
+                        {EQUAL, 0x40, true},        {EQUAL, 0x41, false},
+                        {GREATER, 0x40, false},     {GREATER, 0x3F, true},
+                        {NOTEQUAL, 0x40, false},    {GREATEREQUAL, 0x40, true},
+                        {GREATEREQUAL, 0x41, false}, {NEVER, 0x00, false},
+                        {ALWAYS, 0xFF, true}};
+  D().SetRenderState(RenderState::ZENABLE, 0);
+  D().SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::SELECTARG1);
+  D().SetTextureStageState(0, TextureStageState::COLORARG1, gfx::TA::DIFFUSE);
+  D().SetTextureStageState(0, TextureStageState::ALPHAOP, gfx::TOP::SELECTARG1);
+  D().SetTextureStageState(0, TextureStageState::ALPHAARG1, gfx::TA::DIFFUSE);
+  D().SetRenderState(RenderState::ALPHATESTENABLE, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "function " << c.func << " reference " << c.ref);
+    D().SetRenderState(RenderState::ALPHAFUNC, c.func);
+    D().SetRenderState(RenderState::ALPHAREF, c.ref);
+    ClearTo(0x000000);
+    Quad(0, 0, 16, 16, 0, 0x4000FF00);  // alpha 0x40
+    Read();
+    EXPECT_TRUE(Near(At(8, 8), c.drawn ? Rgb{0, 255, 0} : Rgb{0, 0, 0}, 1));
+  }
+  // Switched off, everything passes.
+  D().SetRenderState(RenderState::ALPHATESTENABLE, 0);
+  D().SetRenderState(RenderState::ALPHAFUNC, NEVER);
+  ClearTo(0x000000);
+  Quad(0, 0, 16, 16, 0, 0x4000FF00);
+  Read();
+  EXPECT_TRUE(Near(At(8, 8), {0, 255, 0}, 1));
+}
+
 // Depth: LESSEQUAL against the cleared 1.0, writes switched off by
 // ZWRITEENABLE, the whole test off with ZENABLE.
 TEST_F(GlDeviceTest, DepthTestAndWrites) {
