@@ -115,12 +115,17 @@ run() {
   own=$(sed -n 's/.*process age \([0-9.]*\) ms.*/\1/p' "$work/$name.err" | head -n 1)
   [ -n "$own" ] && first=$own
   local n=${counted:-0}
-  # The two builds of ours end after exactly $frames frames.
-  if [ "$name" != atlantis ] && [ -z "$counted" ] && ! grep -q "not built" "$work/$name.err"; then
+  last_valid=1
+  # The two builds of ours end after exactly $frames frames, each after the
+  # frame loop's Sleep(10): a run shorter than that presented nothing (a mode
+  # this build does not have).
+  if [ "$name" != atlantis ] && [ -z "$counted" ]; then
     n=$frames
+    if awk -v w="$wall" -v f="$frames" 'BEGIN { exit !(w < f * 0.01) }'; then n=0; fi
   fi
   last_wall=$wall
   if [ "$n" = 0 ] || [ -z "$user" ]; then
+    last_valid=0
     echo "n/a n/a n/a n/a" >"$work/row"
     return
   fi
@@ -145,7 +150,7 @@ ratio() {
 }
 
 renderer() {
-  command -v glxinfo >/dev/null || { echo unknown; return; }
+  command -v glxinfo >/dev/null || { echo "unknown (glxinfo: Debian mesa-utils)"; return; }
   glxinfo -B 2>/dev/null | sed -n 's/.*renderer string: //p'
 }
 
@@ -178,11 +183,12 @@ for size in $sizes; do
       case $who in
         ours)
           MAREVIA_TEST_FRAMES=$frames MAREVIA_REPORT_FIRST_FRAME=1 run ours 600 "${ours_cmd[@]}"
-          ours_wall=$last_wall ;;
+          [ "$last_valid" = 1 ] && ours_wall=$last_wall ;;
         wine)
           MAREVIA_TEST_FRAMES=$frames run wine 600 "${wine_cmd[@]}" ;;
         atlantis)
-          # As long as ours ran (or 10 s when ours has not run yet this round).
+          # As long as ours ran (10 s when ours has not run yet this round or
+          # presented nothing).
           run atlantis "${ours_wall:-10}" "$atlantis" "${atl_args[@]}" -delay "$delay_us" ;;
       esac
       read -r c f m s <"$work/row"
