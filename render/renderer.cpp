@@ -31,6 +31,16 @@ void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
 }
 
 Renderer::~Renderer() {
+  // Vertex programs outlive device resets: left alone, every rebuild would
+  // leave seven more on the device.
+  if (programDevice) {
+    for (VertexProgramId id : kVertexProgramCreationOrder) {
+      uint32_t& handle = VertexProgramHandle(programs, id);
+      if (handle) programDevice->DeleteVertexShader(handle);
+      handle = 0;
+    }
+    gfx::SafeRelease(programDevice);
+  }
   for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
   bandQuad.Release();
   upperQuad.Release();
@@ -41,6 +51,9 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   auto renderer = std::make_unique<Renderer>();
   Renderer& r = *renderer;
   CreateVertexPrograms(&r.programs);
+  // The programs are deleted on the device that made them, whichever is current then.
+  r.programDevice = gfx::CurrentDevice();
+  if (r.programDevice) r.programDevice->AddRef();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
 

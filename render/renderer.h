@@ -105,6 +105,7 @@ class Renderer {
   gfx::Texture* CurrentCausticTexture() const;
 
   VertexPrograms programs{};
+  gfx::Device* programDevice = nullptr;  // holds a reference while programs live
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
