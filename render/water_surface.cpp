@@ -586,6 +586,7 @@ void WaterSurface::UpdateWaterSurface(const Matrix& view, const Matrix& projecti
 bool WaterSurface::DrawWaterGeometry() {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return true;
+  if (!vertexBuffer || !indexBuffer) return true;  // a failed buffer: no surface this frame
   device->SetStreamSource(0, vertexBuffer, sizeof(WaterVertex));
   device->SetIndices(indexBuffer, 0);
   device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, uint32_t(width * height), 0,
