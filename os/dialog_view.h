@@ -36,6 +36,23 @@ inline uintptr_t MakeCommand(int32_t id, uint32_t notification) {
 inline int32_t CommandId(uintptr_t wParam) { return static_cast<int32_t>(wParam & 0xFFFF); }
 inline uint32_t CommandCode(uintptr_t wParam) { return static_cast<uint32_t>((wParam >> 16) & 0xFFFF); }
 
+// Where CB_ADDSTRING puts a text in a sorted (CBS_SORT) list: after every
+// entry that compares less or equal, ignoring ASCII case. items[i].first is
+// an entry's text.
+template <class Items>
+size_t SortedComboPosition(const Items& items, const char* text) {
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+  auto lessOrEqual = [&](const std::string& a) {
+    size_t i = 0;
+    for (; a[i] && text[i]; ++i)
+      if (lower(a[i]) != lower(text[i])) return lower(a[i]) < lower(text[i]);
+    return a[i] == '\0';  // a prefix, or equal
+  };
+  size_t at = 0;
+  while (at < items.size() && lessOrEqual(items[at].first)) ++at;
+  return at;
+}
+
 // One open dialog, as its procedure sees it.
 class DialogView {
  public:

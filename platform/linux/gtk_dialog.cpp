@@ -6,7 +6,6 @@
 
 #include <gtk/gtk.h>
 #include <spawn.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -238,8 +237,7 @@ class GtkDialogView : public os::DialogView {
     if (!c) return os::CB::ERR;
     size_t at = c->items.size();
     if (c->flags & resources::ControlFlag::Sorted) {
-      at = 0;
-      while (at < c->items.size() && strcasecmp(c->items[at].first.c_str(), text) <= 0) ++at;
+      at = os::SortedComboPosition(c->items, text);
     }
     c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), {text, 0});
     Quiet quiet(this);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 #include "resources/cp1252.h"
 
@@ -140,8 +139,7 @@ int32_t FakeDialogView::ComboAddString(int32_t id, const char* text) {
   if (!c) return os::CB::ERR;
   size_t at = c->items.size();
   if (c->flags & resources::ControlFlag::Sorted) {
-    at = 0;
-    while (at < c->items.size() && strcasecmp(c->items[at].first.c_str(), text) <= 0) ++at;
+    at = os::SortedComboPosition(c->items, text);
   }
   c->items.insert(c->items.begin() + static_cast<std::ptrdiff_t>(at), {text, 0});
   return static_cast<int32_t>(at);

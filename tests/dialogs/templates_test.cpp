@@ -60,3 +60,19 @@ TEST(DialogTable, TheFourDialogs) {
 }
 
 }  // namespace
+
+#include <utility>
+#include <vector>
+
+#include "os/dialog_view.h"
+
+namespace {
+
+TEST(DialogControls, SortedComboBoxPosition) {
+  const std::vector<std::pair<std::string, int>> items = {{"None", 0}, {"Surf", 0}};
+  const std::pair<const char*, size_t> cases[] = {
+      {"Abc", 0}, {"N", 0}, {"none", 1}, {"Nonee", 1}, {"surf", 2}, {"Surfing", 2}, {"z", 2}, {"", 0}};
+  for (const auto& [text, at] : cases) EXPECT_EQ(os::SortedComboPosition(items, text), at) << text;
+}
+
+}  // namespace
