@@ -42,8 +42,6 @@ struct SoundValues {
   int32_t* mute;
 };
 
-constexpr uint32_t kSurfAssetId = 145;
-
 class SoundDialogProcedure : public os::DialogProcedure {
  public:
   SoundDialogProcedure(SoundValues values, SoundPreview& preview) : values_(values), preview_(preview) {}

@@ -21,7 +21,8 @@ if(TARGET marevia_dialogs_demo)
   marevia_link_platform_assets(marevia_dialogs_demo)
 endif()
 if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
-  target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp")
+  target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"
+                 "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp")
   target_link_libraries(${target} PRIVATE marevia_gtk_dialogs)
 endif()
 # The real dialogs on the display: screenshots, Italian texts read back,

@@ -142,4 +142,10 @@ TEST(Win32DialogView, DrivesTheRealControls) {
   EXPECT_EQ(host.LoadDialogString(4242), "");
 }
 
+TEST(Win32DialogHost, StartsACommandLine) {
+  win32::Win32DialogHost host(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+  EXPECT_TRUE(host.CreateProcessFromCommandLine("C:\\windows\\system32\\cmd.exe /c exit 0"));
+  EXPECT_FALSE(host.CreateProcessFromCommandLine("C:\\no\\such\\browser.exe \"http://x.it\""));
+}
+
 }  // namespace
