@@ -76,3 +76,16 @@ TEST(DialogControls, SortedComboBoxPosition) {
 }
 
 }  // namespace
+
+#include "fake_dialog.h"
+#include "view_contract.h"
+
+namespace {
+
+// The logic tests stand on the fake: it must behave as the real views do.
+TEST(FakeDialogView, BehavesLikeTheControls) {
+  dialogs_test::FakeDialogHost host;
+  dialogs_test::CheckDialogViewContract(host);
+}
+
+}  // namespace

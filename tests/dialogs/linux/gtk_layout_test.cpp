@@ -28,3 +28,16 @@ TEST(GtkDialogLayout, EveryControlFitsItsRectangle) {
 }
 
 }  // namespace
+
+#include "../view_contract.h"
+
+namespace {
+
+TEST(GtkDialogView, BehavesLikeTheControls) {
+  int baseX = 0, baseY = 0;
+  if (!std::getenv("DISPLAY") || !linuxos::DialogBaseUnits(&baseX, &baseY)) GTEST_SKIP() << "no display";
+  linuxos::GtkDialogHost host;
+  dialogs_test::CheckDialogViewContract(host);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_dialog.h"
 #include "resources/cp1252.h"
 #include "resources/dialogs.h"
+#include "../view_contract.h"
 // Windows last: its macros would rename our constants.
 #include "platform/win32/win32_api.h"
 
@@ -96,50 +97,9 @@ TEST(Win32DialogResources, StringsEqualTheTableInCodePage1252) {
   }
 }
 
-// A procedure that looks at the real controls once and closes the dialog.
-class Probe : public os::DialogProcedure {
- public:
-  explicit Probe(std::function<void(os::DialogView&)> look) : look_(std::move(look)) {}
-  intptr_t HandleDialogMessage(os::DialogView& v, uint32_t message, uintptr_t, intptr_t) override {
-    if (message != os::DM::INITDIALOG) return 0;
-    look_(v);
-    v.EndDialog(7);
-    return 1;
-  }
-
- private:
-  std::function<void(os::DialogView&)> look_;
-};
-
-TEST(Win32DialogView, DrivesTheRealControls) {
+TEST(Win32DialogView, BehavesLikeTheControls) {
   win32::Win32DialogHost host(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
-  Probe sound([](os::DialogView& v) {
-    v.TrackbarSetRange(1021, 0, 100, false);
-    v.TrackbarSetPos(1021, 140, true);
-    EXPECT_EQ(v.TrackbarGetPos(1021), 100);  // clamped like the fake
-    EXPECT_EQ(v.ComboAddString(1024, "Surf"), 0);
-    EXPECT_EQ(v.ComboAddString(1024, "None"), 0);  // sorted
-    v.ComboSetCurSel(1024, 1);
-    EXPECT_EQ(v.ComboGetCurSel(1024), 1);
-  });
-  EXPECT_EQ(host.RunDialog(2214, 0, sound), 7);
-  Probe display([](os::DialogView& v) {
-    EXPECT_EQ(v.GetText(2001), "Monitor %d");
-    EXPECT_EQ(v.GetText(2016), "%d by %d, %d bit color");
-    v.TabInsertItem(2000, 0, "Monitor 1");
-    v.TabInsertItem(2000, 1, "Monitor 2");
-    EXPECT_EQ(v.TabGetCurSel(2000), 0);
-    std::string ansi;
-    resources::Utf8ToCp1252(resources::FindControl(*resources::FindDialog(201), 2013)->text, &ansi);
-    EXPECT_EQ(v.GetText(2013), ansi);
-    v.SetCheck(2008, true);
-    EXPECT_TRUE(v.IsChecked(2008));
-    v.ComboSetItemData(2011, v.ComboAddString(2011, "Automatic"), -1);
-    EXPECT_EQ(v.ComboGetItemData(2011, 0), -1);
-  });
-  EXPECT_EQ(host.RunDialog(201, 0, display), 7);
-  EXPECT_EQ(host.LoadDialogString(2212), "Questo screensaver non puo essere visualizzato su questo monitor.");
-  EXPECT_EQ(host.LoadDialogString(4242), "");
+  dialogs_test::CheckDialogViewContract(host);
 }
 
 TEST(Win32DialogHost, StartsACommandLine) {
