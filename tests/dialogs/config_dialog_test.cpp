@@ -246,19 +246,24 @@ TEST_F(SoundFixture, OpensWithTheDefaultsAndPlays) {
 }
 
 TEST_F(SoundFixture, MutedOpensSilentAndSurfPlaysIt) {
-  mute = 1;
-  host.Script(2214, [&](FakeDialogView& v) {
-    EXPECT_EQ(v.SelectedItem(1024), "None");
-    EXPECT_EQ(preview.calls.back(), "Silence");
-    v.ChooseItem(1024, 1);
-    EXPECT_EQ(preview.calls.back(), "Play");
-    v.ChooseItem(1024, 0);
-    EXPECT_EQ(preview.calls.back(), "Silence");
-    v.ChooseItem(1024, 1);
-    v.Click(1);
-  });
-  Run();
-  EXPECT_EQ(mute, 0);
+  // A stored value other than 0 or 1 shows "None" too, and stays silent with it.
+  for (int32_t stored : {1, 2}) {
+    SCOPED_TRACE(stored);
+    mute = stored;
+    preview.calls.clear();
+    host.Script(2214, [&](FakeDialogView& v) {
+      EXPECT_EQ(v.SelectedItem(1024), "None");
+      EXPECT_EQ(preview.calls.back(), "Silence");
+      v.ChooseItem(1024, 1);
+      EXPECT_EQ(preview.calls.back(), "Play");
+      v.ChooseItem(1024, 0);
+      EXPECT_EQ(preview.calls.back(), "Silence");
+      v.ChooseItem(1024, 1);
+      v.Click(1);
+    });
+    Run();
+    EXPECT_EQ(mute, 0);
+  }
 }
 
 TEST_F(SoundFixture, TrackbarsDriveThePreviewAndOkStoresTheEnds) {
