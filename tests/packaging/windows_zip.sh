@@ -29,7 +29,7 @@ readme="$dir/LEGGIMI-README.txt"
 # What the read-me must tell, in both languages, and the places the program
 # really uses.
 for phrase in 'Installazione' 'tasto destro' '"Installa"' 'Disinstallazione' \
-              'Install' 'Right-click' 'Uninstall' 'C:\Windows\System32' \
+              'Install' 'right-click' 'Uninstall' 'C:\Windows\System32' \
               'HKEY_CURRENT_USER\Software\Quillon Software\Screensavers\Marevia' \
               'C:\marevia_log.html' '"Marevia 3D.scr"'; do
   check "read-me mentions $phrase" grep -qF -- "$phrase" "$readme"
