@@ -83,6 +83,7 @@ case "$mode" in
   s)
     start_or_skip /s "no full-screen mode yet"
     check "/s draws the scene full screen ($shot)" shows_scene
+    check "/s keeps running until input" kill -0 $pid
     # Input ends the saver: move the mouse well past the threshold, then a key.
     for xy in "10 10" "400 300" "800 600"; do xdotool mousemove $xy; sleep 0.3; done
     xdotool key space || true
