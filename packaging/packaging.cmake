@@ -52,12 +52,16 @@ else()
   install(FILES "${pkg_out}/marevia" DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
 
-  # Man pages are shipped compressed, without a time stamp (reproducible).
+  # Man page and changelog are shipped compressed, without a time stamp (reproducible).
   add_custom_command(OUTPUT "${pkg_out}/marevia.6.gz"
     COMMAND sh -c "gzip -9n < '${pkg_src}/marevia.6' > '${pkg_out}/marevia.6.gz'"
     DEPENDS "${pkg_src}/marevia.6" VERBATIM)
-  add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz")
+  add_custom_command(OUTPUT "${pkg_out}/changelog.gz"
+    COMMAND sh -c "gzip -9n < '${pkg_src}/changelog' > '${pkg_out}/changelog.gz'"
+    DEPENDS "${pkg_src}/changelog" VERBATIM)
+  add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz" "${pkg_out}/changelog.gz")
   install(FILES "${pkg_out}/marevia.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+  install(FILES "${pkg_out}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
           RENAME copyright)
 

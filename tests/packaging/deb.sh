@@ -17,12 +17,28 @@ check "file name is name_version_arch" [ "$(basename "$deb")" = "marevia_$(field
 for f in Version Maintainer Section Priority Description Installed-Size; do
   check "field $f" [ -n "$(field $f)" ]
 done
+# The changelog names the version the package carries.
+mkdir -p "$scratch/x"
+dpkg-deb -x "$deb" "$scratch/x"
+changelog_version=$(zcat "$scratch/x/usr/share/doc/marevia/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+check "changelog version $changelog_version is the package's" [ "$changelog_version" = "$(field Version)" ]
 check "no maintainer scripts" sh -c "! dpkg-deb -I '$deb' | grep -qE ' (pre|post)(inst|rm) '"
 check "md5sums" sh -c "dpkg-deb -I '$deb' | grep -q ' md5sums'"
 
+# Debian's own package checker: no errors, no warnings.
+if command -v lintian >/dev/null; then
+  lint=0
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || lint=$?
+  check "lintian finds nothing" [ "$lint" = 0 ]
+  grep -E '^[EW]:' "$scratch/lintian.log" || true
+else
+  fail "lintian is not installed (scripts/deps installs it)"
+fi
+
 # Files: exactly these, owned by root, with the usual modes.
 dpkg-deb -c "$deb" >"$scratch/contents"
-expected="-rw-r--r-- ./usr/share/doc/marevia/copyright
+expected="-rw-r--r-- ./usr/share/doc/marevia/changelog.gz
+-rw-r--r-- ./usr/share/doc/marevia/copyright
 -rw-r--r-- ./usr/share/man/man6/marevia.6.gz
 -rw-r--r-- ./usr/share/xscreensaver/config/marevia.xml
 -rwxr-xr-x ./usr/libexec/xscreensaver/marevia

@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$s
 
 expected="bin/marevia -> ../libexec/xscreensaver/marevia
 libexec/xscreensaver/marevia
+share/doc/marevia/changelog.gz
 share/doc/marevia/copyright
 share/man/man6/marevia.6.gz
 share/xscreensaver/config/marevia.xml"
