@@ -637,7 +637,7 @@ struct AttributeSpec {
 struct GlShadow {
   GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, sampler[2] = {~0u, ~0u};
   int depthTest = -1, depthMask = -1, blend = -1, colorMask = -1, cull = -1;
-  GLenum depthFunc = 0, src = 0, dst = 0;
+  GLenum depthFunc = ~0u, src = ~0u, dst = ~0u;  // GL_ZERO is 0
 };
 
 void Colour4(gfx::D3DCOLOR c, float out[4]) {
