@@ -71,6 +71,17 @@ class GlDeviceTest : public ::testing::Test {
   void ClearTo(gfx::D3DCOLOR c) {
     D().Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, c, 1.0f, 0);
   }
+  // A vertex program drawing clip-space FLOAT4 positions (stream 0) in the colour c0.
+  uint32_t ColourProgram() {
+    std::vector<uint32_t> fn;
+    const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
+    if (gfx::AssembleVertexShader(text, std::strlen(text), &fn) != S_OK) return 0;
+    const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
+                             gfx::VSD::End()};
+    uint32_t program = 0;
+    EXPECT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+    return program;
+  }
   Rgb At(uint32_t x, uint32_t y) { return PixelAt(pixels_, width_, x, y); }
   void Read() { pixels_ = device_->ReadBackBufferRGBA(); }
 
@@ -279,13 +290,8 @@ TEST_F(GlDeviceTest, StateChangedUnderAnotherProgramReachesEachProgram) {
   selectArg(gfx::TA::TFACTOR);
   EXPECT_TRUE(Near(drawAndRead(), {0, 255, 0}, 1));
 
-  std::vector<uint32_t> fn;
-  const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
-  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
-  const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
-                           gfx::VSD::End()};
-  uint32_t program = 0;
-  ASSERT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+  const uint32_t program = ColourProgram();
+  ASSERT_NE(program, 0u);
   const float clip[16] = {-1, 1, 0.5f, 1, 1, 1, 0.5f, 1, -1, -1, 0.5f, 1, 1, -1, 0.5f, 1};
   gfx::VertexBuffer* vb = nullptr;
   ASSERT_EQ(D().CreateVertexBuffer(sizeof clip, 0, 0, gfx::Pool::MANAGED, &vb), S_OK);
@@ -651,13 +657,8 @@ TEST_F(GlDeviceTest, VertexShaderTokensAreReadWithinTheirLengths) {
 // A plain draw that would read vertices past its stream's end is refused and
 // draws nothing, with the fixed function and with a vertex program.
 TEST_F(GlDeviceTest, DrawPrimitiveRefusesVerticesPastTheStream) {
-  std::vector<uint32_t> fn;
-  const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
-  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
-  const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
-                           gfx::VSD::End()};
-  uint32_t program = 0;
-  ASSERT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+  const uint32_t program = ColourProgram();
+  ASSERT_NE(program, 0u);
   const float red[4] = {1, 0, 0, 1};
   D().SetVertexShaderConstant(0, red, 1);
   D().SetRenderState(RenderState::ZENABLE, 0);
