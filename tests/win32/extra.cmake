@@ -42,3 +42,7 @@ add_test(NAME win32_scr_no_direct3d
           "${scr_unix}" "${saver_host}" "${CMAKE_CURRENT_BINARY_DIR}")
 set_tests_properties(win32_scr_fullscreen win32_scr_preview win32_scr_no_direct3d PROPERTIES
   TIMEOUT 400 RESOURCE_LOCK marevia_test_window)
+add_test(NAME win32_scr_mode_fallback
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_mode_fallback.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}")
+set_tests_properties(win32_scr_mode_fallback PROPERTIES TIMEOUT 400)
