@@ -33,7 +33,7 @@ string(REPLACE "/" "\\" scr_dos_arg "Z:${scr_unix}")
 set(saver_host "${CMAKE_CURRENT_BINARY_DIR}/saver-host.exe")
 add_test(NAME win32_scr_fullscreen
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_fullscreen.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
+          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}" "${saver_host}")
 add_test(NAME win32_scr_preview
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_preview.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
           "${saver_host}" "${scr_dos_arg}")
