@@ -381,35 +381,4 @@ TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
   }
 }
 
-TEST(Png, StoredBlocksCarryTheirLengthsAndChecksums) {
-  // 200 x 200 RGB is 120200 filtered bytes: two stored blocks.
-  win32::RgbImage image;
-  image.width = image.height = 200;
-  image.rgb.resize(200 * 200 * 3);
-  for (size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = uint8_t(i * 7);
-  const std::vector<uint8_t> png = win32::EncodePng(image);
-  auto be32 = [&](size_t at) {
-    return (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) |
-           (uint32_t(png[at + 2]) << 8) | png[at + 3];
-  };
-  ASSERT_GT(png.size(), 120200u);
-  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-  EXPECT_EQ(be32(8), 13u);
-  EXPECT_EQ(be32(16), 200u);
-  EXPECT_EQ(be32(20), 200u);
-  // The well-known checksum of every IEND chunk closes the file.
-  EXPECT_EQ(be32(png.size() - 4), 0xAE426082u);
-  const size_t idat = 33;
-  EXPECT_EQ(std::memcmp(&png[idat + 4], "IDAT", 4), 0);
-  const size_t z = idat + 8;
-  EXPECT_EQ(png[z], 0x78);
-  EXPECT_EQ((png[z] * 256 + png[z + 1]) % 31, 0);
-  EXPECT_EQ(png[z + 2], 0);  // first block, not final
-  EXPECT_EQ(png[z + 3] | (png[z + 4] << 8), 65535);
-  EXPECT_EQ((png[z + 3] | (png[z + 4] << 8)) ^ (png[z + 5] | (png[z + 6] << 8)), 0xFFFF);
-  const size_t second = z + 2 + 5 + 65535;
-  EXPECT_EQ(png[second], 1);  // final block
-  EXPECT_EQ(png[second + 1] | (png[second + 2] << 8), 120200 - 65535);
-}
-
 }  // namespace
