@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "app/vivev_screensaver.h"
-#include "platform/win32/registry_stub.h"
+#include "platform/win32/dsound_sound.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_saver_os.h"
 
 #include <commctrl.h>
@@ -54,8 +55,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   win32::InstallWin32Clock();
 
   win32::Win32SaverOs os(instance);
-  win32::RegistryStub registry;
-  shell::Platform platform{&os, &registry, nullptr, reinterpret_cast<uintptr_t>(instance)};
+  win32::Win32Registry registry;
+  win32::DirectSoundSystem sound;
+  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance)};
   int result = 0;
   {
     app::CVivevScreensaver saver(platform);

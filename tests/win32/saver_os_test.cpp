@@ -1,17 +1,14 @@
 // The Win32 SaverOs: MonitorApi's fallbacks, the three kinds of saver
-// window and their procedure, GDI painting, the message queue, strings; the
-// entry point's registry.
+// window and their procedure, GDI painting, the message queue, strings.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/win32/gdi_paint_context.h"
 #include "platform/win32/monitor_api.h"
-#include "platform/win32/registry_stub.h"
 #include "platform/win32/saver_window_class.h"
 #include "platform/win32/win32_saver_os.h"
 #include "resources/strings.h"
@@ -446,45 +443,6 @@ TEST(SaverProcess, VersionAndPasswordLibrariesOfThisSystem) {
   os.FreePasswordVerifier();
   os.ChangePassword("SCRSAVE", 0);  // whatever MPR.DLL offers, nothing is reported
   EXPECT_NE(std::strstr(os.GetCommandLine(), "test_win32"), nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-// The entry point's registry until the settings back-end's takes its place.
-TEST(RegistryStub, CreatesReadsAndWritesUnderTheCurrentUser) {
-  const char* path = "Software\\Quillon Software\\Marevia tests\\Stub";
-  RegDeleteKeyA(HKEY_CURRENT_USER, path);
-  win32::RegistryStub registry;
-  std::unique_ptr<os::RegistryKey> key;
-  EXPECT_EQ(registry.OpenKey(os::RegRoot::CurrentUser, path, &key), os::REG_FILE_NOT_FOUND);
-  ASSERT_EQ(registry.CreateKey(os::RegRoot::CurrentUser, path, &key), os::REG_OK);
-  const uint32_t number = 7;
-  const uint8_t guid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  ASSERT_EQ(key->SetValue("Width", os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&number),
-                          4),
-            os::REG_OK);
-  ASSERT_EQ(key->SetValue("Adapter ID", os::RegType::BINARY, guid, 16), os::REG_OK);
-  key.reset();  // closed
-
-  ASSERT_EQ(registry.OpenKey(os::RegRoot::CurrentUser, path, &key), os::REG_OK);
-  uint32_t type = 0, value = 0, size = 4;
-  ASSERT_EQ(key->QueryValue("Width", &type, reinterpret_cast<uint8_t*>(&value), &size), os::REG_OK);
-  EXPECT_EQ(type, os::RegType::DWORD);
-  EXPECT_EQ(value, 7u);
-  uint8_t small[8] = {};
-  size = sizeof(small);
-  EXPECT_EQ(key->QueryValue("Adapter ID", &type, small, &size), os::REG_MORE_DATA);
-  EXPECT_EQ(size, 16u);
-  size = 0;
-  EXPECT_EQ(key->QueryValue("Adapter ID", nullptr, nullptr, &size), os::REG_OK);
-  EXPECT_EQ(size, 16u);
-  EXPECT_EQ(key->QueryValue("Height", &type, reinterpret_cast<uint8_t*>(&value), &size),
-            os::REG_FILE_NOT_FOUND);
-  key.reset();
-  RegDeleteKeyA(HKEY_CURRENT_USER, path);
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quillon Software\\Marevia tests");
 }
 
 }  // namespace
