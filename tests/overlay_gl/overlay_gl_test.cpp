@@ -14,6 +14,7 @@
 #include "gfx/current.h"
 #include "platform/linux/png_writer.h"
 #include "tests/gl/gl_test_context.h"
+#include "tests/overlay/overlay_picture.h"
 
 namespace {
 
@@ -99,44 +100,14 @@ TEST(OverlayOnGl, TextOnItsPixelsInTheCornerAndTheSceneAfterItUnchanged) {
       Keep(with, size.png);
       EXPECT_TRUE(after.rgba == before.rgba) << "the overlay changed the next frame";
 
-      std::vector<std::string> text(lines.begin(), lines.end());
-      const auto quads = app::LayOutStatus(text, size.width, size.height);
-      ASSERT_FALSE(quads.empty());
-      const app::OverlayQuad& box = quads[0];
-      EXPECT_LE(box.width, int(size.width) / 2);
-      // Which pixels the font lights, from the layout and the glyph table.
-      std::vector<bool> lit(size_t(size.width) * size.height, false);
-      const auto atlas = app::BuildFontAtlas();
-      for (size_t i = 1; i < quads.size(); ++i) {
-        const app::OverlayQuad& q = quads[i];
-        for (int y = 0; y < q.height; ++y)
-          for (int x = 0; x < q.width; ++x) {
-            const int u = q.u + x / size.scale, v = q.v + y / size.scale;
-            if (atlas[size_t(v) * app::kAtlasWidth + size_t(u)] >> 24)
-              lit[size_t(q.y + y) * size.width + size_t(q.x + x)] = true;
-          }
-      }
-      int wrong = 0, outside = 0;
-      for (int y = 0; y < int(size.height); ++y)
-        for (int x = 0; x < int(size.width); ++x) {
-          const uint8_t* a = before.At(x, y);
-          const uint8_t* b = with.At(x, y);
-          const bool inBox = x < box.x + box.width && y < box.y + box.height;
-          if (!inBox) {
-            outside += std::memcmp(a, b, 3) != 0;
-            continue;
-          }
-          for (int c = 0; c < 3; ++c) {
-            // White text; elsewhere the scene at 40 % under the black box.
-            const int want = lit[size_t(y) * size.width + size_t(x)] ? 255 : a[c] * 0x66 / 255;
-            if (std::abs(int(b[c]) - want) > 2) {
-              ++wrong;
-              break;
-            }
-          }
-        }
-      EXPECT_EQ(outside, 0) << "pixels changed outside the corner box";
-      EXPECT_EQ(wrong, 0) << "pixels in the box off their font or box colour";
+      const std::vector<std::string> text(lines.begin(), lines.end());
+      const overlaytest::PictureCheck check = overlaytest::CheckOverlayPicture(
+          text, size.width, size.height, [&](int x, int y) { return before.At(x, y); },
+          [&](int x, int y) { return with.At(x, y); });
+      EXPECT_GT(check.boxWidth, 0);
+      EXPECT_LE(check.boxWidth, int(size.width) / 2);
+      EXPECT_EQ(check.outside, 0) << "pixels changed outside the corner box";
+      EXPECT_EQ(check.wrong, 0) << "pixels in the box off their font or box colour";
       overlay.Release();
     }
     device->Release();
