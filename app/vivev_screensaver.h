@@ -44,7 +44,6 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // The frame and device status drawn over each unit's scene, top left (the
   // Linux hack's -fps). Set before Startup: the font is made with the scene.
   bool showFrameStatus = false;
-  StatusOverlay& StatusOverlayAt(int unit) { return statusOverlays_[unit]; }
 
  private:
   SceneUnits scenes_;  // destroyed before the shell part
