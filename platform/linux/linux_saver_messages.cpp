@@ -77,6 +77,12 @@ void LinuxSaverOs::InstallSignalHandlers() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+void LinuxSaverOs::RestoreDefaultSignals() {
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  if (g_signalled) std::raise(SIGTERM);
+}
+
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
   KillTimer(window, id);
   timers_.push_back({window, id, std::max(ms, 1u), NowMs() + std::max(ms, 1u)});

@@ -91,6 +91,7 @@ bool DrawingMode(shell::SaverMode m) {
 
 int main(int argc, char** argv) {
   g_mainStart = std::chrono::steady_clock::now();
+  linuxos::LinuxSaverOs::InstallSignalHandlers();
   std::vector<std::string> args(argv, argv + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!hack.error.empty()) {
@@ -128,10 +129,10 @@ int main(int argc, char** argv) {
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
 
-  if (DrawingMode(mode)) {
+  if (DrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
-    os.InstallSignalHandlers();
-  }
+  else
+    linuxos::LinuxSaverOs::RestoreDefaultSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (limit > 0 || report) {

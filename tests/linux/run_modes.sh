@@ -20,7 +20,10 @@ if [ -z "${RUN_MODES_INNER:-}" ]; then
   mkdir -p "$out"
   rm -f "$out"/*
   export RUN_MODES_INNER=1
-  exec xvfb-run -a -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+  # Cases start side by side: each looks for a free display number from its
+  # own place, or two could race for the same one.
+  first=$((200 + $(printf '%s' "$case_name" | cksum | cut -d' ' -f1) % 600))
+  exec xvfb-run -a -n "$first" -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
 fi
 
 log="$out/stderr.txt"
@@ -182,7 +185,12 @@ case "$case_name" in
     start_helper 200 150
     start_saver /s
     wait_for "first frame presented" "$log"
-    settle 1
+    saver_window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    deadline=$((SECONDS + 30))
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$saver_window" ]; do
+      [ $SECONDS -lt $deadline ] || fail "the full-screen window never took the focus"
+      sleep 0.1
+    done
     xdotool windowfocus "$helper_id"
     expect_clean_end "the focus went to another window"
     # ... but not the test window.
