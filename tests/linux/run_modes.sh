@@ -137,9 +137,15 @@ case "$case_name" in
     settle 2
     shot grown
     drawn grown 500x250+10+10
-    kill -TERM "$pid"
-    expect_clean_end SIGTERM
-    kill -TERM "$helper_pid"
+    if [ "$case_name" = window_id ]; then
+      kill -TERM "$pid"
+      expect_clean_end SIGTERM
+      kill -TERM "$helper_pid"
+    else
+      # The window going away ends the saver too.
+      kill -USR1 "$helper_pid"
+      expect_clean_end "its window was destroyed"
+    fi
     ;;
   root)
     start_saver -root
