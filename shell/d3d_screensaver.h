@@ -77,7 +77,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::settings::Screen
   // The Sleep of the frame loop in milliseconds (the Linux hack's -delay sets it).
   uint32_t frameSleepMs = 10;
   // Test runs (MAREVIA_TEST_FRAMES): end, as if the window were closed,
-  // after this many presented frames; 0 never.
+  // after this many presented frames (error-box steps count as frames); 0 never.
   uint32_t endAfterFrames = 0;
   // Called after every frame that presented at least one unit, with their count.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
