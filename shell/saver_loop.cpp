@@ -66,6 +66,7 @@ void CD3DScreensaver::RenderAllUnits() {
       } else {
         u.objectsReset = true;
       }
+      if (!u.device) return;  // a message during the reset ended the saver
     }
     DrawFrame();
   }
