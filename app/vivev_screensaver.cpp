@@ -19,7 +19,7 @@ CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
                               SettingKind::Trackbar);
   settings::InitTextSetting(settingsTable_, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
   g_application = this;
-  // The common controls are initialised by the entry point, before this object exists.
+  os.InitCommonControls();
   core::CrtSrand(0);
   std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);
   const std::string title = os.LoadString(1000);

@@ -110,6 +110,9 @@ class SaverOs {
   virtual void SetScreenSaverRunning(bool running) = 0;
   // LoadString from the program's string table; "" when the id is missing.
   virtual std::string LoadString(uint32_t id) = 0;
+  // comctl32's common-controls initialisation (ordinal 17) the dialogs'
+  // trackbars need; nothing to do where there are no such controls.
+  virtual void InitCommonControls() {}
   // MessageBox(owner, text, caption, MB_ICONERROR); owner may be 0.
   virtual void ShowErrorMessage(WindowHandle owner, const char* text, const char* caption) = 0;
 

@@ -82,6 +82,7 @@ class FakeOs : public os::SaverOs {
   std::vector<std::string> errorMessages;  // "owner|caption|text"
   std::vector<RecordingPaintContext> paints;
   int sleeps = 0, hiddenCursor = 0, defaultHandled = 0, quitPosted = 0;
+  int commonControlsInitialised = 0;
   int priorityLowered = 0, verifierLoaded = 0, verifierFreed = 0, verifications = 0;
 
   // Helpers.
@@ -95,6 +96,7 @@ class FakeOs : public os::SaverOs {
   const char* GetCommandLine() override { return commandLine.c_str(); }
   void LowerThreadPriority() override { ++priorityLowered; }
   bool IsWin9x() override { return win9x; }
+  void InitCommonControls() override { ++commonControlsInitialised; }
   void SetScreenSaverRunning(bool running) override;
   std::string LoadString(uint32_t id) override;
   void ShowErrorMessage(os::WindowHandle owner, const char* text, const char* caption) override;
