@@ -13,11 +13,10 @@ CVivevScreensaver* TheApplication() { return g_application; }
 
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
     : shell::CD3DScreensaver(platform) {
-  using settings::SettingKind;
-  settings::InitNumberSetting(settingsTable_, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
-  settings::InitNumberSetting(settingsTable_, 0, 3, 1020, "Caustic Lighting",
-                              SettingKind::Trackbar);
-  settings::InitTextSetting(settingsTable_, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
+  InitNumberSetting(settingsTable_, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
+  InitNumberSetting(settingsTable_, 0, 3, 1020, "Caustic Lighting",
+                  SettingKind::Trackbar);
+  InitTextSetting(settingsTable_, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
   g_application = this;
   os.InitCommonControls();
   core::CrtSrand(0);
@@ -34,11 +33,11 @@ CVivevScreensaver::~CVivevScreensaver() {
 void CVivevScreensaver::ShowConfiguration() {}
 
 void CVivevScreensaver::LoadSettings() {
-  if (registry) settings::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
+  if (registry) app::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
 }
 
 void CVivevScreensaver::SaveSettings() {
-  if (registry) settings::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this);
+  if (registry) app::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this);
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {

@@ -6,12 +6,11 @@
 #include <cstdint>
 
 #include "app/scene_units.h"
-#include "app/settings_api.h"
+#include "app/settings_store.h"
 #include "shell/d3d_screensaver.h"
 
 namespace app {
 
-constexpr const char* kRegistryPath = "Software\\Quillon Software\\Screensavers\\Marevia";
 constexpr uint32_t kSurfAssetId = 145;
 
 class CVivevScreensaver : public shell::CD3DScreensaver {
@@ -32,8 +31,8 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // Writes every setting (the configuration dialog's OK).
   void SaveSettings();
 
-  settings::SettingsTable& Settings() { return settingsTable_; }
-  settings::SoundSettings& Sound() { return soundSettings; }
+  SettingsTable& Settings() { return settingsTable_; }
+  SoundSettings& Sound() { return soundSettings; }
   AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
   SceneUnits& Scenes() { return scenes_; }
   int32_t Brightness() const { return settingsTable_.rows[0].number; }
@@ -43,7 +42,7 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
 
  private:
   SceneUnits scenes_;  // destroyed before the shell part
-  settings::SettingsTable settingsTable_{};
+  SettingsTable settingsTable_{};
 };
 
 // The one application object (the dialog procedures reach it here).

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/ambient_sound_player.h"
-#include "app/settings_api.h"
+#include "app/settings_store.h"
 #include "core/hresult.h"
 #include "gfx/graphics.h"
 #include "os/registry.h"
@@ -31,7 +31,7 @@ struct WindowedChoice {
   gfx::Format depthFormat = gfx::Format::UNKNOWN;
 };
 
-class CD3DScreensaver : public os::WindowProcedure, public app::settings::ScreenSettingsIO {
+class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO {
  public:
   explicit CD3DScreensaver(const Platform& platform);
   ~CD3DScreensaver() override;
@@ -193,7 +193,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::settings::Screen
 
   // The ambient sound and its three settings.
   app::AmbientSoundPlayer soundPlayer;
-  app::settings::SoundSettings soundSettings;
+  app::SoundSettings soundSettings;
 
   FrameStatistics frameStatistics;
   uint32_t presentedFrames = 0;

@@ -109,7 +109,7 @@ TEST_F(App, ConstructionSetsTheTitleKeyDefaultsAndDepthBuffer) {
   EXPECT_EQ(rows[1].number, 5);
   EXPECT_EQ(rows[1].control, 1018);
   EXPECT_STREQ(rows[2].valueName, "URL1");
-  EXPECT_EQ(rows[2].kind, int32_t(app::settings::SettingKind::ReadOnlyText));
+  EXPECT_EQ(rows[2].kind, int32_t(app::SettingKind::ReadOnlyText));
   EXPECT_EQ(os.commonControlsInitialised, 1);
   EXPECT_EQ(app::TheApplication(), saver.get());
   EXPECT_EQ(shell::TheSaver(), saver.get());
