@@ -16,18 +16,38 @@ screens_for() {
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
+cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
+       screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
+       full_focus_loss config_no_gl other_modes)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
-  mkdir -p "$out"
-  rm -f "$out"/*
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
   # own place, or two could race for the same one.
-  first=$((200 + $(printf '%s' "$case_name" | cksum | cut -d' ' -f1) % 600))
-  exec xvfb-run -a -n "$first" -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+  first=300
+  for ((i = 0; i < ${#cases[@]}; i++)); do
+    [ "${cases[$i]}" = "$case_name" ] && first=$((300 + 20 * i))
+  done
+  # An X server that goes away under the program (status 3) is the
+  # machine's trouble, not the program's: one more try on a new server.
+  for attempt in 1 2; do
+    mkdir -p "$out"
+    rm -rf "${out:?}"/*
+    xvfb-run -a -n "$first" -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+    status=$?
+    [ "$status" = 3 ] || exit "$status"
+    echo "[$case_name] the X server went away; once more" >&2
+    first=$((first + 10))
+  done
+  exit 1
 fi
 
 log="$out/stderr.txt"
-fail() { echo "FAIL [$case_name]: $*" >&2; [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2; exit 1; }
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2
+  [ -f "$log" ] && grep -qE "XIO: *fatal IO error|cannot open the X display" "$log" && exit 3
+  exit 1
+}
 say() { echo "[$case_name] $*"; }
 export MAREVIA_REPORT_FIRST_FRAME=1 MAREVIA_REPORT_BACK_BUFFER=1
 # Settings of the run stay in the case's folder.
@@ -92,6 +112,27 @@ drawn() {
 }
 
 settle() { sleep "${1:-2}"; }
+
+# reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
+# in the screen (or the crop of it), for up to 20 tries a second apart.
+reads() {
+  local name="$1" text="$2" crop="${3:-}" i
+  for ((i = 0; i < 20; i++)); do
+    shot "$name"
+    if [ -n "$crop" ]; then
+      convert "$out/$name.png" -crop "$crop" +repage -resize 300% "$out/${name}_big.png"
+    else
+      convert "$out/$name.png" -resize 300% "$out/${name}_big.png"
+    fi
+    tesseract "$out/${name}_big.png" "$out/$name" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    if grep -q "$text" "$out/$name.txt"; then
+      say "$name reads: $(tr '\n' ' ' < "$out/$name.txt")"
+      return 0
+    fi
+    sleep 1
+  done
+  fail "$name does not read \"$text\": $(tr '\n' ' ' < "$out/$name.txt")"
+}
 
 case "$case_name" in
   two_screens)
@@ -178,12 +219,12 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     settle 1
     for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
-      xdotool mousemove $p
+      xdotool mousemove $p || fail "xdotool could not move the pointer"
       sleep 0.3
     done
     settle 1
     kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
-    xdotool mousemove 150 100
+    xdotool mousemove 150 100 || fail "xdotool could not move the pointer"
     expect_clean_end "the sixth pointer position"
     ;;
   full_focus_loss)
@@ -262,25 +303,13 @@ case "$case_name" in
     # No OpenGL 3.3: the full-screen saver shows the moving error box, and
     # a key ends it.
     MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
-    settle 3
-    kill -0 "$pid" 2>/dev/null || fail "the saver did not start"
-    shot box
-    convert "$out/box.png" -negate -resize 300% "$out/box_big.png"
-    tesseract "$out/box_big.png" "$out/box" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse non" "$out/box.txt" ||
-      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/box.txt")"
-    say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
+    reads box "Direct3D 8.0 forse non"
     xdotool key space
     expect_clean_end "a key press"
     # Drawing into a window: the box covers all of it and never moves.
     start_helper 300 200
     MESA_GL_VERSION_OVERRIDE=3.0 start_saver -window-id "$helper_id"
-    settle 3
-    shot preview
-    convert "$out/preview.png" -crop 300x200+10+10 +repage -resize 300% "$out/preview_big.png"
-    tesseract "$out/preview_big.png" "$out/preview" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse non" "$out/preview.txt" ||
-      fail "the window does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/preview.txt")"
+    reads preview "Direct3D 8.0 forse non" 300x200+10+10
     white="$(convert "$out/preview.png" -crop 280x30+20+20 +repage -format "%[fx:mean]" info:)"
     awk -v w="$white" 'BEGIN { exit !(w > 0.95) }' || fail "the box does not cover the window ($white)"
     kill -TERM "$pid"
@@ -297,13 +326,7 @@ case "$case_name" in
       kill -0 "$pid" 2>/dev/null || fail "ended without a message box"
       sleep 0.2
     done
-    settle 1
-    shot message
-    convert "$out/message.png" -resize 300% "$out/message_big.png"
-    tesseract "$out/message_big.png" "$out/message" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse" "$out/message.txt" ||
-      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/message.txt")"
-    say "the message box reads: $(tr '\n' ' ' < "$out/message.txt")"
+    reads message "Direct3D 8.0 forse"
     # Outside the drawing modes SIGTERM ends the program as usual.
     kill -TERM "$pid"
     expect_end_by SIGTERM 143
