@@ -7,12 +7,10 @@
 // of a foreign window, or that window itself when drawing straight into it
 // (xscreensaver's windows).
 #pragma once
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
