@@ -32,8 +32,12 @@ if [ -z "${RUN_MODES_INNER:-}" ]; then
   for attempt in 1 2; do
     mkdir -p "$out"
     rm -rf "${out:?}"/*
-    xvfb-run -a -n "$first" -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp" \
+      bash "$0" "$@" \
+      2>"$4/$case_name.stderr"
     status=$?
+    cat "$4/$case_name.stderr" >&2
+    grep -q "Xvfb failed to start" "$4/$case_name.stderr" && status=3
     [ "$status" = 3 ] || exit "$status"
     echo "[$case_name] the X server went away; once more" >&2
     first=$((first + 10))
@@ -56,7 +60,8 @@ export XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" HOME="$out"
 # Waits until FILE has COUNT lines matching PATTERN (default 1), or fails.
 wait_for() {
   local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 60))
-  while [ "$(grep -c -- "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+  local n
+  while n="$(grep -c -- "$pattern" "$file" 2>/dev/null)"; [ "${n:-0}" -lt "$count" ]; do
     [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 60 s"
     [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
     sleep 0.1
