@@ -75,7 +75,7 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   std::vector<gfx::Rect> screens;
   for (int s = 0; s < ScreenCount(display_); ++s)
     screens.push_back({0, 0, DisplayWidth(display_, s), DisplayHeight(display_, s)});
-  displays_ = QueryDisplays(ScreenCount(display_), DefaultScreen(display_), screens);
+  displays_ = QueryDisplays(DefaultScreen(display_), screens);
   if (displays_.empty()) {
     DisplayRecord d;
     int s = DefaultScreen(display_);
