@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   shell::Platform platform{&os, &registry, &sound, 0};
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
+  saver.showFrameStatus = hack.fps;  // frame and device status, top left
 
   if (DrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
