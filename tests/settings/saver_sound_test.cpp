@@ -85,6 +85,25 @@ TEST(SaverSound, PlaysAtTheStoredLevels) {
   }
 }
 
+TEST(SaverSound, ADeviceResetRestartsTheSurfAtTheStoredLevels) {
+  SaverRun run;
+  run.registry.PutDword(kPath, "Dorodur Sound", 31);
+  run.os.onSleep = [&](int n) {
+    if (n == 2) run.graphics.devices[0]->cooperativeLevel = D3DERR_DEVICENOTRESET;
+    if (n == 3) run.graphics.devices[0]->cooperativeLevel = S_OK;
+  };
+  run.Saver("m /t", 5);
+  const std::vector<std::string> play = {"CreateSoundBuffer(36,192,187000,1,1,11025,22050,2,16)",
+                                         "Lock(0,187000,0)", "Unlock(187000,0)", "SetVolume(-2100)",
+                                         "SetPan(-100)", "Play(0,0,1)"};
+  std::vector<std::string> want = {"DirectSoundCreate()", "SetCooperativeLevel(1000,1)"};  // the main window
+  want.insert(want.end(), play.begin(), play.end());
+  want.push_back("ReleaseBuffer()");  // the old loop ends before the new one is made
+  want.insert(want.end(), play.begin(), play.end());
+  want.insert(want.end(), {"ReleaseBuffer()", "ReleaseDevice()"});
+  EXPECT_EQ(run.sound.calls, want);
+}
+
 TEST(SaverSound, OtherModesMakeNoSound) {
   for (const char* line : {"m /p 77", "m /c", "m", "m /a"}) {
     SaverRun run;
