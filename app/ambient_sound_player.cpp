@@ -124,9 +124,4 @@ audio::SoundBuffer* AmbientSoundPlayer::LoadBuffer(uint32_t assetId) {
   return buffer;
 }
 
-HRESULT InitForSaver(AmbientSoundPlayer& player, gfx::WindowHandle window, const SoundSettings& sound) {
-  if (sound.mute != 0) return S_FALSE;
-  return player.Init(window, sound.volume - 1, sound.balance - 1);
-}
-
 }  // namespace app

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/settings_store.h"
 #include "audio/sound.h"
 
 namespace app {
@@ -39,10 +38,5 @@ class AmbientSoundPlayer {
   audio::SoundDevice* device_ = nullptr;
   audio::SoundBuffer* buffer_ = nullptr;
 };
-
-// The saver's start of the sound (modes Full and Test): Init with the
-// stored levels ("Dorodur Sound" - 1, "Sound Balance" - 1) unless "Mute" is
-// set, which leaves the player without a device (S_FALSE).
-HRESULT InitForSaver(AmbientSoundPlayer& player, gfx::WindowHandle window, const SoundSettings& sound);
 
 }  // namespace app

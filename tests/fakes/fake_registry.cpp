@@ -29,13 +29,13 @@ class FakeRegistryKey : public os::RegistryKey {
     auto& values = owner_->keys_[key_];
     auto it = values.find(Lower(name));
     if (it == values.end()) return os::REG_FILE_NOT_FOUND;
-    const RegValue& v = it->second.second;
+    const StoredValue& v = it->second.second;
     return os::AnswerQuery(v.type, v.data.data(), static_cast<uint32_t>(v.data.size()), type, data, size);
   }
   long SetValue(const char* name, uint32_t type, const uint8_t* data, uint32_t size) override {
     owner_->log.push_back(std::string("Set ") + name);
     if (size && !data) return os::REG_INVALID_PARAMETER;
-    RegValue v{type, std::vector<uint8_t>(data, data + size)};
+    StoredValue v{type, std::vector<uint8_t>(data, data + size)};
     owner_->keys_[key_][Lower(name)] = {name, std::move(v)};
     return os::REG_OK;
   }
@@ -76,7 +76,7 @@ long FakeRegistry::OpenKey(os::RegRoot root, const char* path, std::unique_ptr<o
 
 void FakeRegistry::Put(const std::string& path, const std::string& name, uint32_t type,
                        std::vector<uint8_t> data) {
-  keys_[KeyName(os::RegRoot::CurrentUser, path)][Lower(name)] = {name, RegValue{type, std::move(data)}};
+  keys_[KeyName(os::RegRoot::CurrentUser, path)][Lower(name)] = {name, StoredValue{type, std::move(data)}};
 }
 
 void FakeRegistry::PutDword(const std::string& path, const std::string& name, uint32_t value) {
@@ -95,7 +95,7 @@ bool FakeRegistry::HasKey(const std::string& path, os::RegRoot root) const {
   return keys_.count(KeyName(root, path)) != 0;
 }
 
-const RegValue* FakeRegistry::Find(const std::string& path, const std::string& name) const {
+const StoredValue* FakeRegistry::Find(const std::string& path, const std::string& name) const {
   auto key = keys_.find(KeyName(os::RegRoot::CurrentUser, path));
   if (key == keys_.end()) return nullptr;
   auto it = key->second.find(Lower(name));

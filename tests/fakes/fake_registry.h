@@ -13,7 +13,7 @@
 
 namespace fakes {
 
-struct RegValue {
+struct StoredValue {
   uint32_t type = 0;
   std::vector<uint8_t> data;
 };
@@ -28,7 +28,7 @@ class FakeRegistry : public os::Registry {
   void PutDword(const std::string& path, const std::string& name, uint32_t value);
   void PutString(const std::string& path, const std::string& name, const std::string& text);  // with terminator
   bool HasKey(const std::string& path, os::RegRoot root = os::RegRoot::CurrentUser) const;
-  const RegValue* Find(const std::string& path, const std::string& name) const;
+  const StoredValue* Find(const std::string& path, const std::string& name) const;
   size_t ValueCount(const std::string& path) const;
   int OpenKeyCount() const { return openKeys_; }
 
@@ -39,7 +39,7 @@ class FakeRegistry : public os::Registry {
 
  private:
   friend class FakeRegistryKey;
-  using Values = std::map<std::string, std::pair<std::string, RegValue>>;  // lower name -> (name, value)
+  using Values = std::map<std::string, std::pair<std::string, StoredValue>>;  // lower name -> (name, value)
   static std::string KeyName(os::RegRoot root, const std::string& path);
   long Open(const std::string& key, const std::string& path, bool create, const char* verb, std::unique_ptr<os::RegistryKey>* out);
 

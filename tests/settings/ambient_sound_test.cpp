@@ -30,7 +30,7 @@ TEST(AmbientSound, SaverStartsTheSurfWithTheStoredLevels) {
   fakes::FakeSound sound;
   {
     app::AmbientSoundPlayer player(&sound);
-    ASSERT_EQ(app::InitForSaver(player, kWindow, app::SoundSettings{101, 51, 0}), S_OK);
+    ASSERT_EQ(player.Init(kWindow, 100, 50), S_OK);
     EXPECT_TRUE(player.Ready());
     player.PlayResource(145, false);
     const std::vector<std::string> want = {
@@ -63,7 +63,7 @@ TEST(AmbientSound, LevelsFromTheSettings) {
   for (const Case& c : cases) {
     fakes::FakeSound sound;
     app::AmbientSoundPlayer player(&sound);
-    app::InitForSaver(player, kWindow, app::SoundSettings{c.volume, c.balance, 0});
+    player.Init(kWindow, c.volume - 1, c.balance - 1);  // the levels of the stored values
     EXPECT_EQ(player.VolumeLevel(), c.volume - 1);
     EXPECT_EQ(player.PanLevel(), c.balance - 1);
     player.PlayResource(145, true);
@@ -77,10 +77,9 @@ TEST(AmbientSound, LevelsFromTheSettings) {
   }
 }
 
-TEST(AmbientSound, MuteMeansNoDeviceAndNothingPlays) {
+TEST(AmbientSound, WithoutInitNothingPlays) {
   fakes::FakeSound sound;
   app::AmbientSoundPlayer player(&sound);
-  EXPECT_EQ(app::InitForSaver(player, kWindow, app::SoundSettings{101, 50, 1}), S_FALSE);
   player.PlayResource(145, false);
   player.SetSilenced(false);
   player.SetVolumeLevel(40);

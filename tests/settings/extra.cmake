@@ -47,3 +47,11 @@ if(NOT MAREVIA_PORTABLE_ONLY)
             "$<TARGET_FILE:marevia_sound_probe>" "${probe_dir}/capture_check.py")
   set_tests_properties(settings_sound_capture PROPERTIES TIMEOUT 300)
 endif()
+
+# The Linux saver's own sound with the hack's setting options.
+if(NOT MAREVIA_PORTABLE_ONLY AND NOT WIN32)
+  add_test(NAME settings_saver_sound
+    COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/saver_sound_run.sh" "$<TARGET_FILE:marevia>"
+            "${CMAKE_CURRENT_LIST_DIR}/probe/capture_check.py")
+  set_tests_properties(settings_saver_sound PROPERTIES TIMEOUT 180 RESOURCE_LOCK marevia_test_window)
+endif()

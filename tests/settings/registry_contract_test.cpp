@@ -63,6 +63,7 @@ TEST_P(RegistryContract, ValuesOfAnyTypeAndSizeComeBackAsSet) {
       {"Other type", 11, {1, 0, 0, 0, 0, 0, 0, 0}},
       {"Spaces and = [x] %", os::RegType::DWORD, {9, 0, 0, 0}},
       {"", os::RegType::SZ, {'d', 'e', 'f', 0}},
+      {"Latin text", os::RegType::SZ, {'c', 'a', 'f', 0xE8, ' ', 'n', 'e', 'r', 'o', 0}},  // 8-bit ANSI
   };
   {
     auto key = Create(Base());

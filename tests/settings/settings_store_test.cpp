@@ -224,7 +224,7 @@ TEST(SettingsStore, SaveOrderAndTypes) {
   };
   for (Stored s : {Stored{"Caustic Lighting", 9}, {"Dorodur Speed", 20}, {"Dorodur Sound", 37},
                    {"Sound Balance", 80}, {"Mute", 1}}) {
-    const fakes::RegValue* v = registry.Find(kPath, s.name);
+    const fakes::StoredValue* v = registry.Find(kPath, s.name);
     ASSERT_NE(v, nullptr) << s.name;
     EXPECT_EQ(v->type, os::RegType::DWORD);
     ASSERT_EQ(v->data.size(), 4u);
@@ -244,10 +244,10 @@ TEST(SettingsStore, KindsSaveAndLoad) {
   fakes::FakeRegistry registry;
   app::SaveSettings(registry, kPath, table, app::SoundSettings{}, nullptr);
 
-  const fakes::RegValue* box = registry.Find(kPath, "Box");
+  const fakes::StoredValue* box = registry.Find(kPath, "Box");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->data, (std::vector<uint8_t>{1, 0, 0, 0}));
-  const fakes::RegValue* edit = registry.Find(kPath, "Edit");
+  const fakes::StoredValue* edit = registry.Find(kPath, "Edit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->type, os::RegType::SZ);
   EXPECT_EQ(edit->data.size(), 7u);

@@ -47,12 +47,12 @@ capture left --volume 100 --pan 0 --seconds 3.5
 capture right --volume 100 --pan 100 --seconds 3.5
 capture middle --volume 50 --pan 25 --seconds 3.5
 capture loop --volume 100 --pan 50 --seconds 19
-capture restart --volume 100 --pan 50 --seconds 2 --restart-at 0.4
+capture restart --volume 100 --pan 50 --seconds 2.5 --restart-at 1
 
 measure level quiet "$(reference centre)" --expect -30 -30 --tolerance $tol || status=1
 measure level left "$(reference centre)" --expect 0 -50 --tolerance $tol || status=1
 measure level right "$(reference centre)" --expect -50 0 --tolerance $tol || status=1
 measure level middle "$(reference centre)" --expect -15 -40 --tolerance $tol || status=1
 measure loop loop --expect 8.48073 --tolerance 0.002 || status=1
-measure restart restart --at 0.4 || status=1
+measure restart restart --at 1 || status=1
 exit $status

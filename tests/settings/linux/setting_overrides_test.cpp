@@ -97,7 +97,7 @@ TEST(SettingOverrides, BadValuesAreRefusedClearly) {
 using settings_test::SaverTable;
 
 uint32_t Stored(const fakes::FakeRegistry& r, const char* name) {
-  const fakes::RegValue* v = r.Find(kPath, name);
+  const fakes::StoredValue* v = r.Find(kPath, name);
   uint32_t n = 0;
   if (v && v->data.size() == 4) std::memcpy(&n, v->data.data(), 4);
   return n;

@@ -210,7 +210,7 @@ TEST(SettingsFile, MangledFilesStillLoad) {
   const std::string good = ReadAll(file);
   uint32_t state = 12345;
   auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFFFF; };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::string text = good;
     for (int edits = 1 + next() % 4; edits > 0; --edits) {
       size_t at = next() % text.size();

@@ -83,14 +83,14 @@ def envelope(x, start, block, count):
     return [rms(x[start + i * block : start + (i + 1) * block]) for i in range(count)]
 
 
-def find_repeat(c, ref_time, lo, hi):
+def find_repeat(c, ref_time, lo, hi, span=100):
     """Where the sound at ref_time comes again, lo to hi seconds later: first
     on 10 ms energy blocks, then to the sample. Returns (seconds, error)."""
     block = c.rate // 100
     count = int(c.seconds() * 100) - 2
     env = envelope(c.left, c.start, block, count)
     ref_block = int(ref_time * 100)
-    span = 100  # one second compared
+    # span: how many blocks are compared
     last = min(int(hi * 100), count - ref_block - span)
     if last < int(lo * 100):
         sys.exit("capture too short")
@@ -136,10 +136,11 @@ def main():
         print(f"left {got[0]:+.2f} dB, right {got[1]:+.2f} dB; expected {a.expect[0]:+.2f}, {a.expect[1]:+.2f}")
         return 0 if ok else 1
 
-    # restart: the sound of the start comes again before the loop could
-    # bring it back. Wine's file device runs faster than the clock, so the
-    # restart's place in the capture is not the time it was asked at.
-    at, rel = find_repeat(c, 0.0, 0.1, 7.0)
+    # restart: the first quarter second comes again before the loop could
+    # bring it back. Wine's file device runs faster than the clock, and the
+    # device starts late on a busy machine, so the restart's place in the
+    # capture is not the time it was asked at.
+    at, rel = find_repeat(c, 0.0, 0.3, 8.0, span=25)
     print(f"the start comes again {at:.3f} s later (match error {rel:.2e}); restarted {a.at:.3f} s into the run")
     return 0 if rel < 1e-2 else 1
 

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Linux saver's own surf, captured through SDL's disk driver: the hack's
+# --volume/--balance show at the ends of the range against a plain run,
+# --mute opens no sound device, a bad value is refused, and nothing the
+# options said reaches the settings file.
+# Usage: saver_sound_run.sh MAREVIA CHECK
+set -euo pipefail
+program=$1
+check=$2
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=disk
+export MAREVIA_TEST_FRAMES=120
+
+run() {
+  local name=$1
+  shift
+  SDL_DISKAUDIOFILE="$work/$name.raw" "$program" /t "$@" 2>/dev/null
+}
+status=0
+run plain
+run quiet --volume 0 --balance 0
+run right -volume=100 -balance 100
+run muted --mute
+# The plain run plays at the default balance 50, one step left: its right
+# side is 1 dB down.
+python3 "$check" level "$work/quiet.raw" "$work/plain.raw" --raw 48000 2 --expect -30 -79 --tolerance 0.3 || status=1
+python3 "$check" level "$work/right.raw" "$work/plain.raw" --raw 48000 2 --expect -50 1 --tolerance 0.3 || status=1
+if [ -e "$work/muted.raw" ]; then echo "--mute opened a sound device"; status=1; fi
+if "$program" /t --volume 101 2>"$work/error.txt"; then echo "--volume 101 was taken"; status=1; fi
+grep -q 'needs a whole number from 0 to 100, not "101"' "$work/error.txt" || { cat "$work/error.txt"; status=1; }
+if grep -Eq 'Dorodur Sound|Sound Balance|Mute' "$work/config/marevia/settings.ini"; then
+  echo "an option reached the settings file:"; cat "$work/config/marevia/settings.ini"; status=1
+fi
+exit $status
