@@ -43,6 +43,7 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
  private:
   SceneUnits scenes_;  // destroyed before the shell part
   SettingsTable settingsTable_{};
+  os::DialogHost* dialogs_ = nullptr;  // the configuration dialogs' platform
 };
 
 // The one application object (the dialog procedures reach it here).
