@@ -59,6 +59,16 @@ class ConfigMode : public ::testing::Test {
     EXPECT_EQ(saver->Execute(), 0);
   }
 
+  struct Stored {
+    const char* subkey;
+    const char* name;
+    uint32_t value;
+  };
+  void ExpectStored(std::initializer_list<Stored> values) {
+    for (const Stored& v : values)
+      EXPECT_EQ(registry.Dword(kKey + v.subkey, v.name), v.value) << v.subkey << " " << v.name;
+  }
+
   shell::ModeRecord chosen;
   fakes::ScriptedGraphics graphics;
   fakes::FakeOs os;
@@ -75,29 +85,29 @@ TEST_F(ConfigMode, OkStoresWhatTheThreeDialogsChanged) {
   EXPECT_EQ(host.runs[2].templateId, 106u);
   EXPECT_EQ(host.runs[2].parent, 5678u);  // the window of the command line
   EXPECT_EQ(host.runs[2].result, 1);
-  EXPECT_EQ(registry.Dword(kKey, "Dorodur Speed"), 9u);
-  EXPECT_EQ(registry.Dword(kKey, "Caustic Lighting"), 3u);
-  EXPECT_EQ(registry.Dword(kKey, "Dorodur Sound"), 1u);
-  EXPECT_EQ(registry.Dword(kKey, "AllScreensSame"), 1u);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Leave Black"), 1u);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 2", "Leave Black"), 0u);
   EXPECT_NE(chosen.width, 0u);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Width"), chosen.width);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Height"), chosen.height);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Format"), uint32_t(chosen.format));
+  ExpectStored({{"", "Dorodur Speed", 9},
+                {"", "Caustic Lighting", 3},
+                {"", "Dorodur Sound", 1},
+                {"", "AllScreensSame", 1},
+                {"\\Screen 1", "Leave Black", 1},
+                {"\\Screen 2", "Leave Black", 0},
+                {"\\Screen 1", "Width", chosen.width},
+                {"\\Screen 1", "Height", chosen.height},
+                {"\\Screen 1", "Format", uint32_t(chosen.format)}});
 }
 
 TEST_F(ConfigMode, CancelKeepsTheStoreAndTheRecordsAsTheyWere) {
   Start(2);
   ChangeEverything(false);
   EXPECT_EQ(host.runs.back().result, 2);
-  EXPECT_EQ(registry.Dword(kKey, "Dorodur Speed"), 5u);
-  EXPECT_EQ(registry.Dword(kKey, "Dorodur Sound"), 101u);
-  EXPECT_EQ(registry.Dword(kKey, "Sound Balance"), 50u);
-  EXPECT_EQ(registry.Dword(kKey, "Mute"), 0u);
-  EXPECT_EQ(registry.Dword(kKey, "AllScreensSame"), 0u);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Leave Black"), 0u);
-  EXPECT_EQ(registry.Dword(kKey + "\\Screen 1", "Width"), 0u);
+  ExpectStored({{"", "Dorodur Speed", 5},
+                {"", "Dorodur Sound", 101},
+                {"", "Sound Balance", 50},
+                {"", "Mute", 0},
+                {"", "AllScreensSame", 0},
+                {"\\Screen 1", "Leave Black", 0},
+                {"\\Screen 1", "Width", 0}});
   // Reloaded in memory too (the adapter records are gone with Execute).
   EXPECT_EQ(saver->Settings().rows[1].number, 5);
   EXPECT_EQ(saver->Sound().volume, 101);
