@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/vivev_screensaver.h"
+#include "platform/linux/gtk_dialog.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "shell/command_line.h"
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
 #else
   NoSettings registry;
 #endif
-  shell::Platform platform{&os, &registry, nullptr, 0};
+  linuxos::GtkDialogHost dialogs;
+  shell::Platform platform{&os, &registry, nullptr, 0, &dialogs};
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
 

@@ -6,6 +6,7 @@
 
 #include "app/vivev_screensaver.h"
 #include "platform/win32/registry_stub.h"
+#include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_saver_os.h"
@@ -55,7 +56,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   win32::Win32SaverOs os(instance);
   win32::RegistryStub registry;
-  shell::Platform platform{&os, &registry, nullptr, reinterpret_cast<uintptr_t>(instance)};
+  win32::Win32DialogHost dialogs(reinterpret_cast<uintptr_t>(instance));
+  shell::Platform platform{&os, &registry, nullptr, reinterpret_cast<uintptr_t>(instance), &dialogs};
   app::CVivevScreensaver saver(platform);
   // comctl32's ordinal 17, which the dialogs' trackbars need.
   InitCommonControls();
