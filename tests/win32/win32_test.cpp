@@ -300,14 +300,48 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-TEST(ScrTestMode, ConfigurationAndPasswordChangeEndByThemselves) {
-  // No dialog here: the configuration has none yet, the password change
-  // finds no provider under Wine.
-  for (const char* arguments : {"", "/c", "/a"}) {
+// The configuration dialog of that process (a dialog-class window).
+HWND WaitForConfigurationDialog(ScrProcess& scr) {
+  struct Search {
+    DWORD process;
+    HWND found;
+  } search = {scr.Id(), nullptr};
+  for (int i = 0; i < 300 && scr.Running() && !search.found; ++i) {
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          char name[64] = {}, title[64] = {};
+          DWORD process = 0;
+          GetWindowThreadProcessId(w, &process);
+          if (process == s->process && GetClassNameA(w, name, sizeof(name)) &&
+              std::strcmp(name, "#32770") == 0 && GetWindowTextA(w, title, sizeof(title)) &&
+              std::strcmp(title, "Marevia 3D Screensaver") == 0) {
+            s->found = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(50);
+  }
+  return search.found;
+}
+
+TEST(ScrTestMode, ConfigurationShowsItsDialogAndPasswordChangeEndsByItself) {
+  // The configuration mode (also with no switch) shows dialog 106 and ends
+  // when it is cancelled.
+  for (const char* arguments : {"", "/c"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
+    HWND dialog = WaitForConfigurationDialog(scr);
+    ASSERT_NE(dialog, nullptr) << arguments;
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(scr.WaitExit(30000), 0) << arguments;
   }
+  // The password change finds no provider under Wine.
+  ScrProcess scr("/a");
+  ASSERT_TRUE(scr.Started());
+  EXPECT_EQ(scr.WaitExit(30000), 0);
 }
 
 // This program carries the saver's resource script too (the class test is
