@@ -47,12 +47,13 @@ HRESULT SceneUnits::OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t br
   return S_OK;
 }
 
-HRESULT SceneUnits::DrawFrame(float appTime) {
+HRESULT SceneUnits::DrawFrame(float appTime, const std::function<void()>& overScene) {
   if (!current_) return S_OK;
   float t = appTime * speedFactor_;
   current_->UpdateScene(t);
   if (current_->BeginSceneFrame()) {
     current_->DrawScene();
+    if (overScene) overScene();
     current_->EndSceneFrame();
   }
   return S_OK;

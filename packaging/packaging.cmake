@@ -69,11 +69,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
   set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-  # Depends: the shared libraries the program links, found by dpkg-shlibdeps,
-  # and libGL.so.1, which SDL opens at run time for the OpenGL context (it
-  # brings the Mesa driver).
+  # Depends: the shared libraries the program links, found by dpkg-shlibdeps
+  # (GLX through libglx0, which brings the Mesa driver).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Marevia 3D draws a sandy seabed with rocks, a wreck and a chest, swaying

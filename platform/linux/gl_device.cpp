@@ -1173,6 +1173,14 @@ HRESULT GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, 
   return S_OK;
 }
 
+HRESULT GlDevice::GetTextureStageState(uint32_t stage, TextureStageState state,
+                                       uint32_t* value) {
+  uint32_t n = uint32_t(state);
+  if (!value || stage >= 8 || n >= 32) return D3DERR_INVALIDCALL;
+  *value = s_->tss[stage][n];
+  return S_OK;
+}
+
 HRESULT GlDevice::SetTransform(gfx::TransformState state, const core::Matrix* m) {
   if (!m) return D3DERR_INVALIDCALL;
   switch (state) {

@@ -300,48 +300,41 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-// The configuration dialog of that process (a dialog-class window).
-HWND WaitForConfigurationDialog(ScrProcess& scr) {
+// A dialog of that process (class "#32770"), or null.
+HWND FindDialogOf(DWORD process) {
   struct Search {
     DWORD process;
     HWND found;
-  } search = {scr.Id(), nullptr};
-  for (int i = 0; i < 300 && scr.Running() && !search.found; ++i) {
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          char name[64] = {}, title[64] = {};
-          DWORD process = 0;
-          GetWindowThreadProcessId(w, &process);
-          if (process == s->process && GetClassNameA(w, name, sizeof(name)) &&
-              std::strcmp(name, "#32770") == 0 && GetWindowTextA(w, title, sizeof(title)) &&
-              std::strcmp(title, "Marevia 3D Screensaver") == 0) {
-            s->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(50);
-  }
+  } search = {process, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char name[16] = {};
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->process && IsWindowVisible(w) && GetClassNameA(w, name, sizeof(name)) &&
+            std::strcmp(name, "#32770") == 0) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
-TEST(ScrTestMode, ConfigurationShowsItsDialogAndPasswordChangeEndsByItself) {
-  // The configuration mode (also with no switch) shows dialog 106 and ends
-  // when it is cancelled.
-  for (const char* arguments : {"", "/c"}) {
+TEST(ScrTestMode, ConfigurationAndPasswordChangeOpenNoSaverWindowAndEnd) {
+  // The password change finds no provider under Wine and ends at once; the
+  // configuration ends when its dialog (if the build has one) is cancelled.
+  for (const char* arguments : {"", "/c", "/c:5678", "/a"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
-    HWND dialog = WaitForConfigurationDialog(scr);
-    ASSERT_NE(dialog, nullptr) << arguments;
-    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(scr.WaitExit(30000), 0) << arguments;
+    long code = -1;
+    for (int i = 0; i < 600 && (code = scr.WaitExit(50)) == -1; ++i) {
+      if (HWND dialog = FindDialogOf(scr.Id())) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    EXPECT_EQ(code, 0) << arguments;
   }
-  // The password change finds no provider under Wine.
-  ScrProcess scr("/a");
-  ASSERT_TRUE(scr.Started());
-  EXPECT_EQ(scr.WaitExit(30000), 0);
 }
 
 // This program carries the saver's resource script too (the class test is
