@@ -13,6 +13,8 @@
 
 namespace app {
 
+class CVivevScreensaver;
+
 // One settings-table row as the dialog binds it (kind numbers of SettingKind).
 struct SettingBinding {
   int32_t kind;
@@ -53,6 +55,12 @@ class ConfigDialogProcedure : public os::DialogProcedure {
 
 // Dialog 106, modal, owned by parent (may be 0); EndDialog's result.
 intptr_t RunConfigurationDialog(os::DialogHost& host, ConfigDialogModel& model,
+                                gfx::WindowHandle parent);
+
+// Dialog 106 on the application object: its settings table, sound values
+// and player, the shell's monitor and adapter records. Nothing opens without
+// a dialog host (-1); a null registry has no registered browser.
+intptr_t RunConfigurationDialog(CVivevScreensaver& saver, os::DialogHost* host, os::Registry* registry,
                                 gfx::WindowHandle parent);
 
 // Only an absolute http or https address without quotes, spaces or control

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/config_dialog.h"
 #include "core/crt_rand.h"
 
 namespace app {
@@ -12,7 +13,7 @@ CVivevScreensaver* g_application = nullptr;
 CVivevScreensaver* TheApplication() { return g_application; }
 
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
-    : shell::CD3DScreensaver(platform) {
+    : shell::CD3DScreensaver(platform), dialogs_(platform.dialogs) {
   InitNumberSetting(settingsTable_, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
   InitNumberSetting(settingsTable_, 0, 3, 1020, "Caustic Lighting",
                   SettingKind::Trackbar);
@@ -30,7 +31,9 @@ CVivevScreensaver::~CVivevScreensaver() {
   if (g_application == this) g_application = nullptr;
 }
 
-void CVivevScreensaver::ShowConfiguration() {}
+void CVivevScreensaver::ShowConfiguration() {
+  RunConfigurationDialog(*this, dialogs_, registry, parentWindow);
+}
 
 void CVivevScreensaver::LoadSettings() {
   if (registry) app::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);

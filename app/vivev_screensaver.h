@@ -50,6 +50,7 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   SettingsTable settingsTable_{};
   StatusOverlay statusOverlays_[kSceneCount];  // one per unit, as its device
   int currentUnit_ = 0;
+  os::DialogHost* dialogs_ = nullptr;  // the configuration dialogs' platform
 };
 
 // The one application object (the dialog procedures reach it here).

@@ -6,6 +6,10 @@
 #include "os/registry.h"
 #include "os/saver_os.h"
 
+namespace os {
+class DialogHost;
+}
+
 namespace shell {
 
 struct Platform {
@@ -13,6 +17,7 @@ struct Platform {
   os::Registry* registry = nullptr;   // settings store
   audio::SoundSystem* sound = nullptr;  // may be null: silence
   uintptr_t instance = 0;             // module instance (Windows), 0 elsewhere
+  os::DialogHost* dialogs = nullptr;  // modal dialogs (os/dialog_view.h); null: none open
 };
 
 }  // namespace shell

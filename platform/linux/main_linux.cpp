@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/vivev_screensaver.h"
+#include "platform/linux/gtk_dialog.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
   linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
   linuxos::OverrideRegistry registry(settingsFile, overrides);
   linuxos::SdlSoundSystem sound;
-  shell::Platform platform{&os, &registry, &sound, 0};
+  linuxos::GtkDialogHost dialogs;
+  shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left

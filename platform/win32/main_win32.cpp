@@ -6,6 +6,7 @@
 
 #include "app/vivev_screensaver.h"
 #include "platform/win32/dsound_sound.h"
+#include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_registry.h"
@@ -57,7 +58,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   win32::Win32SaverOs os(instance);
   win32::Win32Registry registry;
   win32::DirectSoundSystem sound;
-  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance)};
+  win32::Win32DialogHost dialogs(reinterpret_cast<uintptr_t>(instance));
+  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance), &dialogs};
   int result = 0;
   {
     app::CVivevScreensaver saver(platform);

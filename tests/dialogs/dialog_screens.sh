@@ -3,9 +3,10 @@
 # the configuration dialog; every dialog is photographed and its Italian
 # texts read back with tesseract; clicks open the sound and display dialogs,
 # OK keeps the choices made and Escape (Cancel) throws them away.
-# usage: dialog_screens.sh EMULATOR|"" DEMO OUTDIR
+# Then the saver itself in configuration mode (/c).
+# usage: dialog_screens.sh EMULATOR|"" DEMO SAVER OUTDIR
 set -uo pipefail
-emulator=$1 demo=$2 out=$3
+emulator=$1 demo=$2 saver=$3 out=$4
 mkdir -p "$out"
 fail=0
 pid=
@@ -49,17 +50,19 @@ read_texts() {  # name, geometry "x y w h", words...
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
   # Small dialog text: several enlargements, page and sparse layouts; a word
   # counts as visible when any reading has it.
-  : >"$out/$name.txt"
-  local k=0
+  local k=0 jobs=()
   for scale in "-resize 300% -colorspace Gray" "-resize 400% -colorspace Gray" "-filter point -resize 300% -colorspace Gray"; do
     k=$((k + 1))
     # shellcheck disable=SC2086
     convert "$out/$name.png" $scale "$out/$name-$k.png"
     for psm in 3 11; do
-      tesseract "$out/$name-$k.png" - -l ita --psm $psm 2>/dev/null >>"$out/$name.txt"
+      OMP_THREAD_LIMIT=1 tesseract "$out/$name-$k.png" - -l ita --psm $psm 2>/dev/null >"$out/$name-$k-$psm.txt" &
+      jobs+=($!)
     done
-    rm -f "$out/$name-$k.png"
   done
+  wait "${jobs[@]}"
+  cat "$out/$name"-?-*.txt >"$out/$name.txt"
+  rm -f "$out/$name"-?.png "$out/$name"-?-*.txt
   for word in "$@"; do
     if ! grep -qi -- "$word" "$out/$name.txt"; then
       echo "FAIL $name: \"$word\" not read"
@@ -160,6 +163,44 @@ else
 fi
 finish
 expect_line "$out/sound.out" "^memory result=1"
+
+# 5. The saver's own configuration mode. On Linux, with a settings file of
+#    its own: the speed trackbar to its right end, OK, and the file holds 9.
+#    Under Wine the prefix is shared with other tests: Cancel only, after
+#    which every value exists (the dialog saved them when it opened).
+home="$out/home"
+rm -rf "$home"
+mkdir -p "$home"
+prefix="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}"
+key='HKCU\Software\Quillon Software\Screensavers\Marevia'
+if [ -n "$emulator" ]; then
+  # Absent values read as the defaults the dialog then writes: others see no change.
+  WINEPREFIX="$prefix" wine reg delete "$key" /f >/dev/null 2>&1
+  "$emulator" "$saver" /c >"$out/saver.out" 2>&1 &
+else
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$saver" /c >"$out/saver.out" 2>&1 &
+fi
+pid=$!
+if config=$(wait_window "Marevia 3D Screensaver"); then
+  read_texts saver "${config#* }" "Vedi Impostazioni" "Impostazioni Suono" "Luminosit" "Cancella"     "Sito Online" "Marevia 3D Screensaver ver 1.5.3"
+  if [ -n "$emulator" ]; then
+    key_to "$config" Escape
+  else
+    for _ in $(seq 9); do click_du "$config" 240 148 167 90; done
+    click_du "$config" 240 148 209 16
+  fi
+else
+  echo "FAIL the saver showed no configuration dialog"; fail=1
+fi
+finish
+if [ -n "$emulator" ]; then
+  WINEPREFIX="$prefix" wine reg query "$key" 2>/dev/null | tr -d '\r' >"$out/saver.reg"
+  expect_line "$out/saver.reg" "Dorodur Speed *REG_DWORD *0x5$"
+  expect_line "$out/saver.reg" "Dorodur Sound *REG_DWORD *0x65$"
+else
+  expect_line "$home/.config/marevia/settings.ini" "^Dorodur Speed=dword:9"
+  expect_line "$home/.config/marevia/settings.ini" "^Caustic Lighting=dword:3"
+fi
 
 [ "$fail" = 0 ] && echo "dialogs: all texts read, OK and Cancel behave"
 exit $fail

@@ -337,12 +337,24 @@ case "$case_name" in
     expect_end_by SIGTERM 143
     ;;
   other_modes)
-    # Modes that draw nothing end by themselves.
-    for args in "/c" "/c:5678" "/a 1234" ""; do
+    # The configuration mode (also with no arguments) shows its dialog and
+    # ends when it is cancelled; the password change ends by itself.
+    for args in "/c" "/c:5678" ""; do
       # shellcheck disable=SC2086
       start_saver $args
-      expect_clean_end "\"$args\""
+      deadline=$((SECONDS + 60))
+      until dialog="$(xdotool search --onlyvisible --name "^Marevia 3D Screensaver$" 2>/dev/null | head -1)" &&
+            [ -n "$dialog" ]; do
+        [ $SECONDS -lt $deadline ] || fail "\"$args\" showed no configuration dialog"
+        kill -0 "$pid" 2>/dev/null || fail "\"$args\" ended without a configuration dialog"
+        sleep 0.2
+      done
+      settle 1
+      xdotool windowfocus "$dialog" key Escape
+      expect_clean_end "\"$args\" cancelled"
     done
+    start_saver /a 1234
+    expect_clean_end "\"/a 1234\""
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?

@@ -94,15 +94,20 @@ case "$mode" in
     start_or_skip /c "no configuration dialog yet"
     sleep 2
     import -window root "$shot" 2>/dev/null || true
-    convert "$shot" -resize 300% "$scratch/big.png"
+    # Read the dialog alone: on the black screen around it tesseract finds little.
+    id=$(window_id)
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || true
+    convert "$shot" -crop "${WIDTH:-1280}x${HEIGHT:-1024}+${X:-0}+${Y:-0}" +repage -resize 300% \
+      -colorspace Gray "$scratch/big.png"
     tesseract "$scratch/big.png" "$scratch/ocr" -l ita >/dev/null 2>&1 || true
     echo "dialog text: $(tr '\n' ' ' <"$scratch/ocr.txt" 2>/dev/null)"
     check "/c shows the Italian configuration dialog ($shot)" grep -qi 'Impostazioni' "$scratch/ocr.txt"
-    id=$(window_id)
     xdotool windowfocus "$id" 2>/dev/null || true
     xdotool key Escape || true
     finish_run 30
     check "/c closes on Escape (rc $rc)" [ "$rc" = 0 ]
+    # The wineserver writes user.reg when it ends, a few seconds after the saver.
+    WINEPREFIX="$MAREVIA_WINEPREFIX" wineserver -w || true
     check "the settings went to the registry key the read-me names" \
       grep -qF '[Software\\Quillon Software\\Screensavers\\Marevia]' "$MAREVIA_WINEPREFIX/user.reg"
     ;;
