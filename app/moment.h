@@ -4,6 +4,7 @@
 // frame of time T is drawn. Both snapshot tools call this.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/hresult.h"
 #include "gfx/device.h"
@@ -11,18 +12,30 @@
 
 namespace app {
 
+// What RenderMoment returns when its progress callback asked it to stop
+// (the value of E_ABORT).
+constexpr HRESULT kMomentStopped = static_cast<HRESULT>(0x80004004u);
+
 struct MomentOptions {
   double time = 0;  // application time in seconds
   uint32_t seed = 1;
   scene::ViewKind view = scene::ViewKind::Center;
   int32_t brightness = 3;  // "Caustic Lighting", its default
   int32_t speed = 5;       // "Dorodur Speed"
+  // Called every kMomentProgressFrames frames with the frames done and the
+  // total; returning false stops the run. May be empty.
+  std::function<bool(uint32_t done, uint32_t total)> progress;
 };
+
+constexpr uint32_t kMomentProgressFrames = 1 << 14;
 
 // Frames of 10 ms from 0 to T, T itself the last.
 uint32_t MomentFrameCount(double time);
 
 // Leaves the frame of time T in the device's back buffer (not presented).
+// Only the water carries state from frame to frame, so the frames before T
+// advance its phase and nothing else; the picture is the one that drawing
+// every frame would leave.
 HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
                      const MomentOptions& options);
 

@@ -63,4 +63,9 @@ HRESULT SceneUnits::OnDeviceLost() {
   return S_OK;
 }
 
+HRESULT SceneUnits::OnDeviceDestroyed() {
+  if (current_) current_->textureCache.Clear();
+  return S_OK;
+}
+
 }  // namespace app

@@ -26,12 +26,14 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, Image* out) {
     return E_FAIL;
   const bool topFirst = rawHeight < 0;
   const uint32_t height = uint32_t(topFirst ? -rawHeight : rawHeight);
-  Image image;
-  if (!AllocateImage(uint32_t(width), height, gfx::Format::X8R8G8B8, &image)) return E_FAIL;
+  // The rows must all be there before anything is allocated for them.
+  if (ImageBytes(uint32_t(width), height, gfx::Format::X8R8G8B8) == 0) return E_FAIL;
   const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
   if (pixelOffset < kFileHeader + infoSize || pixelOffset > size ||
       (size - pixelOffset) / stride < height)
     return E_FAIL;
+  Image image;
+  if (!AllocateImage(uint32_t(width), height, gfx::Format::X8R8G8B8, &image)) return E_FAIL;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* src = data + pixelOffset + (topFirst ? y : height - 1 - y) * stride;
     uint8_t* dst = image.data.data() + size_t(y) * image.RowPitch();

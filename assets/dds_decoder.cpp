@@ -26,9 +26,11 @@ HRESULT DecodeDds(const uint8_t* data, size_t size, Image* out) {
   if (descSize != 124 || pfSize != 32 || !(pfFlags & kPixelFormatFourCC) ||
       fourCC != uint32_t(gfx::Format::DXT3) || (caps2 & kCaps2CubeOrVolume))
     return E_FAIL;
+  // The blocks must all be there before anything is allocated for them.
+  const size_t bytes = ImageBytes(width, height, gfx::Format::DXT3);
+  if (bytes == 0 || size - kHeader < bytes) return E_FAIL;
   Image image;
   if (!AllocateImage(width, height, gfx::Format::DXT3, &image)) return E_FAIL;
-  if (size - kHeader < image.data.size()) return E_FAIL;
   std::memcpy(image.data.data(), data + kHeader, image.data.size());
   *out = std::move(image);
   return S_OK;

@@ -15,9 +15,15 @@ uint32_t Image::RowCount() const {
   return format == gfx::Format::DXT3 ? (height + 3) / 4 : height;
 }
 
+size_t ImageBytes(uint32_t width, uint32_t height, gfx::Format format) {
+  if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge) return 0;
+  if (format == gfx::Format::DXT3) return size_t((width + 3) / 4) * ((height + 3) / 4) * 16;
+  if (gfx::BytesPerPixel(format) != 4) return 0;
+  return size_t(width) * height * 4;
+}
+
 bool AllocateImage(uint32_t width, uint32_t height, gfx::Format format, Image* out) {
-  if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge) return false;
-  if (format != gfx::Format::DXT3 && gfx::BytesPerPixel(format) != 4) return false;
+  if (ImageBytes(width, height, format) == 0) return false;
   out->width = width;
   out->height = height;
   out->format = format;

@@ -26,6 +26,11 @@ struct Image {
   uint32_t RowCount() const;
 };
 
+// Bytes a picture of this size and format takes (0 when out of range or not
+// a format decoders produce). Decoders compare it with the data they were
+// given before allocating anything.
+size_t ImageBytes(uint32_t width, uint32_t height, gfx::Format format);
+
 // Allocates a zeroed picture; false when the size is out of range.
 bool AllocateImage(uint32_t width, uint32_t height, gfx::Format format, Image* out);
 

@@ -28,6 +28,14 @@ void OnMessage(j_common_ptr cinfo, int level) {
 
 void Silent(j_common_ptr) {}
 
+// Whether size bytes can hold one bit for each MCU the header declares.
+bool FitsInput(const jpeg_decompress_struct& cinfo, size_t size) {
+  const uint64_t h = uint64_t(cinfo.max_h_samp_factor) * 8, v = uint64_t(cinfo.max_v_samp_factor) * 8;
+  if (h == 0 || v == 0) return false;
+  const uint64_t mcus = ((cinfo.image_width + h - 1) / h) * ((cinfo.image_height + v - 1) / v);
+  return mcus <= uint64_t(size) * 8;
+}
+
 // Everything touched after setjmp lives in the caller's frame or in cinfo,
 // so nothing needs to be volatile and no C++ object is skipped by longjmp.
 bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, const uint8_t* data, size_t size,
@@ -46,6 +54,11 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, const uint8_t* dat
   if (cinfo->jpeg_color_space != JCS_GRAYSCALE && cinfo->jpeg_color_space != JCS_YCbCr &&
       cinfo->jpeg_color_space != JCS_RGB)
     return false;
+  // Before libjpeg allocates its buffers and we the picture: a Huffman-coded
+  // scan spends at least one bit on every block, and the first scan covers
+  // at least one block per MCU, so the input must hold that many bits.
+  // (Arithmetic coding, which no asset uses, has no such floor: refused.)
+  if (cinfo->arith_code || !FitsInput(*cinfo, size)) return false;
   // BGRA writes the device's byte order directly, with opaque alpha.
   cinfo->out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(cinfo);

@@ -18,11 +18,13 @@ HRESULT DecodeTga(const uint8_t* data, size_t size, Image* out) {
   if (colourMapType != 0 || imageType != 2 || bitsPerPixel != 32 || (descriptor & 0x0F) != 8 ||
       (descriptor & 0x10) != 0 || (descriptor & 0xC0) != 0)
     return E_FAIL;
+  // The pixels must all be there before anything is allocated for them.
+  const size_t pixels = kHeader + idLength;
+  const size_t bytes = ImageBytes(width, height, gfx::Format::A8R8G8B8);
+  if (bytes == 0 || size < pixels || size - pixels < bytes) return E_FAIL;
   Image image;
   if (!AllocateImage(width, height, gfx::Format::A8R8G8B8, &image)) return E_FAIL;
   const size_t pitch = image.RowPitch();
-  const size_t pixels = kHeader + idLength;
-  if (size < pixels || size - pixels < pitch * height) return E_FAIL;
   const bool topFirst = (descriptor & 0x20) != 0;
   for (uint32_t y = 0; y < height; ++y) {
     uint32_t stored = topFirst ? y : height - 1 - y;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/vs_assembler.h"
+#include "render/vertex_programs.h"
 #include "tests/assets/fixtures.h"
 
 namespace {
@@ -21,7 +23,7 @@ bool Write(const std::string& dir, const std::string& name, const fixtures::Byte
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: fuzz_seeds jpeg|tga|bmp|dds|fsf DIR\n");
+    std::fprintf(stderr, "usage: fuzz_seeds TARGET DIR\n");
     return 2;
   }
   const std::string target = argv[1], dir = argv[2];
@@ -44,6 +46,55 @@ int main(int argc, char** argv) {
              {"2x2", fixtures::EncodeDds(2, 2, fixtures::Bytes(blocks.begin(), blocks.begin() + 16))}};
   } else if (target == "fsf") {
     seeds = {{"one", fixtures::MakeFsf(1, 6, 4)}, {"three", fixtures::MakeFsf(3, 5, 3)}};
+  } else if (target == "texture") {
+    // Two bytes of sizes, then a picture of each format.
+    fixtures::Bytes blocks(16 * 16);
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 31);
+    const std::pair<const char*, fixtures::Bytes> pictures[] = {
+        {"jpeg", fixtures::EncodeJpeg(textured, false)},
+        {"tga", fixtures::EncodeTga(bands)},
+        {"bmp", fixtures::EncodeBmp(fixtures::Textured(5, 3, 2))},
+        {"dds", fixtures::EncodeDds(16, 16, blocks)}};
+    for (const auto& [name, bytes] : pictures) {
+      fixtures::Bytes seed = {7, 100};
+      seed.insert(seed.end(), bytes.begin(), bytes.end());
+      seeds.push_back({name, seed});
+    }
+  } else if (target == "vs_assembler" || target == "vs_tokens") {
+    // The scene's own seven programs, as text or as tokens with their declarations.
+    int n = 0;
+    for (render::VertexProgramId id : render::kVertexProgramCreationOrder) {
+      const std::string_view text = render::VertexProgramText(id);
+      const std::string name = "program" + std::to_string(n++);
+      if (target == "vs_assembler") {
+        seeds.push_back({name, fixtures::Bytes(text.begin(), text.end())});
+        continue;
+      }
+      std::vector<uint32_t> tokens;
+      if (FAILED(gfx::AssembleVertexShader(text.data(), text.size(), &tokens))) return 1;
+      fixtures::Bytes bytes(tokens.size() * 4);
+      std::memcpy(bytes.data(), tokens.data(), bytes.size());
+      seeds.push_back({name, bytes});
+      const uint32_t* decl = render::VertexProgramDeclaration(id);
+      size_t count = 0;
+      while (decl[count] != 0xFFFFFFFFu) ++count;
+      fixtures::Bytes declBytes((count + 1) * 4);
+      std::memcpy(declBytes.data(), decl, declBytes.size());
+      seeds.push_back({name + "_declaration", declBytes});
+    }
+  } else if (target == "snapshot_options") {
+    auto words = [](std::initializer_list<const char*> list) {
+      fixtures::Bytes b;
+      for (const char* w : list) {
+        b.insert(b.end(), w, w + std::strlen(w));
+        b.push_back(0);
+      }
+      return b;
+    };
+    seeds = {{"minimal", words({"--time", "10", "--size", "800x600", "--out", "a.png"})},
+             {"all", words({"--time", "86400", "--size", "8192x8192", "--seed", "4294967295",
+                            "--view", "left", "--brightness", "9", "--speed", "1", "--out",
+                            "b.png"})}};
   } else {
     std::fprintf(stderr, "unknown target %s\n", target.c_str());
     return 2;

@@ -48,6 +48,7 @@ void Renderer::DrawStaticCausticPass(std::span<scene::MeshNode* const> list) {
   SetConstant(reg::kPassVector, causticVector);
   device->SetTexture(0, CurrentCausticTexture());
   for (const scene::MeshNode* node : list) {
+    if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetIndices(node->indices.buffer, 0);
@@ -75,6 +76,7 @@ void Renderer::DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> li
   SetConstant(reg::kAuxiliary, {0, 1, 0, 0});
   // Draws with the caustic frame the static caustic pass bound.
   for (const scene::KeyframeMeshNode* node : list) {
+    if (!HasGeometry(*node)) continue;
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);

@@ -80,6 +80,7 @@ void Renderer::DrawShaftPass(std::span<LightShaft* const> list) {
   device->SetRenderState(RenderState::DESTBLEND, gfx::BLEND::INVSRCALPHA);
   device->SetTextureStageState(0, gfx::TextureStageState::ALPHAOP, gfx::TOP::MODULATE);
   for (const LightShaft* shaft : list) {
+    if (!shaft->vertices.buffer) continue;  // its buffer failed: left out
     SetConstant(reg::kLightColour, shaft->colour);
     device->SetTexture(0, shaft->texture);
     device->SetStreamSource(0, shaft->vertices.buffer, sizeof(BillboardVertex));

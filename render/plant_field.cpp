@@ -97,7 +97,9 @@ void Renderer::DrawPlantPass(const PlantField* plants) {
   device->SetRenderState(RenderState::DESTBLEND, gfx::BLEND::INVSRCALPHA);
   device->SetTextureStageState(0, gfx::TextureStageState::ALPHAOP, gfx::TOP::MODULATE);
   device->SetRenderState(RenderState::ZWRITEENABLE, 0);
-  if (plants) {
+  // An empty field still makes its (empty) call; a field whose buffers
+  // failed is left out.
+  if (plants && (plants->count == 0 || (plants->vertices.buffer && plants->indices.buffer))) {
     // All plants in one call, in asset order: no depth sorting.
     device->SetTexture(0, plants->texture);
     device->SetIndices(plants->indices.buffer, 0);

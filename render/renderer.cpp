@@ -30,7 +30,29 @@ void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
   }
 }
 
+bool HasGeometry(const scene::MeshNode& node) {
+  return node.vertices.buffer && node.indices.buffer;
+}
+bool HasGeometry(const scene::MorphMeshNode& node) {
+  return node.indices.buffer && node.frames[0].buffer && node.frames[1].buffer &&
+         node.frames[2].buffer;
+}
+bool HasGeometry(const scene::KeyframeMeshNode& node) {
+  const int32_t k = ((node.poseIndex % 4) + 4) % 4;
+  return node.indices.buffer && node.poses[k].buffer && node.poses[k + 1].buffer;
+}
+
 Renderer::~Renderer() {
+  // Vertex programs outlive device resets: left alone, every rebuild would
+  // leave seven more on the device.
+  if (programDevice) {
+    for (VertexProgramId id : kVertexProgramCreationOrder) {
+      uint32_t& handle = VertexProgramHandle(programs, id);
+      if (handle) programDevice->DeleteVertexShader(handle);
+      handle = 0;
+    }
+    gfx::SafeRelease(programDevice);
+  }
   for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
   bandQuad.Release();
   upperQuad.Release();
@@ -41,6 +63,9 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   auto renderer = std::make_unique<Renderer>();
   Renderer& r = *renderer;
   CreateVertexPrograms(&r.programs);
+  // The programs are deleted on the device that made them, whichever is current then.
+  r.programDevice = gfx::CurrentDevice();
+  if (r.programDevice) r.programDevice->AddRef();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
 
@@ -113,10 +138,11 @@ void Renderer::DrawBackground() {
   device->SetRenderState(RenderState::FOGENABLE, 0);
   device->SetTexture(0, nullptr);
   device->SetVertexShader(kBackgroundFvf);
-  device->SetStreamSource(0, upperQuad.buffer, sizeof(BackgroundVertex));
-  device->DrawPrimitive(upperQuad.primitiveType, 0, upperQuad.primitiveCount);
-  device->SetStreamSource(0, bandQuad.buffer, sizeof(BackgroundVertex));
-  device->DrawPrimitive(bandQuad.primitiveType, 0, bandQuad.primitiveCount);
+  for (const BackgroundQuad* quad : {&upperQuad, &bandQuad}) {
+    if (!quad->buffer) continue;
+    device->SetStreamSource(0, quad->buffer, sizeof(BackgroundVertex));
+    device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
+  }
   device->SetRenderState(RenderState::ZENABLE, 1);
   device->SetRenderState(RenderState::FOGENABLE, 1);
   // The view of the current camera, which UpdateRenderer copied this frame.
@@ -142,6 +168,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
   if (!device) return;
   BindProgram(programs.StaticLitProgram);
   for (const scene::MeshNode* node : list) {
+    if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture);
@@ -158,6 +185,7 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
   BindProgram(programs.MorphLitProgram);
   SetConstant(reg::kLightDirection, {0, 1, 0, 0});
   for (const scene::MorphMeshNode* node : list) {
+    if (!HasGeometry(*node)) continue;
     SetConstant(reg::kPassVector,
                 {node->weights[0], node->weights[1], node->weights[2], node->weights[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
@@ -175,6 +203,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
   if (!device) return;
   BindProgram(programs.KeyframeLitProgram);
   for (const scene::KeyframeMeshNode* node : list) {
+    if (!HasGeometry(*node)) continue;
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);

@@ -68,6 +68,12 @@ struct SceneDrawInputs {
   bool extraPasses = false;
 };
 
+// Whether a node's buffers all exist: a failed creation or a missing asset
+// leaves the object out of the picture instead of drawn from nothing.
+bool HasGeometry(const scene::MeshNode& node);
+bool HasGeometry(const scene::MorphMeshNode& node);
+bool HasGeometry(const scene::KeyframeMeshNode& node);
+
 // The caustic fog vector (a, k, 0, 0) for a brightness setting: the fog
 // factor a + k z fades the added light from the camera to fogEnd.
 core::Vec4 CausticFogVector(int32_t brightness, float fogEnd);
@@ -105,6 +111,7 @@ class Renderer {
   gfx::Texture* CurrentCausticTexture() const;
 
   VertexPrograms programs{};
+  gfx::Device* programDevice = nullptr;  // holds a reference while programs live
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;

@@ -287,6 +287,15 @@ void WaterSurface::SetupWaterMaterial() {
   device->SetMaterial(&material);
 }
 
+void WaterSurface::AdvancePhase() {
+  const uint32_t now = core::TimeGetTime();
+  const uint32_t dt = now - lastTime;
+  lastTime = now;
+  gSmoothedStep = ToSingle(double(gSmoothedStep) * 0.99 +
+                           double(animationSpeed) * 0.001 * double(dt) * 0.01);
+  phase += gSmoothedStep;
+}
+
 void WaterSurface::AnimateNoise() {
   octaves = kOctaves;
   float weightSum = 0;
@@ -295,13 +304,7 @@ void WaterSurface::AnimateNoise() {
     weightSum += octaveWeights[i];
   }
   for (float& wi : octaveWeights) wi /= weightSum;
-
-  const uint32_t now = core::TimeGetTime();
-  const uint32_t dt = now - lastTime;
-  lastTime = now;
-  gSmoothedStep = ToSingle(double(gSmoothedStep) * 0.99 +
-                           double(animationSpeed) * 0.001 * double(dt) * 0.01);
-  phase += gSmoothedStep;
+  AdvancePhase();
 
   float m = 1.0f;
   for (int i = 0; i < kOctaves; ++i) {
@@ -583,6 +586,7 @@ void WaterSurface::UpdateWaterSurface(const Matrix& view, const Matrix& projecti
 bool WaterSurface::DrawWaterGeometry() {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return true;
+  if (!vertexBuffer || !indexBuffer) return true;  // a failed buffer: no surface this frame
   device->SetStreamSource(0, vertexBuffer, sizeof(WaterVertex));
   device->SetIndices(indexBuffer, 0);
   device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, uint32_t(width * height), 0,

@@ -49,6 +49,10 @@ class WaterSurface {
 
   // Steps of the update, public for tests and benchmarks.
   void AnimateNoise();
+  // The part of AnimateNoise that carries state from frame to frame: the
+  // smoothed step and the phase, from the clock. Frames nobody looks at need
+  // only this.
+  void AdvancePhase();
   // Fills projector; false when no part of the slab around level is in view.
   bool ComputeProjector(const core::Matrix& view, const core::Matrix& projection);
   // Where the ray through grid point (u, v) meets y = 0, homogeneous.

@@ -1,5 +1,5 @@
-// Writes rows of RGBA bytes (top row first) as an 8-bit RGB PNG, and reads
-// one back as RGBA (for the reference comparisons of the tests).
+// The Linux names of the shared PNG writer (platform/common/png_writer.h):
+// rows of RGBA bytes (top row first) as an 8-bit RGB PNG, and one read back.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,143 +2,35 @@
 // (a hidden SDL window gives the OpenGL context; the device draws offscreen).
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "core/clock.h"
+#include "app/moment.h"
+#include "app/snapshot_options.h"
+#include "platform/common/png_writer.h"
 #include "platform/linux/gl_device.h"
 #include "platform/linux/gl_window.h"
-#include "platform/linux/png_writer.h"
 #include "platform/linux/snapshot_moment.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: marevia-snapshot --time T --size WxH [--seed N] [--view center|left|right]\n"
-    "                        [--brightness B] [--speed S] --out FILE.png\n";
-
-bool ParseNumber(const char* s, double* out) {
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(s, &end);
-  if (errno || !end || end == s || *end) return false;
-  *out = v;
-  return true;
-}
-
-// Decimal digits only (no sign, no blanks), so that "-1" cannot wrap around.
-bool ParseInt(const char* s, long min, long max, long* out) {
-  if (!(*s >= '0' && *s <= '9')) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s, &end, 10);
-  if (errno || !end || *end || v < min || v > max) return false;
-  *out = v;
-  return true;
-}
-
-bool ParseSize(const char* s, unsigned* w, unsigned* h) {
-  const char* x = std::strchr(s, 'x');
-  if (!x) return false;
-  const std::string width(s, x);
-  long lw = 0, lh = 0;
-  if (!ParseInt(width.c_str(), 1, 8192, &lw) || !ParseInt(x + 1, 1, 8192, &lh)) return false;
-  *w = unsigned(lw);
-  *h = unsigned(lh);
-  return true;
-}
-
-bool KnownOption(const std::string& a) {
-  for (const char* name : {"--time", "--size", "--seed", "--view", "--brightness", "--speed",
-                           "--out"}) {
-    if (a == name) return true;
-  }
-  return false;
-}
-
-bool ParseOptions(int argc, char** argv, snapshot::SnapshotOptions* o, std::string* error) {
-  bool haveTime = false, haveSize = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (!KnownOption(a)) {
-      *error = "unknown option " + a;
-      return false;
-    }
-    if (i + 1 >= argc) {
-      *error = "missing value after " + a;
-      return false;
-    }
-    const char* v = argv[++i];
-    long n = 0;
-    if (a == "--time") {
-      // Written so that NaN fails too.
-      if (!ParseNumber(v, &o->time) || !(o->time >= 0 && o->time <= 86400)) {
-        *error = "--time wants seconds from 0 to 86400";
-        return false;
-      }
-      haveTime = true;
-    } else if (a == "--size") {
-      unsigned w = 0, h = 0;
-      if (!ParseSize(v, &w, &h)) {
-        *error = "--size wants WxH, each 1 to 8192";
-        return false;
-      }
-      o->width = w;
-      o->height = h;
-      haveSize = true;
-    } else if (a == "--seed") {
-      if (!ParseInt(v, 0, 0xFFFFFFFFL, &n)) {
-        *error = "--seed wants a number from 0 to 4294967295";
-        return false;
-      }
-      o->seed = uint32_t(n);
-    } else if (a == "--view") {
-      std::string s = v;
-      if (s == "center") o->view = snapshot::View::Center;
-      else if (s == "left") o->view = snapshot::View::Left;
-      else if (s == "right") o->view = snapshot::View::Right;
-      else {
-        *error = "--view wants center, left or right";
-        return false;
-      }
-    } else if (a == "--brightness") {
-      if (!ParseInt(v, 1, 9, &n)) {
-        *error = "--brightness wants 1 to 9";
-        return false;
-      }
-      o->brightness = int(n);
-    } else if (a == "--speed") {
-      if (!ParseInt(v, 1, 9, &n)) {
-        *error = "--speed wants 1 to 9";
-        return false;
-      }
-      o->speed = int(n);
-    } else if (a == "--out") {
-      o->out = v;
-    } else {
-      *error = "unknown option " + a;
-      return false;
-    }
-  }
-  if (!haveTime || !haveSize || o->out.empty()) {
-    *error = "--time, --size and --out are required";
-    return false;
-  }
-  return true;
+int Interrupted() {
+  std::fprintf(stderr, "marevia-snapshot: interrupted; nothing was written\n");
+  return app::SnapshotStopStatus();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  snapshot::SnapshotOptions options;
+  app::SnapshotOptions options;
   std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), kUsage);
+  if (!app::ParseSnapshotOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), app::kSnapshotUsage);
     return 2;
   }
+  snapshot::InstallStopHandlers();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "marevia-snapshot: no display (%s); run it under xvfb-run\n",
                  SDL_GetError());
@@ -154,17 +46,28 @@ int main(int argc, char** argv) {
   int status = 1;
   if (SUCCEEDED(gl::GlDevice::Create(options.width, options.height, gfx::Format::D16, nullptr,
                                      &device))) {
-    core::VirtualClock clock;
-    core::SetClock(&clock);
-    HRESULT hr = snapshot::RenderMoment(*device, clock, options);
-    core::SetClock(nullptr);
-    if (FAILED(hr)) {
+    app::MomentOptions moment = app::ToMomentOptions(options);
+    app::AttachSnapshotProgress(&moment);
+    const HRESULT hr = app::RenderMoment(*device, options.width, options.height, moment);
+    if (hr == app::kMomentStopped || app::SnapshotStopSignal()) {
+      status = Interrupted();
+    } else if (FAILED(hr)) {
       std::fprintf(stderr, "marevia-snapshot: rendering failed (0x%08X)\n", unsigned(hr));
-    } else if (!linuxos::WritePngRgb(options.out, device->Width(), device->Height(),
-                                     device->ReadBackBufferRGBA(), &error)) {
-      std::fprintf(stderr, "marevia-snapshot: %s: %s\n", options.out.c_str(), error.c_str());
     } else {
-      status = 0;
+      const std::vector<uint8_t> rgba = device->ReadBackBufferRGBA();
+      const uint32_t width = device->Width(), height = device->Height();
+      const bool written =
+          rgba.size() == size_t(width) * height * 4 &&
+          png::WritePng(options.out, width, height,
+                        png::RgbaRows(rgba, width, [] { return !app::SnapshotStopSignal(); }),
+                        &error);
+      if (written) {
+        status = 0;
+      } else if (app::SnapshotStopSignal()) {
+        status = Interrupted();
+      } else {
+        std::fprintf(stderr, "marevia-snapshot: %s: %s\n", options.out.c_str(), error.c_str());
+      }
     }
     device->Release();
   } else {

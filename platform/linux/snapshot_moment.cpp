@@ -1,21 +1,28 @@
-// The moment itself: the portable moment renderer on the OpenGL device.
 #include "platform/linux/snapshot_moment.h"
 
-#include "app/moment.h"
+#include <signal.h>
+
+#include <cstring>
+
+#include "app/snapshot_options.h"
 
 namespace snapshot {
+namespace {
+void OnStopSignal(int signal) { app::RequestSnapshotStop(signal); }
+}  // namespace
 
-uint32_t FrameCount(double time) { return app::MomentFrameCount(time); }
-
-HRESULT RenderMoment(gfx::Device& device, core::VirtualClock& clock,
-                     const SnapshotOptions& options) {
-  app::MomentOptions m;
-  m.time = options.time;
-  m.seed = options.seed;
-  m.view = scene::ViewKind(int(options.view));
-  m.brightness = options.brightness;
-  m.speed = options.speed;
-  return app::RenderMoment(device, options.width, options.height, m);
+void InstallStopHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace snapshot

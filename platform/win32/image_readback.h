@@ -1,5 +1,4 @@
-// Pictures out of a device: the back buffer read through the Device seam and
-// written as PNG. Device-only code apart from the file write.
+// Pictures out of a device: the back buffer read through the Device seam.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,8 +22,8 @@ struct RgbImage {
 // Reads back buffer 0 (which must be lockable) in any 16- or 32-bit RGB format.
 HRESULT ReadBackBuffer(gfx::Device& device, RgbImage* image);
 
-// A PNG of the picture: 8-bit RGB, zlib stored blocks.
-std::vector<uint8_t> EncodePng(const RgbImage& image);
-bool WritePngFile(const std::string& path, const RgbImage& image);
+// One row of a locked surface in 8-bit RGB (width * 3 bytes); false for a
+// format other than the 16- and 32-bit RGB ones.
+bool ConvertRowToRgb(gfx::Format format, const uint8_t* row, uint32_t width, uint8_t* rgb);
 
 }  // namespace win32

@@ -4,13 +4,15 @@
 #include <memory>
 
 #include "app/moment.h"
+#include "app/snapshot_options.h"
+#include "platform/common/png_writer.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
 #include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
-#include "platform/win32/test_saver.h"
+#include "platform/win32/saver_window_class.h"
 
 namespace win32 {
 
@@ -19,12 +21,8 @@ uint32_t FrameCount(double time) { return app::MomentFrameCount(time); }
 HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
                           const SnapshotOptions& options) {
   // The moment brings its own virtual clock and seeding.
-  app::MomentOptions m;
-  m.time = options.time;
-  m.seed = options.seed;
-  m.view = scene::ViewKind(options.viewKind);
-  m.brightness = options.brightness;
-  m.speed = options.speed;
+  app::MomentOptions m = app::ToMomentOptions(options);
+  app::AttachSnapshotProgress(&m);
   return app::RenderMoment(device, options.width, options.height, m);
 }
 
@@ -38,11 +36,59 @@ HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
     if (f > 0) clock.AdvanceMs(10);
     hr = DrawBackgroundScene(device, frame);
     if (FAILED(hr)) return hr;
+    if (app::SnapshotStopSignal()) return app::kMomentStopped;
   }
   return S_OK;
 }
 
+namespace {
+
+// Ctrl-C, Ctrl-Break and closing the console stop the run like SIGINT.
+BOOL WINAPI OnConsoleStop(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    app::RequestSnapshotStop(2);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool WriteBackBufferPng(gfx::Device& device, const std::string& path, HRESULT* hr,
+                        std::string* error) {
+  gfx::Surface* back = nullptr;
+  *hr = device.GetBackBuffer(0, gfx::BackBufferType::MONO, &back);
+  if (FAILED(*hr)) return false;
+  gfx::SurfaceDesc desc;
+  gfx::LockedRect locked;
+  *hr = back->GetDesc(&desc);
+  if (SUCCEEDED(*hr)) *hr = back->LockRect(&locked, nullptr, gfx::LockFlags::READONLY);
+  if (FAILED(*hr)) {
+    back->Release();
+    return false;
+  }
+  // Row by row from the locked surface: no copy of the whole picture.
+  bool badFormat = false;
+  const bool written = png::WritePng(
+      path, desc.Width, desc.Height,
+      [&](uint32_t y, uint8_t* rgb) {
+        if (app::SnapshotStopSignal()) return false;
+        const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch;
+        if (!ConvertRowToRgb(desc.Format, row, desc.Width, rgb)) {
+          badFormat = true;
+          return false;
+        }
+        return true;
+      },
+      error);
+  back->UnlockRect();
+  back->Release();
+  if (badFormat) *hr = E_FAIL;
+  return written;
+}
+
 int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
+  SetConsoleCtrlHandler(OnConsoleStop, TRUE);
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterSaverClass(instance, DefWindowProcA);
   // Never shown: the picture is read from the back buffer, not the screen.
@@ -74,22 +120,25 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
   core::CrtSrand(options.seed);
   gfx::SetCurrentDevice(device);
   hr = render(*device, clock, options);
-  RgbImage image;
-  if (SUCCEEDED(hr)) hr = ReadBackBuffer(*device, &image);
   gfx::SetCurrentDevice(nullptr);
   core::SetClock(nullptr);
+  bool written = false;
+  std::string error;
+  if (SUCCEEDED(hr)) written = WriteBackBufferPng(*device, options.out, &hr, &error);
   device->Release();
   d3d.reset();
   DestroyWindow(window);
+  if (written) return 0;
+  if (hr == app::kMomentStopped || app::SnapshotStopSignal()) {
+    std::fprintf(stderr, "marevia-snapshot: interrupted; nothing was written\n");
+    return app::SnapshotStopStatus();
+  }
   if (FAILED(hr)) {
     std::fprintf(stderr, "marevia-snapshot: rendering failed (0x%08X)\n", unsigned(hr));
-    return 1;
+  } else {
+    std::fprintf(stderr, "marevia-snapshot: %s: %s\n", options.out.c_str(), error.c_str());
   }
-  if (!WritePngFile(options.out, image)) {
-    std::fprintf(stderr, "marevia-snapshot: cannot write %s\n", options.out.c_str());
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 int RunSnapshotTool(int argc, const char* const* argv, MomentRenderer render) {

@@ -1,6 +1,8 @@
 // The snapshot tool on Direct3D 8: one moment rendered into the back buffer
 // of a hidden window's device and written as PNG.
 #pragma once
+#include <string>
+
 #include "core/clock.h"
 #include "gfx/device.h"
 #include "platform/win32/snapshot_options.h"
@@ -28,7 +30,13 @@ HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock& clock,
 HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
                                const SnapshotOptions& options);
 
-// Renders and writes options.out; 0 on success, 1 on a device or file failure.
+// The device's back buffer (lockable) as a PNG at path, streamed row by row
+// through the shared writer; *hr tells a device failure from a file one.
+bool WriteBackBufferPng(gfx::Device& device, const std::string& path, HRESULT* hr,
+                        std::string* error);
+
+// Renders and writes options.out; 0 on success, 1 on a device or file
+// failure, 128 + 2 when stopped by Ctrl-C (nothing is written then).
 int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render);
 
 // The tool: parses argv, 2 on bad options (usage on stderr).

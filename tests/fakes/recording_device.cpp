@@ -31,6 +31,7 @@ Tracked::~Tracked() {
   --owner_->live_;
   owner_->liveObjects_.erase(serial_);
 }
+bool Tracked::FailThisCall() { return owner_->FailNumbered(); }
 
 uint32_t RecordingDevice::SerialOf(const void* object) {
   if (!object) return 0;
@@ -62,6 +63,7 @@ MemVertexBuffer::MemVertexBuffer(RecordingDevice* d, uint32_t len, uint32_t usag
   desc.FVF = fvf;
 }
 HRESULT MemVertexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) {
+  if (FailThisCall()) return E_OUTOFMEMORY;
   HRESULT hr = LockBytes(bytes, locked, offset, size, data);
   if (SUCCEEDED(hr)) ++lockCount;
   return hr;
@@ -86,6 +88,7 @@ MemIndexBuffer::MemIndexBuffer(RecordingDevice* d, uint32_t len, uint32_t usage,
   desc.Size = len;
 }
 HRESULT MemIndexBuffer::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t) {
+  if (FailThisCall()) return E_OUTOFMEMORY;
   return LockBytes(bytes, locked, offset, size, data);
 }
 HRESULT MemIndexBuffer::Unlock() {
@@ -152,6 +155,7 @@ HRESULT MemTexture::GetLevelDesc(uint32_t level, SurfaceDesc* d) {
   return S_OK;
 }
 HRESULT MemTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uint32_t) {
+  if (FailThisCall()) return E_OUTOFMEMORY;
   if (level >= levels.size() || !locked) return D3DERR_INVALIDCALL;
   locked->Pitch = int32_t(levels[level].pitch);
   locked->pBits = levels[level].bytes.data();
@@ -173,6 +177,7 @@ HRESULT MemCubeTexture::GetLevelDesc(uint32_t level, SurfaceDesc* d) {
 }
 HRESULT MemCubeTexture::LockRect(CubeFace face, uint32_t level, LockedRect* locked, const Rect*,
                                  uint32_t) {
+  if (FailThisCall()) return E_OUTOFMEMORY;
   uint32_t f = uint32_t(face);
   if (f >= 6 || level >= faces[f].size() || !locked) return D3DERR_INVALIDCALL;
   locked->Pitch = int32_t(faces[f][level].pitch);
@@ -220,7 +225,13 @@ void RecordingDevice::Record(const char* name, std::vector<double> args, std::ve
   calls_.push_back(Call{name, std::move(args), std::move(fl)});
 }
 
+bool RecordingDevice::FailNumbered() {
+  ++creationCalls_;
+  return failAt_ != 0 && creationCalls_ == failAt_;
+}
+
 bool RecordingDevice::FailCreation() {
+  if (FailNumbered()) return true;
   if (failCreations_ > 0) {
     --failCreations_;
     return true;
@@ -242,6 +253,7 @@ std::vector<std::string> RecordingDevice::CallNames() const {
 std::map<std::string, int> RecordingDevice::LiveByKind() const {
   std::map<std::string, int> out;
   for (auto& [serial, obj] : liveObjects_) ++out[obj->Kind()];
+  if (liveShaders_) out["VertexShader"] = liveShaders_;
   return out;
 }
 
@@ -418,6 +430,7 @@ HRESULT RecordingDevice::CreateVertexShader(const uint32_t* decl, const uint32_t
   }
   if (shaders_.empty()) shaders_.emplace_back();  // handle 1 is never handed out
   shaders_.push_back(std::move(r));
+  ++liveShaders_;
   *handle = uint32_t((shaders_.size() - 1) << 1) | 1u;
   return S_OK;
 }
@@ -427,6 +440,7 @@ HRESULT RecordingDevice::DeleteVertexShader(uint32_t handle) {
   if (!(handle & 1) || i == 0 || i >= shaders_.size() || shaders_[i].deleted)
     return D3DERR_INVALIDCALL;
   shaders_[i].deleted = true;
+  --liveShaders_;
   return S_OK;
 }
 HRESULT RecordingDevice::SetVertexShader(uint32_t h) {
@@ -475,6 +489,15 @@ void RecordingDevice::RecordDraw() {
   d.indices = SerialOf(indices_);
   d.texture0 = SerialOf(textures_[0]);
   d.constants = constants_;
+  if (hashStreams_) {
+    for (int i = 0; i < 4; ++i) {
+      auto* buffer = dynamic_cast<MemVertexBuffer*>(streams_[i]);
+      if (!buffer) continue;
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : buffer->bytes) h = (h ^ b) * 1099511628211ull;
+      d.streamHashes[i] = h;
+    }
+  }
   draws_.push_back(d);
 }
 

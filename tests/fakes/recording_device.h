@@ -29,6 +29,9 @@ struct DrawRecord {
   uint32_t indices = 0;
   uint32_t texture0 = 0;
   std::array<float, 96 * 4> constants{};
+  // Contents of the bound streams (FNV-1a of their bytes), when the device
+  // was asked to hash them; 0 otherwise.
+  std::array<uint64_t, 4> streamHashes{};
 };
 
 class RecordingDevice;
@@ -40,6 +43,10 @@ class Tracked {
   virtual ~Tracked();
   uint32_t Serial() const { return serial_; }
   const char* Kind() const { return kind_; }
+
+ protected:
+  // Whether an injected fault fails this call (locks count as creations).
+  bool FailThisCall();
 
  private:
   RecordingDevice* owner_;
@@ -131,6 +138,16 @@ class RecordingDevice : public gfx::Device {
 
   // Failure injection for the creation calls: the n-th following creation fails.
   void FailNextCreations(int count) { failCreations_ = count; }
+  // Fault injection by number: creation call n (1 = the first this device
+  // sees) fails with E_OUTOFMEMORY, the others succeed; 0 turns it off.
+  // Creation calls are CreateTexture, CreateCubeTexture, CreateVertexBuffer,
+  // CreateIndexBuffer, CreateVertexShader and every Lock / LockRect.
+  void FailCreationNumber(uint64_t n) { failAt_ = n; }
+  uint64_t CreationCalls() const { return creationCalls_; }
+  // Draw records then carry a hash of each bound stream's bytes.
+  void SetHashStreams(bool on) { hashStreams_ = on; }
+  // Vertex programs created and not deleted (also counted in LiveObjects).
+  int LiveShaders() const { return liveShaders_; }
   void SetSupportsDxt3(bool on) { supportsDxt3_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
@@ -143,7 +160,7 @@ class RecordingDevice : public gfx::Device {
   // Like Direct3D, the device holds a reference to what is bound; this drops
   // them so a test can count what its own code still holds.
   void ReleaseBindings();
-  int LiveObjects() const { return live_; }
+  int LiveObjects() const { return live_ + liveShaders_; }
   std::map<std::string, int> LiveByKind() const;
   uint32_t RenderStateValue(gfx::RenderState s) const;  // Direct3D default when unset
   uint32_t StageStateValue(uint32_t stage, gfx::TextureStageState s) const;
@@ -206,6 +223,7 @@ class RecordingDevice : public gfx::Device {
   friend class Tracked;
   void Record(const char* name, std::vector<double> args, std::vector<float> floats = {});
   bool FailCreation();
+  bool FailNumbered();
   void RecordDraw();
 
   std::vector<Call> calls_;
@@ -214,6 +232,9 @@ class RecordingDevice : public gfx::Device {
   std::map<uint32_t, const Tracked*> liveObjects_;
   uint32_t nextSerial_ = 1;
   int failCreations_ = 0;
+  uint64_t failAt_ = 0, creationCalls_ = 0;
+  bool hashStreams_ = false;
+  int liveShaders_ = 0;
   bool supportsDxt3_ = true;
   uint32_t bbWidth_, bbHeight_;
 

@@ -14,7 +14,7 @@
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/snapshot_options.h"
-#include "platform/win32/test_saver.h"
+#include "platform/win32/saver_window_class.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ class D3D8DeviceTest : public ::testing::Test {
   static constexpr uint32_t kWidth = 600, kHeight = 400;
 
   void SetUp() override {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    win32::RegisterSaverClass(instance, DefWindowProcA);
-    window_ = CreateWindowExA(0, win32::kSaverWindowClass, "device test", WS_POPUP, 0, 0,
-                              kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    window_ = CreateWindowExA(0, "STATIC", "device test", WS_POPUP, 0, 0, kWidth, kHeight,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
     d3d_.reset(win32::Direct3D8::Create());
     ASSERT_NE(d3d_, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
@@ -302,9 +300,9 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-TEST(ScrTestMode, OtherModesOpenNoWindow) {
-  // Full screen, configuration and password change are not built yet; they
-  // must at least end without leaving a window behind.
+TEST(ScrTestMode, ConfigurationAndPasswordChangeEndByThemselves) {
+  // No dialog here: the configuration has none yet, the password change
+  // finds no provider under Wine.
   for (const char* arguments : {"", "/c", "/a"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
@@ -312,23 +310,13 @@ TEST(ScrTestMode, OtherModesOpenNoWindow) {
   }
 }
 
-// This program carries the saver's resource script too, so the class it
-// registers shows what the saver's does (class data is per process).
-TEST(SaverResources, ClassIconStringAndManifest) {
+// This program carries the saver's resource script too (the class test is
+// with the SaverOs tests).
+TEST(SaverResources, IconStringAndManifest) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  win32::RegisterSaverClass(instance, DefWindowProcA);
-  WNDCLASSA wc = {};
-  ASSERT_TRUE(GetClassInfoA(instance, win32::kSaverWindowClass, &wc));
-  EXPECT_EQ(wc.style, UINT(CS_HREDRAW | CS_VREDRAW));
-  EXPECT_EQ(wc.cbClsExtra, 0);
-  EXPECT_EQ(wc.cbWndExtra, 0);
-  EXPECT_NE(wc.hIcon, nullptr) << "icon 101";
-  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-  EXPECT_EQ(HGDIOBJ(wc.hbrBackground), GetStockObject(BLACK_BRUSH));
-  EXPECT_EQ(wc.lpszMenuName, nullptr);
-
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(win32::kIconId));
   ICONINFO info = {};
-  ASSERT_TRUE(GetIconInfo(wc.hIcon, &info));
+  ASSERT_TRUE(GetIconInfo(icon, &info));
   BITMAP bm = {};
   GetObjectA(info.hbmColor, sizeof(bm), &bm);
   EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));
@@ -391,37 +379,6 @@ TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
     EXPECT_FALSE(win32::ParseSnapshotOptions(int(args.size()), args.data(), &o, &error));
     EXPECT_FALSE(error.empty());
   }
-}
-
-TEST(Png, StoredBlocksCarryTheirLengthsAndChecksums) {
-  // 200 x 200 RGB is 120200 filtered bytes: two stored blocks.
-  win32::RgbImage image;
-  image.width = image.height = 200;
-  image.rgb.resize(200 * 200 * 3);
-  for (size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = uint8_t(i * 7);
-  const std::vector<uint8_t> png = win32::EncodePng(image);
-  auto be32 = [&](size_t at) {
-    return (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) |
-           (uint32_t(png[at + 2]) << 8) | png[at + 3];
-  };
-  ASSERT_GT(png.size(), 120200u);
-  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-  EXPECT_EQ(be32(8), 13u);
-  EXPECT_EQ(be32(16), 200u);
-  EXPECT_EQ(be32(20), 200u);
-  // The well-known checksum of every IEND chunk closes the file.
-  EXPECT_EQ(be32(png.size() - 4), 0xAE426082u);
-  const size_t idat = 33;
-  EXPECT_EQ(std::memcmp(&png[idat + 4], "IDAT", 4), 0);
-  const size_t z = idat + 8;
-  EXPECT_EQ(png[z], 0x78);
-  EXPECT_EQ((png[z] * 256 + png[z + 1]) % 31, 0);
-  EXPECT_EQ(png[z + 2], 0);  // first block, not final
-  EXPECT_EQ(png[z + 3] | (png[z + 4] << 8), 65535);
-  EXPECT_EQ((png[z + 3] | (png[z + 4] << 8)) ^ (png[z + 5] | (png[z + 6] << 8)), 0xFFFF);
-  const size_t second = z + 2 + 5 + 65535;
-  EXPECT_EQ(png[second], 1);  // final block
-  EXPECT_EQ(png[second + 1] | (png[second + 2] << 8), 120200 - 65535);
 }
 
 }  // namespace

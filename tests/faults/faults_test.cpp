@@ -1,0 +1,192 @@
+// Faults injected into the scene's set-up: every creation call of one build
+// and frame failing in turn, every asset missing in turn, and storms of
+// device resets and rebuilds. No crash, no leak, and the frame draws what it
+// can: a failed texture leaves its object untextured, a failed buffer leaves
+// it out, and nothing is drawn from a buffer that does not exist.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "app/scene_units.h"
+#include "assets/resource_store.h"
+#include "core/clock.h"
+#include "core/crt_rand.h"
+#include "gfx/current.h"
+#include "tests/fakes/recording_device.h"
+
+namespace {
+
+uint32_t FixedSeed() { return 4321; }
+
+// One unit as the saver runs it, on a virtual clock.
+class Saver {
+ public:
+  explicit Saver(gfx::Device* device) : device_(device) {
+    core::SetClock(&clock_);
+    scene::SetBuildSeedSource(&FixedSeed);
+    core::CrtSrand(1);
+    units_ = std::make_unique<app::SceneUnits>();
+    units_->OnUnitSelected(0, device);
+  }
+  ~Saver() {
+    units_->OnDeviceLost();
+    units_.reset();
+    scene::SetBuildSeedSource(nullptr);
+    core::SetClock(nullptr);
+    gfx::SetCurrentDevice(nullptr);
+  }
+  HRESULT Build() {
+    gfx::SurfaceDesc bb;
+    bb.Width = 320;
+    bb.Height = 240;
+    return units_->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center);
+  }
+  void Frame() {
+    clock_.AdvanceMs(10);
+    time_ += 0.01f;
+    units_->DrawFrame(time_);
+  }
+  app::SceneUnits& Units() { return *units_; }
+
+ private:
+  gfx::Device* device_;
+  core::VirtualClock clock_;
+  std::unique_ptr<app::SceneUnits> units_;
+  float time_ = 0;
+};
+
+struct FrameSummary {
+  size_t draws = 0;
+  size_t textured = 0;
+};
+
+// Draws of the last frame, and a check that none of them reads a stream or
+// index buffer that is not bound.
+FrameSummary Summarize(const fakes::RecordingDevice& device, const std::string& label) {
+  FrameSummary s;
+  const auto& calls = device.Calls();
+  for (const fakes::DrawRecord& d : device.Draws()) {
+    const fakes::Call& call = calls[d.callIndex];
+    if (call.args.back() == 0) continue;  // no primitives: reads nothing
+    ++s.draws;
+    if (d.texture0) ++s.textured;
+    EXPECT_NE(d.streams[0], 0u) << label << ": a draw without its vertex buffer";
+    if (call.name == "DrawIndexedPrimitive")
+      EXPECT_NE(d.indices, 0u) << label << ": an indexed draw without its index buffer";
+  }
+  return s;
+}
+
+TEST(Faults, EachCreationCallOfABuildAndAFrameFailingInTurn) {
+  uint64_t calls = 0;
+  FrameSummary clean;
+  {
+    fakes::RecordingDevice device(320, 240);
+    Saver saver(&device);
+    ASSERT_EQ(saver.Build(), S_OK);
+    saver.Frame();
+    device.ClearCalls();
+    saver.Frame();
+    clean = Summarize(device, "clean");
+    calls = device.CreationCalls();
+  }
+  ASSERT_GT(calls, 50u);
+  ASSERT_GT(clean.draws, 10u);
+  for (uint64_t n = 1; n <= calls; ++n) {
+    const std::string label = "call " + std::to_string(n);
+    fakes::RecordingDevice device(320, 240);
+    device.FailCreationNumber(n);
+    {
+      Saver saver(&device);
+      saver.Build();  // a device failure is not out of memory: the build goes on
+      saver.Frame();
+      device.ClearCalls();
+      saver.Frame();
+      const FrameSummary s = Summarize(device, label);
+      // One failed object at most drops out of the picture or loses its texture.
+      EXPECT_GE(s.draws + 8, clean.draws) << label;
+      EXPECT_LE(s.draws, clean.draws) << label;
+    }
+    device.ReleaseBindings();
+    EXPECT_EQ(device.LiveObjects(), 0) << label;
+    if (HasFailure()) break;
+  }
+}
+
+// The embedded assets, with one id answered with nothing.
+class AllButOne : public assets::AssetSource {
+ public:
+  explicit AllButOne(uint16_t missing) : missing_(missing) { assets::SetAssetSource(this); }
+  ~AllButOne() override { assets::SetAssetSource(nullptr); }
+  assets::AssetBytes Find(uint16_t id) override {
+    if (id == missing_) return {};
+    seen.insert(id);
+    return assets::EmbeddedAssetSource().Find(id);
+  }
+  std::set<uint16_t> seen;
+
+ private:
+  uint16_t missing_;
+};
+
+TEST(Faults, EachAssetMissingInTurn) {
+  std::set<uint16_t> ids;
+  size_t cleanDraws = 0;
+  {
+    fakes::RecordingDevice device(320, 240);
+    AllButOne all(0);
+    Saver saver(&device);
+    ASSERT_EQ(saver.Build(), S_OK);
+    saver.Frame();
+    cleanDraws = device.Draws().size();
+    ids = all.seen;
+  }
+  ASSERT_GT(ids.size(), 40u);
+  for (uint16_t id : ids) {
+    const std::string label = "asset " + std::to_string(id);
+    fakes::RecordingDevice device(320, 240);
+    {
+      AllButOne source(id);
+      Saver saver(&device);
+      EXPECT_EQ(saver.Build(), S_OK) << label;
+      saver.Frame();
+      const FrameSummary s = Summarize(device, label);
+      EXPECT_GE(s.draws + 8, cleanDraws) << label;
+    }
+    device.ReleaseBindings();
+    EXPECT_EQ(device.LiveObjects(), 0) << label;
+  }
+}
+
+// Resets (the scene's lists and dynamic buffer go, the rest stays) and
+// rebuilds (everything made again) in any order: the live objects, vertex
+// programs included, stay what one built scene holds.
+TEST(Faults, ResetAndRebuildStormsLeaveNothingBehind) {
+  const int cycles = std::getenv("MAREVIA_STORM_CYCLES") ? std::atoi(std::getenv("MAREVIA_STORM_CYCLES")) : 1000;
+  fakes::RecordingDevice device(320, 240);
+  {
+    Saver saver(&device);
+    ASSERT_EQ(saver.Build(), S_OK);
+    saver.Frame();
+    device.ReleaseBindings();
+    const int built = device.LiveObjects();
+    EXPECT_EQ(device.LiveShaders(), 7);
+    for (int i = 0; i < cycles; ++i) {
+      saver.Units().OnDeviceLost();
+      ASSERT_EQ(saver.Build(), S_OK);
+      saver.Frame();
+      device.ClearCalls();
+      device.ReleaseBindings();
+      ASSERT_EQ(device.LiveObjects(), built) << "cycle " << i;
+      ASSERT_EQ(device.LiveShaders(), 7) << "cycle " << i;
+    }
+  }
+  device.ReleaseBindings();
+  EXPECT_EQ(device.LiveObjects(), 0);
+  EXPECT_EQ(device.LiveShaders(), 0);
+}
+
+}  // namespace
