@@ -69,11 +69,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
   set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-  # Depends: the shared libraries the program links, found by dpkg-shlibdeps,
-  # and libGL.so.1, which SDL opens at run time for the OpenGL context (it
-  # brings the Mesa driver).
+  # Depends: the shared libraries the program links, found by dpkg-shlibdeps
+  # (libglx0 brings the Mesa driver). The package test checks that a clean
+  # machine gets every library the program loads, opened at run time or not.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Marevia 3D draws a sandy seabed with rocks, a wreck and a chest, swaying
