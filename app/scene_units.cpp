@@ -47,12 +47,13 @@ HRESULT SceneUnits::OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t br
   return S_OK;
 }
 
-HRESULT SceneUnits::DrawFrame(float appTime) {
+HRESULT SceneUnits::DrawFrame(float appTime, const std::function<void()>& overScene) {
   if (!current_) return S_OK;
   float t = appTime * speedFactor_;
   current_->UpdateScene(t);
   if (current_->BeginSceneFrame()) {
     current_->DrawScene();
+    if (overScene) overScene();
     current_->EndSceneFrame();
   }
   return S_OK;
@@ -64,7 +65,11 @@ HRESULT SceneUnits::OnDeviceLost() {
 }
 
 HRESULT SceneUnits::OnDeviceDestroyed() {
-  if (current_) current_->textureCache.Clear();
+  if (!current_) return S_OK;
+  current_->textureCache.Clear();
+  // The renderer deletes its vertex programs on the device that made them and
+  // holds that device until then: let both go with the device.
+  current_->renderer.reset();
   return S_OK;
 }
 

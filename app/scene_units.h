@@ -3,6 +3,7 @@
 // time. The shell's application class forwards its hooks here.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "scene/scene.h"
@@ -28,7 +29,8 @@ class SceneUnits {
   // Builds the current unit's scene. Returns E_FAIL only when the build ran out of memory.
   HRESULT OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t brightness,
                         int32_t dorodurSpeed, scene::ViewKind viewKind);
-  HRESULT DrawFrame(float appTime);
+  // overScene, when given, draws over the finished scene before EndScene.
+  HRESULT DrawFrame(float appTime, const std::function<void()>& overScene = {});
   HRESULT OnDeviceLost();
   // The unit's device objects are going away with the device: its cached
   // textures must not reach the next device's scene build.

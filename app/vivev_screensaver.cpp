@@ -41,6 +41,7 @@ void CVivevScreensaver::SaveSettings() {
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {
+  if (unitIndex < uint32_t(kSceneCount)) currentUnit_ = int(unitIndex);
   scenes_.OnUnitSelected(int(unitIndex), currentDevice);
 }
 
@@ -61,6 +62,8 @@ HRESULT CVivevScreensaver::OnDeviceReset() {
     HRESULT hr = scenes_.OnDeviceReset(backBufferDesc, Brightness(), DorodurSpeed(),
                                        CurrentViewKind());
     if (FAILED(hr)) return hr;
+    // Without its font the unit shows the scene alone.
+    if (showFrameStatus) statusOverlays_[currentUnit_].Create(currentDevice);
     soundPlayer.PlayResource(kSurfAssetId, false);
   } catch (...) {
     return E_FAIL;
@@ -69,12 +72,26 @@ HRESULT CVivevScreensaver::OnDeviceReset() {
 }
 
 HRESULT CVivevScreensaver::DrawFrame() {
-  scenes_.DrawFrame(appTime);
+  if (!showFrameStatus) {
+    scenes_.DrawFrame(appTime);
+    return S_OK;
+  }
+  scenes_.DrawFrame(appTime, [this] {
+    const char* lines[kMaxStatusLines] = {frameStatus, deviceStatus};
+    statusOverlays_[currentUnit_].Draw(currentDevice, backBufferDesc.Width, backBufferDesc.Height,
+                                       lines, kMaxStatusLines);
+  });
   return S_OK;
 }
 
-HRESULT CVivevScreensaver::OnDeviceLost() { return scenes_.OnDeviceLost(); }
+HRESULT CVivevScreensaver::OnDeviceLost() {
+  statusOverlays_[currentUnit_].Release();
+  return scenes_.OnDeviceLost();
+}
 
-HRESULT CVivevScreensaver::OnDeviceDestroyed() { return scenes_.OnDeviceDestroyed(); }
+HRESULT CVivevScreensaver::OnDeviceDestroyed() {
+  statusOverlays_[currentUnit_].Release();
+  return scenes_.OnDeviceDestroyed();
+}
 
 }  // namespace app

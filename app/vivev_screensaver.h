@@ -7,6 +7,7 @@
 
 #include "app/scene_units.h"
 #include "app/settings_store.h"
+#include "app/status_overlay.h"
 #include "shell/d3d_screensaver.h"
 
 namespace app {
@@ -40,9 +41,15 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // The half of the panorama the current unit shows.
   scene::ViewKind CurrentViewKind() const;
 
+  // The frame and device status drawn over each unit's scene, top left (the
+  // Linux hack's -fps). Set before Startup: the font is made with the scene.
+  bool showFrameStatus = false;
+
  private:
   SceneUnits scenes_;  // destroyed before the shell part
   SettingsTable settingsTable_{};
+  StatusOverlay statusOverlays_[kSceneCount];  // one per unit, as its device
+  int currentUnit_ = 0;
 };
 
 // The one application object (the dialog procedures reach it here).

@@ -129,6 +129,16 @@ class Device : public RefCounted {
   virtual HRESULT GetRenderState(RenderState state, uint32_t* value) = 0;
   virtual HRESULT SetTextureStageState(uint32_t stage, TextureStageState state,
                                        uint32_t value) = 0;
+  // IDirect3DDevice8::GetTextureStageState, for code that must put back what it
+  // changed. A back-end that keeps no copy answers D3DERR_INVALIDCALL, and the
+  // caller then leaves that state alone.
+  virtual HRESULT GetTextureStageState(uint32_t stage, TextureStageState state,
+                                       uint32_t* value) {
+    (void)stage;
+    (void)state;
+    (void)value;
+    return D3DERR_INVALIDCALL;
+  }
   virtual HRESULT SetTransform(TransformState state, const core::Matrix* matrix) = 0;
   virtual HRESULT SetMaterial(const Material* material) = 0;
   virtual HRESULT SetLight(uint32_t index, const Light* light) = 0;

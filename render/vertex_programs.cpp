@@ -1,5 +1,6 @@
 #include "render/vertex_programs.h"
 
+#include <span>
 #include <vector>
 
 #include "gfx/current.h"
@@ -115,7 +116,7 @@ constexpr char kSwayBillboard[] =
 struct Entry {
   const char* name;
   std::string_view text;
-  const uint32_t* declaration;
+  std::span<const uint32_t> declaration;
 };
 
 Entry EntryOf(VertexProgramId id) {
@@ -135,13 +136,15 @@ Entry EntryOf(VertexProgramId id) {
     case VertexProgramId::SwayBillboard:
       return {"SwayBillboardProgram", kSwayBillboard, BillboardDeclaration};
   }
-  return {"", {}, nullptr};
+  return {"", {}, {}};
 }
 
 }  // namespace
 
 std::string_view VertexProgramText(VertexProgramId id) { return EntryOf(id).text; }
-const uint32_t* VertexProgramDeclaration(VertexProgramId id) { return EntryOf(id).declaration; }
+const uint32_t* VertexProgramDeclaration(VertexProgramId id) {
+  return EntryOf(id).declaration.data();
+}
 const char* VertexProgramName(VertexProgramId id) { return EntryOf(id).name; }
 
 uint32_t& VertexProgramHandle(VertexPrograms& p, VertexProgramId id) {
@@ -172,8 +175,9 @@ HRESULT CreateVertexPrograms(VertexPrograms* programs) {
     std::vector<uint32_t> code;  // the compiled-code buffer, released in every case
     HRESULT hr = gfx::AssembleVertexShader(text.data(), text.size(), &code);
     if (SUCCEEDED(hr)) {
-      hr = device ? device->CreateVertexShader(VertexProgramDeclaration(id), code.data(), &handle,
-                                               0)
+      const std::span<const uint32_t> declaration = EntryOf(id).declaration;
+      hr = device ? device->CreateVertexShaderSized(declaration.data(), declaration.size(),
+                                                    code.data(), code.size(), &handle, 0)
                   : E_FAIL;
       if (FAILED(hr)) handle = 0;
     }

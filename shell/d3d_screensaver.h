@@ -77,7 +77,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // The Sleep of the frame loop in milliseconds (the Linux hack's -delay sets it).
   uint32_t frameSleepMs = 10;
   // Test runs (MAREVIA_TEST_FRAMES): end, as if the window were closed,
-  // after this many presented frames; 0 never.
+  // after this many presented frames (error-box steps count as frames); 0 never.
   uint32_t endAfterFrames = 0;
   // Called after every frame that presented at least one unit, with their count.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
@@ -95,6 +95,10 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   gfx::WindowHandle MainWindow() const { return mainWindow; }
   const char* WindowTitle() const { return windowTitle; }
   int32_t AllScreensSame() const { return allScreensSame; }
+  bool OneScreenOnly() const { return oneScreenOnly; }
+  // The adapter a single screen uses: the first with a usable HAL device
+  // (monitor order), else the last with a usable software device.
+  bool PickBestAdapter(uint32_t* adapterIndex);
   void SetAllScreensSame(int32_t value) { allScreensSame = value; }
 
  protected:
@@ -109,7 +113,6 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   bool PickDepthFormat(uint32_t adapter, gfx::DeviceType type, gfx::Format target,
                        gfx::Format* depthFormat);
   bool StepDownMode(DeviceRecord& device);
-  bool PickBestAdapter(uint32_t* adapterIndex);
   HRESULT ChooseFullscreenDevice(AdapterRecord& adapter, uint32_t* deviceIndex);
   void ChooseFullscreenMode(AdapterRecord& adapter, DeviceRecord& device);
   HRESULT ChooseWindowedDevice(uint32_t adapterIndex, WindowedChoice* choice);

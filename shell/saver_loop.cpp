@@ -26,10 +26,13 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     if (os.PeekAndDispatch(&quit)) continue;
     if (quit) break;
     os.Sleep(frameSleepMs);
-    if (errorMode)
+    if (errorMode) {
       AnimateErrorBox();
-    else
+      // A test run that fails still ends after its frames.
+      if (endAfterFrames && ++presentedFrames >= endAfterFrames) EndSaver();
+    } else {
       RenderAllUnits();
+    }
   }
   // A quit message that did not come from EndSaver: the devices still go
   // through their release hooks before Execute lets Direct3D go.
@@ -63,6 +66,7 @@ void CD3DScreensaver::RenderAllUnits() {
       } else {
         u.objectsReset = true;
       }
+      if (!u.device) return;  // a message during the reset ended the saver
     }
     DrawFrame();
   }

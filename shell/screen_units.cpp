@@ -49,7 +49,7 @@ HRESULT CD3DScreensaver::StartRendering() {
       else
         SetErrorMode(SAVERERR_NO_COMPATIBLE_DEVICE);
     }
-    for (uint32_t m = 0; m < monitorCount; ++m) {
+    for (uint32_t m = 0; m < monitorCount && direct3D; ++m) {
       const uint32_t ai = monitors[m].adapterIndex;
       if (ai >= adapterCount || !adapters[ai]) continue;
       AdapterRecord& a = *adapters[ai];
@@ -60,7 +60,14 @@ HRESULT CD3DScreensaver::StartRendering() {
       ScreenUnit& unit = units[unitCount];
       unit = ScreenUnit{};
       unit.adapterIndex = ai;
-      if (FAILED(OpenFullscreenUnit(unit))) {
+      const HRESULT hr = OpenFullscreenUnit(unit);
+      if (!direct3D) {
+        // Input during the creation ended the saver: this device is not wanted.
+        gfx::SafeRelease(unit.device);
+        unit = ScreenUnit{};
+        break;
+      }
+      if (FAILED(hr)) {
         unit = ScreenUnit{};
         SetErrorMode(SAVERERR_CREATE_DEVICE);
         continue;
@@ -81,7 +88,11 @@ HRESULT CD3DScreensaver::StartRendering() {
       ScreenUnit& unit = units[0];
       unit = ScreenUnit{};
       unit.adapterIndex = best;
-      if (FAILED(OpenWindowedUnit(unit))) {
+      const HRESULT hr = OpenWindowedUnit(unit);
+      if (!direct3D) {
+        gfx::SafeRelease(unit.device);
+        unit = ScreenUnit{};
+      } else if (FAILED(hr)) {
         unit = ScreenUnit{};
         SetErrorMode(mode == SaverMode::Preview ? SAVERERR_NO_PREVIEW : SAVERERR_CREATE_DEVICE);
       } else {
@@ -139,6 +150,8 @@ HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
 
   bool failedOnce = false;
   for (;;) {
+    // Creation may deliver messages, and input then may have ended the saver.
+    if (!direct3D) return E_FAIL;
     const ModeRecord& m = d.modes[d.currentMode];
     unit.deviceType = d.deviceType;
     unit.behaviour = m.behaviour;
@@ -198,6 +211,7 @@ HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
   p = PresentParametersFor(0, 0, choice.backBufferFormat, a.deviceWindow, true, choice.depthFormat);
   p.SwapEffect = windowedSwapEffect;
   p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_DEFAULT;
+  if (!direct3D) return E_FAIL;
   hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour, &p,
                               &unit.device);
   if (FAILED(hr)) {

@@ -29,7 +29,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-frames=200 rounds=3 sizes="600x400 1920x1080" skip=""
+frames=200 rounds=3 sizes="600x400 1920x1080" skip="" wine_start=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --frames) frames="$2"; shift 2 ;;
@@ -117,11 +117,15 @@ run() {
   local n=${counted:-0}
   last_valid=1
   # The two builds of ours end after exactly $frames frames, each after the
-  # frame loop's Sleep(10): a run shorter than that presented nothing (a mode
-  # this build does not have).
+  # frame loop's Sleep(10): a run shorter than that (beyond Wine's own start)
+  # presented nothing (a mode this build does not have).
   if [ "$name" != atlantis ] && [ -z "$counted" ]; then
     n=$frames
-    if awk -v w="$wall" -v f="$frames" 'BEGIN { exit !(w < f * 0.01) }'; then n=0; fi
+    local overhead=0
+    [ "$name" = wine ] && overhead=$wine_start
+    if awk -v w="$wall" -v o="$overhead" -v f="$frames" 'BEGIN { exit !(w - o < f * 0.01) }'; then
+      n=0
+    fi
   fi
   last_wall=$wall
   if [ "$n" = 0 ] || [ -z "$user" ]; then
@@ -171,6 +175,10 @@ for size in $sizes; do
     # One persistent server for the whole size: runs do not pay its start.
     WINEPREFIX="$MAREVIA_WINEPREFIX" bash "$root/scripts/wine-run" cmd /c exit >/dev/null 2>&1 || true
     WINEPREFIX="$MAREVIA_WINEPREFIX" wineserver -p 2>/dev/null || true
+    # What starting a Windows program costs here, frames aside.
+    t0=$(now)
+    bash "$root/scripts/wine-run" cmd /c exit >/dev/null 2>&1 || true
+    wine_start=$(echo "$(now) - $t0" | bc -l)
   fi
   declare -A col=()
   for r in $(seq "$rounds"); do

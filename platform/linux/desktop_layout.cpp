@@ -92,11 +92,25 @@ gfx::MonitorHandle MonitorFromRect(const std::vector<DisplayRecord>& displays,
   return 0;
 }
 
+std::vector<int> ScreensOfDisplays(const std::vector<gfx::Rect>& areas,
+                                   const std::vector<gfx::Rect>& screenSizes, int defaultScreen) {
+  // One display per X screen, each the size of its screen: SDL lists the
+  // screens in order.
+  bool perScreen = areas.size() > 1 && areas.size() == screenSizes.size();
+  for (size_t i = 0; perScreen && i < areas.size(); ++i)
+    perScreen = areas[i].right - areas[i].left == screenSizes[i].right - screenSizes[i].left &&
+                areas[i].bottom - areas[i].top == screenSizes[i].bottom - screenSizes[i].top;
+  std::vector<int> out(areas.size(), defaultScreen);
+  if (perScreen)
+    for (size_t i = 0; i < out.size(); ++i) out[i] = int(i);
+  return out;
+}
+
 gfx::Format DisplayFormatOfBits(int bitsPerPixel) {
   return bitsPerPixel <= 16 ? gfx::Format::R5G6B5 : gfx::Format::X8R8G8B8;
 }
 
-std::vector<DisplayRecord> QueryDisplays(int screenCount, int defaultScreen,
+std::vector<DisplayRecord> QueryDisplays(int defaultScreen,
                                          const std::vector<gfx::Rect>& screenSizes) {
   std::vector<DisplayRecord> out;
   int n = SDL_GetNumVideoDisplays();
@@ -127,16 +141,8 @@ std::vector<DisplayRecord> QueryDisplays(int screenCount, int defaultScreen,
     areas.push_back(d.screenArea);
     out.push_back(std::move(d));
   }
-  // One display per X screen, each the size of its screen: SDL lists the
-  // screens in order.
-  bool perScreen = n > 1 && n == screenCount && int(screenSizes.size()) == n;
-  for (int i = 0; perScreen && i < n; ++i) {
-    const gfx::Rect& s = screenSizes[size_t(i)];
-    perScreen = out[size_t(i)].screenArea.right - out[size_t(i)].screenArea.left == s.right &&
-                out[size_t(i)].screenArea.bottom - out[size_t(i)].screenArea.top == s.bottom;
-  }
-  if (perScreen)
-    for (int i = 0; i < n; ++i) out[size_t(i)].screen = i;
+  std::vector<int> screens = ScreensOfDisplays(areas, screenSizes, defaultScreen);
+  for (size_t i = 0; i < out.size(); ++i) out[i].screen = screens[i];
   std::vector<gfx::Rect> desk = LayOutDesktop(areas);
   for (size_t i = 0; i < out.size(); ++i) out[i].desktopRect = desk[i];
   return out;

@@ -43,10 +43,14 @@ std::vector<gfx::Rect> LayOutDesktop(const std::vector<gfx::Rect>& areas);
 gfx::MonitorHandle MonitorFromRect(const std::vector<DisplayRecord>& displays,
                                    const gfx::Rect& rect, uint32_t flags);
 
-// The displays SDL reports; screens are matched to them when SDL reports
-// one display per X screen with the screens' sizes (otherwise every
-// display is on the default screen). Needs SDL's video subsystem.
-std::vector<DisplayRecord> QueryDisplays(int screenCount, int defaultScreen,
+// The X screen of each display: display i on screen i when there is one
+// display per screen, each the size of its screen (how SDL reports separate
+// screens); otherwise all on the default screen (outputs of one screen).
+std::vector<int> ScreensOfDisplays(const std::vector<gfx::Rect>& displayAreas,
+                                   const std::vector<gfx::Rect>& screenSizes, int defaultScreen);
+
+// The displays SDL reports, with their screens. Needs SDL's video subsystem.
+std::vector<DisplayRecord> QueryDisplays(int defaultScreen,
                                          const std::vector<gfx::Rect>& screenSizes);
 
 // SDL's pixel format as the nearest Direct3D display format.

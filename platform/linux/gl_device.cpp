@@ -60,6 +60,11 @@ struct DeviceLife {
   bool textureBindingsStale = false;  // a texture was bound for upload or deleted
   std::vector<uint64_t> deadBuffers;  // serials whose vertex arrays must go
   uint64_t nextSerial = 1;
+  // A whole rewrite of a dynamic buffer gets new storage, so it never waits
+  // for draws still reading the old one. A software rasterizer reads vertices
+  // while the draw call runs, so there it is plain copying, and new storage
+  // would only cost page faults.
+  bool respecifyDynamic = true;
 };
 using Life = std::shared_ptr<DeviceLife>;
 
@@ -329,10 +334,8 @@ class GlCubeTexture final : public gfx::CubeTexture {
   std::array<std::vector<Level>, 6> faces_;
 };
 
-// Vertex and index buffers. A dynamic buffer keeps a CPU copy and is
-// re-specified whole on each full unlock, so a frame never waits for the
-// draws of the last; a static one holds bytes only while locked and reads
-// them back from GL when locked again.
+// Vertex and index buffers. A dynamic buffer keeps a CPU copy; a static one
+// holds bytes only while locked and reads them back from GL when locked again.
 class GlBuffer {
  public:
   GlBuffer(Life life, GLenum target, uint32_t length, uint32_t usage)
@@ -373,7 +376,7 @@ class GlBuffer {
       if (!written_) lockOffset_ = 0, lockSize_ = size_;
       written_ = true;
       Bind();
-      if (dynamic_ && lockOffset_ == 0 && lockSize_ == size_)
+      if (dynamic_ && life_->respecifyDynamic && lockOffset_ == 0 && lockSize_ == size_)
         glBufferData(target_, GLsizeiptr(size_), bytes_.data(), Hint());
       else
         glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_),
@@ -634,7 +637,7 @@ struct AttributeSpec {
 struct GlShadow {
   GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, sampler[2] = {~0u, ~0u};
   int depthTest = -1, depthMask = -1, blend = -1, colorMask = -1, cull = -1;
-  GLenum depthFunc = 0, src = 0, dst = 0;
+  GLenum depthFunc = ~0u, src = ~0u, dst = ~0u;  // GL_ZERO is 0
 };
 
 void Colour4(gfx::D3DCOLOR c, float out[4]) {
@@ -978,6 +981,7 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   }
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
     s.softwareRasterizer = std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe");
+  s.life->respecifyDynamic = !s.softwareRasterizer;
   if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
   if (!s.MakeTarget(width, height)) {
@@ -1166,6 +1170,14 @@ HRESULT GlDevice::SetTextureStageState(uint32_t stage, TextureStageState state, 
     default: ReportUnsupported("texture stage state", n, value); break;
   }
   s_->tss[stage][n] = value;
+  return S_OK;
+}
+
+HRESULT GlDevice::GetTextureStageState(uint32_t stage, TextureStageState state,
+                                       uint32_t* value) {
+  uint32_t n = uint32_t(state);
+  if (!value || stage >= 8 || n >= 32) return D3DERR_INVALIDCALL;
+  *value = s_->tss[stage][n];
   return S_OK;
 }
 

@@ -162,6 +162,10 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     Bind();
     return inner_->SetTextureStageState(st, s, v);
   }
+  HRESULT GetTextureStageState(uint32_t st, gfx::TextureStageState s, uint32_t* v) override {
+    Bind();
+    return inner_->GetTextureStageState(st, s, v);
+  }
   HRESULT SetTransform(gfx::TransformState s, const core::Matrix* m) override {
     Bind();
     return inner_->SetTransform(s, m);

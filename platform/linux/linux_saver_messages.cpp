@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/linux/linux_saver_os.h"
 
@@ -75,6 +76,12 @@ void LinuxSaverOs::InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+}
+
+void LinuxSaverOs::RestoreDefaultSignals() {
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  if (g_signalled) std::raise(SIGTERM);
 }
 
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {

@@ -61,6 +61,8 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // SIGTERM and SIGINT are the saver's to handle (or to end the process).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A screensaver must not hold the desktop's screensaver off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("SDL video: ") + SDL_GetError();
     XCloseDisplay(display_);
@@ -73,7 +75,7 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   std::vector<gfx::Rect> screens;
   for (int s = 0; s < ScreenCount(display_); ++s)
     screens.push_back({0, 0, DisplayWidth(display_, s), DisplayHeight(display_, s)});
-  displays_ = QueryDisplays(ScreenCount(display_), DefaultScreen(display_), screens);
+  displays_ = QueryDisplays(DefaultScreen(display_), screens);
   if (displays_.empty()) {
     DisplayRecord d;
     int s = DefaultScreen(display_);

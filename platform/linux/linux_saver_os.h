@@ -7,12 +7,10 @@
 // of a foreign window, or that window itself when drawing straight into it
 // (xscreensaver's windows).
 #pragma once
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +50,11 @@ class LinuxSaverOs : public os::SaverOs {
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
   // Called from the message loop once SIGTERM or SIGINT has arrived.
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  void InstallSignalHandlers();
+  // SIGTERM and SIGINT only set a flag the message loop reads (installed
+  // first thing, so that none is lost); the default again outside the
+  // drawing modes, where a pending one then ends the process.
+  static void InstallSignalHandlers();
+  static void RestoreDefaultSignals();
   // Ends the saver from the message loop as a signal would (the test-only
   // frame limit).
   void EndSoon();

@@ -16,12 +16,11 @@
 #include "app/vivev_screensaver.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
+#include "platform/linux/sdl_audio.h"
+#include "platform/linux/setting_overrides.h"
+#include "platform/linux/settings_file.h"
 #include "shell/command_line.h"
 #include "shell/platform.h"
-#if __has_include("platform/linux/settings_file.h")
-#include "platform/linux/settings_file.h"
-#define MAREVIA_HAVE_SETTINGS_FILE 1
-#endif
 
 namespace {
 
@@ -68,20 +67,6 @@ double ProcessAgeMs() {
           double(start) / double(sysconf(_SC_CLK_TCK))) * 1e3;
 }
 
-#ifndef MAREVIA_HAVE_SETTINGS_FILE
-// Until the settings file is part of the build: nothing is stored, every
-// value keeps its default.
-class NoSettings : public os::Registry {
- public:
-  long CreateKey(os::RegRoot, const char*, std::unique_ptr<os::RegistryKey>*) override {
-    return os::REG_ACCESS_DENIED;
-  }
-  long OpenKey(os::RegRoot, const char*, std::unique_ptr<os::RegistryKey>*) override {
-    return os::REG_FILE_NOT_FOUND;
-  }
-};
-#endif
-
 bool DrawingMode(shell::SaverMode m) {
   return m == shell::SaverMode::Preview || m == shell::SaverMode::Full ||
          m == shell::SaverMode::Test;
@@ -91,6 +76,15 @@ bool DrawingMode(shell::SaverMode m) {
 
 int main(int argc, char** argv) {
   g_mainStart = std::chrono::steady_clock::now();
+  linuxos::LinuxSaverOs::InstallSignalHandlers();
+  // The hack's setting options hold for this run only; the rest is
+  // xscreensaver's and the saver's.
+  linuxos::SettingOverrides overrides;
+  std::string error;
+  if (!linuxos::ParseSettingOverrides(argc, argv, &overrides, &error)) {
+    std::fprintf(stderr, "marevia: %s\n", error.c_str());
+    return 2;
+  }
   std::vector<std::string> args(argv, argv + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
   if (!hack.error.empty()) {
@@ -99,7 +93,6 @@ int main(int argc, char** argv) {
   }
 
   linuxos::LinuxSaverOs os;
-  std::string error;
   if (!os.Open(nullptr, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return 1;
@@ -119,19 +112,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-#ifdef MAREVIA_HAVE_SETTINGS_FILE
-  linuxos::SettingsFile registry(linuxos::SettingsFile::DefaultPath());
-#else
-  NoSettings registry;
-#endif
-  shell::Platform platform{&os, &registry, nullptr, 0};
+  linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
+  linuxos::OverrideRegistry registry(settingsFile, overrides);
+  linuxos::SdlSoundSystem sound;
+  shell::Platform platform{&os, &registry, &sound, 0};
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
+  saver.showFrameStatus = hack.fps;  // frame and device status, top left
 
-  if (DrawingMode(mode)) {
+  if (DrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
-    os.InstallSignalHandlers();
-  }
+  else
+    linuxos::LinuxSaverOs::RestoreDefaultSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (limit > 0 || report) {

@@ -17,7 +17,7 @@ struct HackOptions {
   std::optional<unsigned long> window;      // the window to draw into
   bool testWindow = false;                  // -window
   std::optional<uint32_t> frameSleepMs;     // from -delay
-  bool fps = false;                         // accepted, nothing drawn for it
+  bool fps = false;                         // draw the frame status over the scene
   std::string error;                        // non-empty: refuse to start, with this text
   // Whether any of these options chose the run mode.
   bool ChoseMode() const { return rootWindow || window || testWindow; }

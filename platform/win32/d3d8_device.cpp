@@ -233,6 +233,14 @@ class D3D8Device : public gfx::Device {
                                uint32_t value) override {
     return dev_->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
   }
+  HRESULT GetTextureStageState(uint32_t stage, gfx::TextureStageState state,
+                               uint32_t* value) override {
+    DWORD v = 0;
+    HRESULT hr =
+        dev_->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), &v);
+    *value = v;
+    return hr;
+  }
   HRESULT SetTransform(gfx::TransformState state, const core::Matrix* matrix) override {
     return dev_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state),
                               reinterpret_cast<const D3DMATRIX*>(matrix));

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "app/vivev_screensaver.h"
-#include "platform/win32/registry_stub.h"
+#include "platform/win32/dsound_sound.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_saver_os.h"
 
 #include <commctrl.h>
@@ -54,22 +55,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   win32::InstallWin32Clock();
 
   win32::Win32SaverOs os(instance);
-  win32::RegistryStub registry;
-  shell::Platform platform{&os, &registry, nullptr, reinterpret_cast<uintptr_t>(instance)};
-  app::CVivevScreensaver saver(platform);
-  // comctl32's ordinal 17, which the dialogs' trackbars need.
-  InitCommonControls();
+  win32::Win32Registry registry;
+  win32::DirectSoundSystem sound;
+  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance)};
+  int result = 0;
+  {
+    app::CVivevScreensaver saver(platform);
+    // comctl32's ordinal 17, which the dialogs' trackbars need.
+    InitCommonControls();
 
-  saver.endAfterFrames = EnvironmentNumber("MAREVIA_TEST_FRAMES");
-  if (EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1)
-    saver.onFramePresented = [start](uint32_t frames) {
-      if (frames == 1) ReportFirstFrame(start);
-    };
+    saver.endAfterFrames = EnvironmentNumber("MAREVIA_TEST_FRAMES");
+    if (EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1)
+      saver.onFramePresented = [start](uint32_t frames) {
+        if (frames == 1) ReportFirstFrame(start);
+      };
 
-  HRESULT hr = saver.Startup();
-  if (FAILED(hr)) {
-    saver.ShowErrorBox(hr);
-    return 0;
+    HRESULT hr = saver.Startup();
+    if (FAILED(hr))
+      saver.ShowErrorBox(hr);
+    else
+      result = saver.Execute();
+    // The saver's windows stay until the process ends; the object goes now.
+    os.DetachWindowProcedure();
   }
-  return saver.Execute();
+  return result;
 }

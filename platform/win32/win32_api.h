@@ -34,5 +34,6 @@
 #undef PostMessage
 #undef GetCommandLine
 #undef MessageBox
+#undef PBT_APMSUSPEND
 
 #include "core/hresult.h"

@@ -66,7 +66,12 @@ class WindowPaint : public GdiPaintContext {
 Win32SaverOs::Win32SaverOs(HINSTANCE instance, MonitorApi::Lookup lookup)
     : instance_(instance), monitors_(lookup) {}
 
-Win32SaverOs::~Win32SaverOs() { FreePasswordVerifier(); }
+Win32SaverOs::~Win32SaverOs() {
+  DetachWindowProcedure();
+  FreePasswordVerifier();
+}
+
+void Win32SaverOs::DetachWindowProcedure() { g_procedure = nullptr; }
 
 // Process.
 

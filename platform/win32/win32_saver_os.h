@@ -15,6 +15,10 @@ class Win32SaverOs : public os::SaverOs {
   explicit Win32SaverOs(HINSTANCE instance, MonitorApi::Lookup lookup = &MonitorApi::SystemLookup);
   ~Win32SaverOs() override;
 
+  // The windows outlive the saver object (they go with the process): after
+  // this their messages get the default handling.
+  void DetachWindowProcedure();
+
   // Process.
   const char* GetCommandLine() override;
   void LowerThreadPriority() override;

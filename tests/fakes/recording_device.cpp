@@ -384,6 +384,12 @@ HRESULT RecordingDevice::SetTextureStageState(uint32_t stage, TextureStageState 
   stageStates_[(uint64_t(stage) << 32) | uint32_t(state)] = value;
   return S_OK;
 }
+HRESULT RecordingDevice::GetTextureStageState(uint32_t stage, TextureStageState state,
+                                              uint32_t* value) {
+  if (!value || stage >= 8) return D3DERR_INVALIDCALL;
+  *value = StageStateValue(stage, state);
+  return S_OK;
+}
 HRESULT RecordingDevice::SetTransform(TransformState state, const core::Matrix* m) {
   if (!m) return D3DERR_INVALIDCALL;
   Record("SetTransform", {double(uint32_t(state))}, std::vector<float>(&m->m[0][0], &m->m[0][0] + 16));

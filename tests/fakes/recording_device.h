@@ -191,6 +191,8 @@ class RecordingDevice : public gfx::Device {
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
                                uint32_t value) override;
+  HRESULT GetTextureStageState(uint32_t stage, gfx::TextureStageState state,
+                               uint32_t* value) override;
   HRESULT SetTransform(gfx::TransformState state, const core::Matrix* matrix) override;
   HRESULT SetMaterial(const gfx::Material* material) override;
   HRESULT SetLight(uint32_t index, const gfx::Light* light) override;

@@ -71,6 +71,17 @@ class GlDeviceTest : public ::testing::Test {
   void ClearTo(gfx::D3DCOLOR c) {
     D().Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, c, 1.0f, 0);
   }
+  // A vertex program drawing clip-space FLOAT4 positions (stream 0) in the colour c0.
+  uint32_t ColourProgram() {
+    std::vector<uint32_t> fn;
+    const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
+    if (gfx::AssembleVertexShader(text, std::strlen(text), &fn) != S_OK) return 0;
+    const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
+                             gfx::VSD::End()};
+    uint32_t program = 0;
+    EXPECT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+    return program;
+  }
   Rgb At(uint32_t x, uint32_t y) { return PixelAt(pixels_, width_, x, y); }
   void Read() { pixels_ = device_->ReadBackBufferRGBA(); }
 
@@ -252,6 +263,60 @@ TEST_F(GlDeviceTest, TextureOriginAndStageOperations) {
   Read();
   EXPECT_TRUE(Near(At(4, 3), {0x80 + 0x40, 255, 255}, 1));
   tex->Release();
+}
+
+// Each generated program is given a state only when it changed since that
+// program last drew: a change made while another program was in use still
+// reaches it, for texture-stage constants and for vertex-program constants.
+TEST_F(GlDeviceTest, StateChangedUnderAnotherProgramReachesEachProgram) {
+  D().SetRenderState(RenderState::ZENABLE, 0);
+  D().SetRenderState(RenderState::CULLMODE, gfx::CULL::NONE);
+  auto selectArg = [&](uint32_t arg) {
+    D().SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::SELECTARG1);
+    D().SetTextureStageState(0, TextureStageState::COLORARG1, arg);
+  };
+  auto drawAndRead = [&]() {
+    ClearTo(0x000000);
+    Quad(0, 0, 16, 16, 0, 0x0000FF);
+    Read();
+    return At(8, 8);
+  };
+  D().SetRenderState(RenderState::TEXTUREFACTOR, 0xFF0000);
+  selectArg(gfx::TA::TFACTOR);
+  EXPECT_TRUE(Near(drawAndRead(), {255, 0, 0}, 1));
+  selectArg(gfx::TA::DIFFUSE);
+  EXPECT_TRUE(Near(drawAndRead(), {0, 0, 255}, 1));
+  D().SetRenderState(RenderState::TEXTUREFACTOR, 0x00FF00);  // while the other program is in use
+  selectArg(gfx::TA::TFACTOR);
+  EXPECT_TRUE(Near(drawAndRead(), {0, 255, 0}, 1));
+
+  const uint32_t program = ColourProgram();
+  ASSERT_NE(program, 0u);
+  const float clip[16] = {-1, 1, 0.5f, 1, 1, 1, 0.5f, 1, -1, -1, 0.5f, 1, 1, -1, 0.5f, 1};
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(D().CreateVertexBuffer(sizeof clip, 0, 0, gfx::Pool::MANAGED, &vb), S_OK);
+  uint8_t* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+  std::memcpy(p, clip, sizeof clip);
+  vb->Unlock();
+  selectArg(gfx::TA::DIFFUSE);
+  auto drawProgram = [&](const float* colour) {
+    D().SetVertexShaderConstant(0, colour, 1);
+    D().SetVertexShader(program);
+    D().SetStreamSource(0, vb, 16);
+    ClearTo(0x000000);
+    EXPECT_EQ(D().DrawPrimitive(gfx::PrimitiveType::TRIANGLESTRIP, 0, 2), S_OK);
+    Read();
+    return At(8, 8);
+  };
+  const float white[4] = {1, 1, 1, 1}, cyan[4] = {0, 1, 1, 1};
+  EXPECT_TRUE(Near(drawProgram(white), {255, 255, 255}, 1));
+  EXPECT_TRUE(Near(drawAndRead(), {0, 0, 255}, 1));  // the fixed function in between
+  D().SetVertexShaderConstant(0, cyan, 1);
+  EXPECT_TRUE(Near(drawProgram(cyan), {0, 255, 255}, 1));
+  D().SetStreamSource(0, nullptr, 0);
+  vb->Release();
+  D().DeleteVertexShader(program);
 }
 
 // The alpha test compares the output alpha, as 0..255, with ALPHAREF.
@@ -592,13 +657,8 @@ TEST_F(GlDeviceTest, VertexShaderTokensAreReadWithinTheirLengths) {
 // A plain draw that would read vertices past its stream's end is refused and
 // draws nothing, with the fixed function and with a vertex program.
 TEST_F(GlDeviceTest, DrawPrimitiveRefusesVerticesPastTheStream) {
-  std::vector<uint32_t> fn;
-  const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
-  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
-  const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
-                           gfx::VSD::End()};
-  uint32_t program = 0;
-  ASSERT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+  const uint32_t program = ColourProgram();
+  ASSERT_NE(program, 0u);
   const float red[4] = {1, 0, 0, 1};
   D().SetVertexShaderConstant(0, red, 1);
   D().SetRenderState(RenderState::ZENABLE, 0);

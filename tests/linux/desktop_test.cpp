@@ -45,6 +45,24 @@ TEST(DesktopLayout, SeparateScreensStandSideBySide) {
   EXPECT_EQ(linuxos::LayOutDesktop({}).size(), 0u);
 }
 
+TEST(DesktopLayout, DisplaysFindTheirScreens) {
+  using V = std::vector<int>;
+  // Separate screens, one display each.
+  EXPECT_EQ(linuxos::ScreensOfDisplays({{0, 0, 1024, 768}, {0, 0, 800, 600}},
+                                       {{0, 0, 1024, 768}, {0, 0, 800, 600}}, 0),
+            (V{0, 1}));
+  // Two outputs of one screen.
+  EXPECT_EQ(linuxos::ScreensOfDisplays({{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}},
+                                       {{0, 0, 3200, 1080}}, 0),
+            (V{0, 0}));
+  // As many displays as screens but not their sizes: all on the default one.
+  EXPECT_EQ(linuxos::ScreensOfDisplays({{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}},
+                                       {{0, 0, 3840, 1080}, {0, 0, 640, 480}}, 1),
+            (V{1, 1}));
+  EXPECT_EQ(linuxos::ScreensOfDisplays({{0, 0, 800, 600}}, {{0, 0, 800, 600}}, 0), (V{0}));
+  EXPECT_TRUE(linuxos::ScreensOfDisplays({}, {{0, 0, 800, 600}}, 0).empty());
+}
+
 TEST(DesktopLayout, MonitorFromRectFollowsTheDefaultFlags) {
   auto d = Displays({{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}});
   const gfx::MonitorHandle first = d[0].handle, second = d[1].handle;

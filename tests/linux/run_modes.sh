@@ -16,15 +16,42 @@ screens_for() {
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
+cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
+       screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
+       full_focus_loss config_no_gl other_modes)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
-  mkdir -p "$out"
-  rm -f "$out"/*
   export RUN_MODES_INNER=1
-  exec xvfb-run -a -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+  # Cases start side by side: each looks for a free display number from its
+  # own place, or two could race for the same one.
+  first=300
+  for ((i = 0; i < ${#cases[@]}; i++)); do
+    [ "${cases[$i]}" = "$case_name" ] && first=$((300 + 20 * i))
+  done
+  # An X server that goes away under the program (status 3) is the
+  # machine's trouble, not the program's: one more try on a new server.
+  for attempt in 1 2; do
+    mkdir -p "$out"
+    rm -rf "${out:?}"/*
+    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp" \
+      bash "$0" "$@" \
+      2>"$4/$case_name.stderr"
+    status=$?
+    cat "$4/$case_name.stderr" >&2
+    grep -q "Xvfb failed to start" "$4/$case_name.stderr" && status=3
+    [ "$status" = 3 ] || exit "$status"
+    echo "[$case_name] the X server went away; once more" >&2
+    first=$((first + 10))
+  done
+  exit 1
 fi
 
 log="$out/stderr.txt"
-fail() { echo "FAIL [$case_name]: $*" >&2; [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2; exit 1; }
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2
+  [ -f "$log" ] && grep -qE "XIO: *fatal IO error|cannot open the X display" "$log" && exit 3
+  exit 1
+}
 say() { echo "[$case_name] $*"; }
 export MAREVIA_REPORT_FIRST_FRAME=1 MAREVIA_REPORT_BACK_BUFFER=1
 # Settings of the run stay in the case's folder.
@@ -33,7 +60,8 @@ export XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" HOME="$out"
 # Waits until FILE has COUNT lines matching PATTERN (default 1), or fails.
 wait_for() {
   local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 60))
-  while [ "$(grep -c -- "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+  local n
+  while n="$(grep -c -- "$pattern" "$file" 2>/dev/null)"; [ "${n:-0}" -lt "$count" ]; do
     [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 60 s"
     [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
     sleep 0.1
@@ -90,6 +118,27 @@ drawn() {
 
 settle() { sleep "${1:-2}"; }
 
+# reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
+# in the screen (or the crop of it), for up to 20 tries a second apart.
+reads() {
+  local name="$1" text="$2" crop="${3:-}" i
+  for ((i = 0; i < 20; i++)); do
+    shot "$name"
+    if [ -n "$crop" ]; then
+      convert "$out/$name.png" -crop "$crop" +repage -resize 300% "$out/${name}_big.png"
+    else
+      convert "$out/$name.png" -resize 300% "$out/${name}_big.png"
+    fi
+    tesseract "$out/${name}_big.png" "$out/$name" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    if grep -q "$text" "$out/$name.txt"; then
+      say "$name reads: $(tr '\n' ' ' < "$out/$name.txt")"
+      return 0
+    fi
+    sleep 1
+  done
+  fail "$name does not read \"$text\": $(tr '\n' ' ' < "$out/$name.txt")"
+}
+
 case "$case_name" in
   two_screens)
     # Separate X screens: SDL reports two displays, one window on each.
@@ -134,9 +183,15 @@ case "$case_name" in
     settle 2
     shot grown
     drawn grown 500x250+10+10
-    kill -TERM "$pid"
-    expect_clean_end SIGTERM
-    kill -TERM "$helper_pid"
+    if [ "$case_name" = window_id ]; then
+      kill -TERM "$pid"
+      expect_clean_end SIGTERM
+      kill -TERM "$helper_pid"
+    else
+      # The window going away ends the saver too.
+      kill -USR1 "$helper_pid"
+      expect_clean_end "its window was destroyed"
+    fi
     ;;
   root)
     start_saver -root
@@ -169,12 +224,12 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     settle 1
     for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
-      xdotool mousemove $p
+      xdotool mousemove $p || fail "xdotool could not move the pointer"
       sleep 0.3
     done
     settle 1
     kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
-    xdotool mousemove 150 100
+    xdotool mousemove 150 100 || fail "xdotool could not move the pointer"
     expect_clean_end "the sixth pointer position"
     ;;
   full_focus_loss)
@@ -182,7 +237,12 @@ case "$case_name" in
     start_helper 200 150
     start_saver /s
     wait_for "first frame presented" "$log"
-    settle 1
+    saver_window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    deadline=$((SECONDS + 30))
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$saver_window" ]; do
+      [ $SECONDS -lt $deadline ] || fail "the full-screen window never took the focus"
+      sleep 0.1
+    done
     xdotool windowfocus "$helper_id"
     expect_clean_end "the focus went to another window"
     # ... but not the test window.
@@ -248,25 +308,13 @@ case "$case_name" in
     # No OpenGL 3.3: the full-screen saver shows the moving error box, and
     # a key ends it.
     MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
-    settle 3
-    kill -0 "$pid" 2>/dev/null || fail "the saver did not start"
-    shot box
-    convert "$out/box.png" -negate -resize 300% "$out/box_big.png"
-    tesseract "$out/box_big.png" "$out/box" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse non" "$out/box.txt" ||
-      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/box.txt")"
-    say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
+    reads box "Direct3D 8.0 forse non"
     xdotool key space
     expect_clean_end "a key press"
     # Drawing into a window: the box covers all of it and never moves.
     start_helper 300 200
     MESA_GL_VERSION_OVERRIDE=3.0 start_saver -window-id "$helper_id"
-    settle 3
-    shot preview
-    convert "$out/preview.png" -crop 300x200+10+10 +repage -resize 300% "$out/preview_big.png"
-    tesseract "$out/preview_big.png" "$out/preview" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse non" "$out/preview.txt" ||
-      fail "the window does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/preview.txt")"
+    reads preview "Direct3D 8.0 forse non" 300x200+10+10
     white="$(convert "$out/preview.png" -crop 280x30+20+20 +repage -format "%[fx:mean]" info:)"
     awk -v w="$white" 'BEGIN { exit !(w > 0.95) }' || fail "the box does not cover the window ($white)"
     kill -TERM "$pid"
@@ -283,13 +331,7 @@ case "$case_name" in
       kill -0 "$pid" 2>/dev/null || fail "ended without a message box"
       sleep 0.2
     done
-    settle 1
-    shot message
-    convert "$out/message.png" -resize 300% "$out/message_big.png"
-    tesseract "$out/message_big.png" "$out/message" -l ita >/dev/null 2>&1 || fail "tesseract failed"
-    grep -q "Direct3D 8.0 forse" "$out/message.txt" ||
-      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/message.txt")"
-    say "the message box reads: $(tr '\n' ' ' < "$out/message.txt")"
+    reads message "Direct3D 8.0 forse"
     # Outside the drawing modes SIGTERM ends the program as usual.
     kill -TERM "$pid"
     expect_end_by SIGTERM 143

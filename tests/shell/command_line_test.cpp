@@ -36,6 +36,11 @@ TEST(ParseArguments, SelectsTheModeAndHandle) {
       {"m.scr /x", SaverMode::Full, 0},
       {"m.scr /", SaverMode::Full, 0},
       {"m.scr -", SaverMode::Full, 0},
+      {"m.scr /a", SaverMode::PasswordChange, 0},
+      {"m.scr - /t", SaverMode::Full, 0},            // the first switch character decides
+      {"m.scr words first /t", SaverMode::Test, 0},  // text before the switch is skipped
+      {"\"C:\\a b\\m.scr\"/p 5", SaverMode::Preview, 5},
+      {"m.scr /c:0x1F", SaverMode::Config, 0},      // decimal only: "0", no window
       {"m.scr /p -5", SaverMode::Preview, 5},
       {"m.scr /p 12ab34", SaverMode::Preview, 12},
       // Too large for any handle: none, never an overflow.

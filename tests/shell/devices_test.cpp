@@ -237,3 +237,23 @@ TEST_F(Devices, ObjectFailuresPutTheRunIntoErrorModeAndReleaseEverything) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(SaverTest, InputDeliveredDuringACreationEndsTheSaverCleanly) {
+  Configure("m.scr /s", 3);
+  int calls = 0;
+  graphics.createRule = [&](const fakes::CreateRequest&) {
+    if (++calls == 2) os.Send(1000, os::WM::ACTIVATEAPP, 0);  // another program took over
+    return S_OK;
+  };
+  RunFor(20);
+  EXPECT_EQ(os.sleeps, 0);  // the quit message came before any frame
+  EXPECT_EQ(graphics.creations.size(), 2u);  // the third monitor was not started
+  EXPECT_EQ(graphics.LiveDevices(), 0u);
+  EXPECT_EQ(saver->UnitCount(), 0u);
+}
+
+}  // namespace
+}  // namespace shelltest

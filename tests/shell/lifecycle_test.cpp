@@ -122,3 +122,28 @@ TEST_F(SaverTest, StartupStopsAtTheFirstFailureAndRecordsIt) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(SaverTest, ATestRunEndsAfterItsFramesEvenInErrorMode) {
+  for (bool failing : {false, true}) {
+    Rig r;
+    r.Configure("m.scr /t");
+    if (failing) r.graphics.createResults = {D3DERR_NOTAVAILABLE};
+    r.Make();
+    r.saver->Startup();
+    r.saver->endAfterFrames = 4;
+    std::vector<uint32_t> reported;
+    r.saver->onFramePresented = [&](uint32_t n) { reported.push_back(n); };
+    r.saver->Execute();
+    EXPECT_EQ(r.os.sleeps, 4) << failing;
+    EXPECT_EQ(r.saver->ErrorMode(), failing);
+    const std::vector<uint32_t> want = failing ? std::vector<uint32_t>() : std::vector<uint32_t>({1, 2, 3, 4});
+    EXPECT_EQ(reported, want);
+    EXPECT_EQ(r.graphics.LiveDevices(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

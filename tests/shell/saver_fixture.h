@@ -65,7 +65,6 @@ class TestSaver : public shell::CD3DScreensaver {
   using CD3DScreensaver::mouseMoveCount;
   using CD3DScreensaver::monitors;
   using CD3DScreensaver::parentWindow;
-  using CD3DScreensaver::PickBestAdapter;
   using CD3DScreensaver::PickDepthFormat;
   using CD3DScreensaver::renderTotal;
   using CD3DScreensaver::StepDownMode;

@@ -33,7 +33,7 @@ string(REPLACE "/" "\\" scr_dos_arg "Z:${scr_unix}")
 set(saver_host "${CMAKE_CURRENT_BINARY_DIR}/saver-host.exe")
 add_test(NAME win32_scr_fullscreen
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_fullscreen.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
+          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}" "${saver_host}")
 add_test(NAME win32_scr_preview
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_preview.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
           "${saver_host}" "${scr_dos_arg}")
@@ -42,3 +42,7 @@ add_test(NAME win32_scr_no_direct3d
           "${scr_unix}" "${saver_host}" "${CMAKE_CURRENT_BINARY_DIR}")
 set_tests_properties(win32_scr_fullscreen win32_scr_preview win32_scr_no_direct3d PROPERTIES
   TIMEOUT 400 RESOURCE_LOCK marevia_test_window)
+add_test(NAME win32_scr_mode_fallback
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_mode_fallback.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}")
+set_tests_properties(win32_scr_mode_fallback PROPERTIES TIMEOUT 400)

@@ -11,6 +11,7 @@
 #include "platform/win32/monitor_api.h"
 #include "platform/win32/saver_window_class.h"
 #include "platform/win32/win32_saver_os.h"
+#include "resources/strings.h"
 
 namespace {
 
@@ -415,9 +416,23 @@ TEST(SaverStrings, TheItalianTextsInTheAnsiCodePage) {
   EXPECT_NE(std::wcschr(wide, L'\x2019'), nullptr) << "a typographic apostrophe";
   EXPECT_EQ(os.LoadString(2112), "Preview non disponibile");
   EXPECT_EQ(os.LoadString(2107).size(), 140u);
-  for (uint32_t id = 2100; id <= 2112; ++id) EXPECT_FALSE(os.LoadString(id).empty()) << id;
   EXPECT_EQ(os.LoadString(2113), "");
   EXPECT_EQ(os.LoadString(999), "");
+}
+
+// The resource script and the portable table (the Linux build's) hold the
+// same texts: compared as UTF-16, what the resource stores.
+TEST(SaverStrings, ResourceScriptMatchesThePortableTable) {
+  int count = 0;
+  const resources::StringEntry* table = resources::StringTable(&count);
+  ASSERT_EQ(count, 14);
+  for (int i = 0; i < count; ++i) {
+    wchar_t expected[512] = {}, stored[512] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, table[i].text, -1, expected, 512),
+              0);
+    LoadStringW(GetModuleHandleA(nullptr), table[i].id, stored, 512);
+    EXPECT_EQ(std::wcscmp(stored, expected), 0) << table[i].id;
+  }
 }
 
 TEST(SaverProcess, VersionAndPasswordLibrariesOfThisSystem) {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # "Marevia 3D.scr /s" on the whole Xvfb screen: the scene fills it; the
 # sixth distinct mouse position ends the saver and the fifth does not; a key
-# ends it. The first position the saver sees is where the pointer rests:
-# Wine reports it when the full-screen window appears under the pointer.
+# ends it; Alt or F10 alone (system keys) and Alt+F4 (the close command,
+# swallowed) do not, a click does; another
+# application becoming active ends it. The first position the saver sees is
+# where the pointer rests: Wine reports it when the full-screen window
+# appears under the pointer.
 set -uo pipefail
-emulator=$1 scr=$2 dir=$3
+emulator=$1 scr=$2 dir=$3 host=$4
 . "$(dirname "$0")/run_lib.sh"
 status=0
 err="$dir/win32_fullscreen.err"
@@ -59,5 +62,29 @@ if alive $pid; then
   xdotool key space
   finish $pid 30; code=$?
   [ $code = 0 ] && echo "key: ended (0)" || fail "key: exit $code"
+fi
+# 3. System keys alone, then a click.
+start_saver
+if alive $pid; then
+  xdotool key alt
+  sleep 0.3
+  xdotool key F10
+  sleep 0.3
+  xdotool key alt+F4
+  sleep 2
+  alive $pid && echo "Alt, F10, Alt+F4: still running" || fail "ended on Alt, F10 or Alt+F4"
+  # Not closed either: the window is still there.
+  saver_window_shown && echo "Alt+F4: the window stays" || fail "Alt+F4 closed the window"
+  xdotool click 1
+  finish $pid 30; code=$?
+  [ $code = 0 ] && echo "click: ended (0)" || fail "click: exit $code"
+fi
+
+# 4. Another application becomes active.
+start_saver
+if alive $pid; then
+  "$emulator" "$host" activate
+  finish $pid 30; code=$?
+  [ $code = 0 ] && echo "loss of activation: ended (0)" || fail "loss of activation: exit $code"
 fi
 exit $status

@@ -300,13 +300,40 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-TEST(ScrTestMode, ConfigurationAndPasswordChangeEndByThemselves) {
-  // No dialog here: the configuration has none yet, the password change
-  // finds no provider under Wine.
-  for (const char* arguments : {"", "/c", "/a"}) {
+// A dialog of that process (class "#32770"), or null.
+HWND FindDialogOf(DWORD process) {
+  struct Search {
+    DWORD process;
+    HWND found;
+  } search = {process, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char name[16] = {};
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == s->process && IsWindowVisible(w) && GetClassNameA(w, name, sizeof(name)) &&
+            std::strcmp(name, "#32770") == 0) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(ScrTestMode, ConfigurationAndPasswordChangeOpenNoSaverWindowAndEnd) {
+  // The password change finds no provider under Wine and ends at once; the
+  // configuration ends when its dialog (if the build has one) is cancelled.
+  for (const char* arguments : {"", "/c", "/c:5678", "/a"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
-    EXPECT_EQ(scr.WaitExit(30000), 0) << arguments;
+    long code = -1;
+    for (int i = 0; i < 600 && (code = scr.WaitExit(50)) == -1; ++i) {
+      if (HWND dialog = FindDialogOf(scr.Id())) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    EXPECT_EQ(code, 0) << arguments;
   }
 }
 

@@ -4,6 +4,9 @@
 //                              creates, destroys the frame, waits for the end
 //   saver_host preview-ends SCR  the same, but the saver must end by itself
 //                              (MAREVIA_TEST_FRAMES: it presented its frames)
+//   saver_host activate        shows a window of its own and makes it the
+//                              foreground window (another application
+//                              becoming active)
 //   saver_host message TITLE   waits for the message box captioned TITLE,
 //                              prints its text (as the program's ANSI bytes)
 //                              and closes it
@@ -116,6 +119,19 @@ int Preview(const char* scr, bool endsByItself) {
   return status;
 }
 
+int Activate() {
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "Another application",
+                                WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  if (!window) return 30;
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  PumpUntil(2000, [] { return false; });
+  std::printf("foreground: %s\n", GetForegroundWindow() == window ? "this window" : "another");
+  DestroyWindow(window);
+  return 0;
+}
+
 int Message(const char* title) {
   HWND box = nullptr;
   PumpUntil(60000, [&] {
@@ -154,6 +170,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "preview") == 0) return Preview(argv[2], false);
   if (argc == 3 && std::strcmp(argv[1], "preview-ends") == 0) return Preview(argv[2], true);
   if (argc == 3 && std::strcmp(argv[1], "message") == 0) return Message(argv[2]);
-  std::fprintf(stderr, "usage: saver_host preview|preview-ends SCR | message TITLE\n");
+  if (argc == 2 && std::strcmp(argv[1], "activate") == 0) return Activate();
+  std::fprintf(stderr, "usage: saver_host preview|preview-ends SCR | message TITLE | activate\n");
   return 2;
 }
