@@ -70,7 +70,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   # Depends: the shared libraries the program links, found by dpkg-shlibdeps
-  # (GLX through libglx0, which brings the Mesa driver).
+  # (libglx0 brings the Mesa driver). The package test checks that a clean
+  # machine gets every library the program loads, opened at run time or not.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -19,8 +19,13 @@ else()
   add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}")
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
-  set_tests_properties(packaging_install_tree packaging_deb packaging_xscreensaver PROPERTIES
+  add_test(NAME packaging_xscreensaver_settings
+    COMMAND bash "${pkg_tests}/xscreensaver_settings.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(packaging_install_tree packaging_deb packaging_xscreensaver
+                       packaging_xscreensaver_settings PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK marevia_test_window)
-  # Until the hack draws on --root this one reports itself skipped.
-  set_tests_properties(packaging_xscreensaver PROPERTIES SKIP_RETURN_CODE 77)
+  # Until the hack draws on --root the daemon test reports itself skipped;
+  # the settings program's test skips when not run as root.
+  set_tests_properties(packaging_xscreensaver packaging_xscreensaver_settings PROPERTIES
+                       SKIP_RETURN_CODE 77)
 endif()

@@ -7,22 +7,7 @@
 # usage: xscreensaver_daemon.sh BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/lib.sh"
 build=$1 src=$2
-for p in xscreensaver xscreensaver-command Xvfb import; do
-  command -v $p >/dev/null || skip "$p is not installed (scripts/deps installs it)"
-done
-
-chmod 755 "$scratch"
-cmake --install "$build" --prefix "$scratch/usr" >/dev/null
-hack="$scratch/usr/libexec/xscreensaver/marevia"
-
-# A display of our own, open to local clients (the daemon runs as another user).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-cleanups+=("kill $xvfb")
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-unset XAUTHORITY
+source "$(dirname "$0")/xscreensaver_lib.sh"
 
 # Does the hack draw on --root? One that ends at once, cleanly, has no such
 # mode yet; one that fails there is a fault.
@@ -49,53 +34,7 @@ set -e
 check "hack takes the options of its description (rc $rc, $rc2)" [ "$rc$rc2" = 00 ]
 [ "$rc$rc2" = 00 ] || cat "$scratch/options.log"
 
-# The daemon launches no hack as root: run it as a user of its own.
-if [ "$(id -u)" = 0 ]; then
-  user=marevia-xss
-  id "$user" >/dev/null 2>&1 || useradd -r -M -s /usr/sbin/nologin "$user"
-  as_user() { runuser -u "$user" -- "$@"; }
-else
-  user=$(id -un)
-  as_user() { "$@"; }
-fi
-home="$scratch/home"
-mkdir -p "$home"
-# A settings file as xscreensaver writes it, then the README's own command
-# that adds the hack to its list; the daemon finds `marevia` on the PATH.
-cat >"$home/.xscreensaver" <<'CONF'
-mode:		one
-selected:	0
-lock:		False
-splash:		False
-fade:		False
-unfade:		False
-dpmsEnabled:	False
-timeout:	1:00:00
-programs:							      \
-				maze --root				    \n\
-  GL: 				moebius --root				    \n\
-
-
-pointerHysteresis:	10
-CONF
-add=$(grep -m 1 "^sed -i '/^programs:/a" "$src/README.md" || true)
-check "README tells how to add the hack to ~/.xscreensaver" [ -n "$add" ]
-HOME="$home" eval "${add//\~/\$HOME}"
-first_entry() { [ "$(grep -A1 '^programs:' "$home/.xscreensaver" | sed -n 2p)" = '  GL: marevia --root \n\' ]; }
-check "README's command puts the hack first in the list" first_entry
-[ "$(id -u)" = 0 ] && chown -R "$user" "$home"
-
-as_user env DISPLAY="$DISPLAY" HOME="$home" PATH="$scratch/usr/bin:$PATH" xscreensaver -no-splash -verbose >"$scratch/daemon.log" 2>&1 &
-daemon=$!
-cleanups+=("xscreensaver-command -exit >/dev/null 2>&1; sleep 1; kill $daemon 2>/dev/null")
-ready=0
-for _ in $(seq 100); do
-  xscreensaver-command -version >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.2
-done
-check "daemon is up" [ "$ready" = 1 ]
-[ "$ready" = 1 ] || { cat "$scratch/daemon.log"; finish; }
-
+start_daemon
 xscreensaver-command -activate >/dev/null
 pid=""
 for _ in $(seq 100); do
