@@ -39,6 +39,10 @@ reference() { [ "$runner" = linux ] && echo "$work/$1.raw" || echo "$work/$1.wav
 # Wine's own pan and volume law is close to, not exactly, DirectSound's curve.
 tol=0.3
 [ "$runner" = linux ] || tol=1.0
+# Wine mixes in 10 ms periods; on a loaded machine one late period shows as
+# a 10 ms longer loop in the capture.
+looptol=0.002
+[ "$runner" = linux ] || looptol=0.025
 
 status=0
 capture centre --volume 100 --pan 50 --seconds 3.5
@@ -53,6 +57,6 @@ measure level quiet "$(reference centre)" --expect -30 -30 --tolerance $tol || s
 measure level left "$(reference centre)" --expect 0 -50 --tolerance $tol || status=1
 measure level right "$(reference centre)" --expect -50 0 --tolerance $tol || status=1
 measure level middle "$(reference centre)" --expect -15 -40 --tolerance $tol || status=1
-measure loop loop --expect 8.48073 --tolerance 0.002 || status=1
+measure loop loop --expect 8.48073 --tolerance $looptol || status=1
 measure restart restart --at 1 || status=1
 exit $status
