@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   const long baselinePrograms = platform.LivePrograms(counting);
   core::CrtSrand(1);
   int status = 0;
-  std::printf("%6s %10s %8s %10s\n", "cycle", "live", "programs", "rss_kib");
+  std::printf("%6s %10s %8s %12s %10s\n", "cycle", "live", "programs", "heap_bytes", "rss_kib");
   {
     auto units = std::make_unique<app::SceneUnits>();
     units->OnUnitSelected(0, &counting);
@@ -195,8 +195,9 @@ int main(int argc, char** argv) {
       }
       if (c % (cycles / 10) == 0) {
         const long live = platform.LiveObjects() - baseline;
-        std::printf("%6d %10ld %8ld %10zu\n", c, live,
-                    platform.LivePrograms(counting) - baselinePrograms, soak::ResidentKiB());
+        std::printf("%6d %10ld %8ld %12zu %10zu\n", c, live,
+                    platform.LivePrograms(counting) - baselinePrograms, soak::HeapInUse(),
+                    soak::ResidentKiB());
         std::fflush(stdout);
         if (c == cycles / 10) liveAtTenth = live;
         else if (c > cycles / 10 && live != liveAtTenth) status = 1;
