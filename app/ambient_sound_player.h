@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/settings_store.h"
 #include "audio/sound.h"
 
 namespace app {
@@ -20,6 +21,8 @@ class AmbientSoundPlayer {
   void SetVolumeLevel(int32_t level);  // SetVolume(level * 30 - 3000)
   void SetPanLevel(int32_t level);     // SetPan(level * 100 - 5000)
   void SetSilenced(bool silent);
+  // Asset 145, a canonical 44-byte-header WAV, for the surf. A header that
+  // does not describe PCM samples inside the asset gives silence.
   void PlayResource(uint32_t assetId, bool startSilent);
 
   bool Ready() const { return ready_; }
@@ -27,6 +30,8 @@ class AmbientSoundPlayer {
   int32_t PanLevel() const { return panLevel_; }
 
  private:
+  audio::SoundBuffer* LoadBuffer(uint32_t assetId);
+
   int32_t volumeLevel_ = 0;
   int32_t panLevel_ = 0;
   bool ready_ = false;
@@ -34,5 +39,10 @@ class AmbientSoundPlayer {
   audio::SoundDevice* device_ = nullptr;
   audio::SoundBuffer* buffer_ = nullptr;
 };
+
+// The saver's start of the sound (modes Full and Test): Init with the
+// stored levels ("Dorodur Sound" - 1, "Sound Balance" - 1) unless "Mute" is
+// set, which leaves the player without a device (S_FALSE).
+HRESULT InitForSaver(AmbientSoundPlayer& player, gfx::WindowHandle window, const SoundSettings& sound);
 
 }  // namespace app

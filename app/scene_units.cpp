@@ -63,4 +63,13 @@ HRESULT SceneUnits::OnDeviceLost() {
   return S_OK;
 }
 
+HRESULT SceneUnits::OnDeviceDestroyed() {
+  if (!current_) return S_OK;
+  current_->textureCache.Clear();
+  // The renderer deletes its vertex programs on the device that made them and
+  // holds that device until then: let both go with the device.
+  current_->renderer.reset();
+  return S_OK;
+}
+
 }  // namespace app

@@ -30,6 +30,9 @@ class SceneUnits {
                         int32_t dorodurSpeed, scene::ViewKind viewKind);
   HRESULT DrawFrame(float appTime);
   HRESULT OnDeviceLost();
+  // The unit's device objects are going away with the device: its cached
+  // textures must not reach the next device's scene build.
+  HRESULT OnDeviceDestroyed();
 
   scene::Scene* CurrentScene() { return current_; }
   scene::Scene& SceneAt(int index) { return *scenes_[index]; }

@@ -26,7 +26,8 @@ if(CMAKE_CROSSCOMPILING)
     BUILD_ALWAYS 1
     BUILD_BYPRODUCTS "${PROJECT_BINARY_DIR}/host_tools/assetgen/assetgen")
   set(ASSETGEN "${PROJECT_BINARY_DIR}/host_tools/assetgen/assetgen")
-  set(ASSETGEN_DEP host_tools)
+  # The program's file as well: a rebuilt generator regenerates the assets.
+  set(ASSETGEN_DEP host_tools "${ASSETGEN}")
 else()
   add_subdirectory(tools)
   set(ASSETGEN $<TARGET_FILE:assetgen>)
@@ -90,6 +91,10 @@ endif()
 function(marevia_embed_assets target)
   if(WIN32)
     target_sources(${target} PRIVATE "${MAREVIA_ASSETS_RC}")
+    # Source properties are per directory: recompile the script in the
+    # target's own when an asset changes.
+    set_source_files_properties("${MAREVIA_ASSETS_RC}" TARGET_DIRECTORY ${target}
+                                PROPERTIES OBJECT_DEPENDS "${asset_files}")
     add_dependencies(${target} marevia_asset_files)
   else()
     target_link_libraries(${target} PRIVATE marevia_embedded_assets)

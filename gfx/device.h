@@ -138,6 +138,16 @@ class Device : public RefCounted {
   // CreateVertexShader; the back-end tells them apart (handles are never FVF codes).
   virtual HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
                                      uint32_t* handle, uint32_t usage) = 0;
+  // The same with the number of tokens each array holds: a back-end that reads
+  // the tokens itself refuses streams that do not end within them (an error,
+  // no program). Back-ends that hand the call on ignore the lengths.
+  virtual HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
+                                          const uint32_t* function, size_t functionTokens,
+                                          uint32_t* handle, uint32_t usage) {
+    (void)declarationTokens;
+    (void)functionTokens;
+    return CreateVertexShader(declaration, function, handle, usage);
+  }
   virtual HRESULT DeleteVertexShader(uint32_t handle) = 0;
   virtual HRESULT SetVertexShader(uint32_t handleOrFvf) = 0;
   virtual HRESULT SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) = 0;

@@ -221,24 +221,28 @@ bool RunVertexProgram(const std::vector<uint32_t>& tokens, const VsRegisters& in
   return true;
 }
 
-std::array<core::Vec4, VS::INPUT_COUNT> LoadVertexInputs(
-    const std::vector<VsInputBinding>& bindings, const uint8_t* const* streams,
-    size_t streamCount) {
+bool LoadVertexInputs(const std::vector<VsInputBinding>& bindings, const uint8_t* const* streams,
+                      const size_t* sizes, size_t streamCount,
+                      std::array<core::Vec4, VS::INPUT_COUNT>* out) {
+  if (!out || (streamCount > 0 && (!streams || !sizes))) return false;
   std::array<core::Vec4, VS::INPUT_COUNT> v;
   for (auto& r : v) r = {0, 0, 0, 1};
   for (auto& b : bindings) {
     if (b.reg >= VS::INPUT_COUNT || b.stream >= streamCount || !streams[b.stream]) continue;
+    const uint32_t bytes = VsInputTypeSize(b.type);
+    if (bytes == 0 || uint64_t(b.offset) + bytes > sizes[b.stream]) return false;
     const uint8_t* p = streams[b.stream] + b.offset;
     Vec4 value{0, 0, 0, 1};
     if (b.type == VSD::D3DCOLOR) {
       value = {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
     } else {
-      const uint32_t n = VsInputTypeSize(b.type) / 4;
+      const uint32_t n = bytes / 4;
       for (uint32_t i = 0; i < n && i < 4; ++i) std::memcpy(&At(value, int(i)), p + 4 * i, 4);
     }
     v[b.reg] = value;
   }
-  return v;
+  *out = v;
+  return true;
 }
 
 }  // namespace gfx

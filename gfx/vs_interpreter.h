@@ -59,11 +59,14 @@ bool RunVertexProgram(const std::vector<uint32_t>& tokens, const VsRegisters& in
                       std::string* error = nullptr);
 
 // The input registers of one vertex as a declaration binds them: streams[s]
-// points at the vertex's bytes in stream s (null: not bound). FLOAT1..3 read
-// the missing components as 0 with w = 1, D3DCOLOR reads B, G, R, A bytes as
-// (R, G, B, A) / 255. Registers no binding reaches are (0, 0, 0, 1).
-std::array<core::Vec4, VS::INPUT_COUNT> LoadVertexInputs(
-    const std::vector<VsInputBinding>& bindings, const uint8_t* const* streams,
-    size_t streamCount);
+// points at the vertex's bytes in stream s and sizes[s] says how many there
+// are (null: not bound). FLOAT1..3 read the missing components as 0 with
+// w = 1, D3DCOLOR reads B, G, R, A bytes as (R, G, B, A) / 255. Registers no
+// binding reaches are (0, 0, 0, 1). False, and *out untouched, when a binding
+// reads past its stream's bytes or has a type of no known size: the device
+// refuses such a draw.
+bool LoadVertexInputs(const std::vector<VsInputBinding>& bindings, const uint8_t* const* streams,
+                      const size_t* sizes, size_t streamCount,
+                      std::array<core::Vec4, VS::INPUT_COUNT>* out);
 
 }  // namespace gfx

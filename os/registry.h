@@ -17,6 +17,7 @@ constexpr uint32_t NONE = 0, SZ = 1, BINARY = 3, DWORD = 4;
 constexpr long REG_OK = 0;                   // ERROR_SUCCESS
 constexpr long REG_FILE_NOT_FOUND = 2;       // ERROR_FILE_NOT_FOUND
 constexpr long REG_ACCESS_DENIED = 5;        // ERROR_ACCESS_DENIED
+constexpr long REG_INVALID_PARAMETER = 87;   // ERROR_INVALID_PARAMETER
 constexpr long REG_MORE_DATA = 234;          // ERROR_MORE_DATA
 
 class RegistryKey {
@@ -28,7 +29,27 @@ class RegistryKey {
   virtual long QueryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size) = 0;
   // RegSetValueExA.
   virtual long SetValue(const char* name, uint32_t type, const uint8_t* data, uint32_t size) = 0;
+  // RegCreateKeyExA (KEY_ALL_ACCESS) of a subkey of this key ("Screen 1").
+  virtual long CreateSubKey(const char* name, std::unique_ptr<RegistryKey>* out) {
+    return REG_FILE_NOT_FOUND;
+  }
 };
+
+// RegQueryValueExA's answer for a stored value, for the stores that keep
+// values themselves: the type and size always come back; the bytes only
+// when they fit, else REG_MORE_DATA and the buffer untouched.
+inline long AnswerQuery(uint32_t storedType, const uint8_t* stored, uint32_t storedSize,
+                        uint32_t* type, uint8_t* data, uint32_t* size) {
+  if (data && !size) return REG_INVALID_PARAMETER;
+  if (type) *type = storedType;
+  if (!size) return REG_OK;
+  uint32_t room = *size;
+  *size = storedSize;
+  if (!data) return REG_OK;
+  if (room < storedSize) return REG_MORE_DATA;
+  for (uint32_t i = 0; i < storedSize; ++i) data[i] = stored[i];
+  return REG_OK;
+}
 
 class Registry {
  public:

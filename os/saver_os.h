@@ -71,6 +71,17 @@ class WindowProcedure {
   virtual ~WindowProcedure() = default;
   virtual intptr_t HandleMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam) = 0;
+  // What a back-end's window procedure calls: an exception escaping the
+  // handler (the application's code during a paint, say) stays here and the
+  // message is answered with 1.
+  intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                      intptr_t lParam) noexcept {
+    try {
+      return HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+      return 1;
+    }
+  }
 };
 
 // A device context between BeginPaint and EndPaint, with the calls
@@ -99,6 +110,9 @@ class SaverOs {
   virtual void SetScreenSaverRunning(bool running) = 0;
   // LoadString from the program's string table; "" when the id is missing.
   virtual std::string LoadString(uint32_t id) = 0;
+  // comctl32's common-controls initialisation (ordinal 17) the dialogs'
+  // trackbars need; nothing to do where there are no such controls.
+  virtual void InitCommonControls() {}
   // MessageBox(owner, text, caption, MB_ICONERROR); owner may be 0.
   virtual void ShowErrorMessage(WindowHandle owner, const char* text, const char* caption) = 0;
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -53,7 +54,14 @@ float BitsFloat(uint32_t u) {
 }
 
 // Resources outlive nothing: once the device is gone their GL names are dead.
-using Life = std::shared_ptr<bool>;
+// While it lives they tell it what they changed behind its binding caches.
+struct DeviceLife {
+  bool alive = true;
+  bool textureBindingsStale = false;  // a texture was bound for upload or deleted
+  std::vector<uint64_t> deadBuffers;  // serials whose vertex arrays must go
+  uint64_t nextSerial = 1;
+};
+using Life = std::shared_ptr<DeviceLife>;
 
 struct TexFormat {
   GLenum internal = 0, format = 0, type = 0;
@@ -88,8 +96,13 @@ bool MapFormat(Format f, bool s3tc, bool decodeDxt3, TexFormat* t) {
   }
 }
 
+// A mip level. Its bytes exist only while locked (and for DXT3 decoded for
+// GL, whose blocks GL cannot hand back): a managed resource is mostly written
+// once, and a later lock reads the texels back from GL.
 struct Level {
   uint32_t width = 0, height = 0, pitch = 0, rows = 0;  // rows of pixels or of blocks
+  size_t size = 0;
+  bool written = false;  // unlocked at least once; before that GL holds no texels
   std::vector<uint8_t> bytes;
 };
 
@@ -118,7 +131,8 @@ std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
       l.pitch = w * gfx::BytesPerPixel(f);
       l.rows = h;
     }
-    l.bytes.resize(size_t(l.pitch) * l.rows);
+    l.size = size_t(l.pitch) * l.rows;
+    if (tf.decodeDxt3) l.bytes.resize(l.size);
     out.push_back(std::move(l));
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
@@ -126,22 +140,49 @@ std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
   return out;
 }
 
+// Uploads the level's bytes; a level never written only gets its storage
+// (a new Direct3D resource's contents are undefined too, and the loaders
+// fill every level before drawing).
 void UploadLevel(GLenum target, uint32_t index, const Level& l, Format f, const TexFormat& tf) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const uint8_t* bytes = l.written ? l.bytes.data() : nullptr;
   if (tf.decodeDxt3) {
-    std::vector<uint8_t> bgra(size_t(l.width) * l.height * 4);
-    assets::DecodeDxt3(l.bytes.data(), l.width, l.height, bgra.data());
+    std::vector<uint8_t> bgra;
+    if (bytes) {
+      bgra.resize(size_t(l.width) * l.height * 4);
+      assets::DecodeDxt3(bytes, l.width, l.height, bgra.data());
+    }
     glTexImage2D(target, GLint(index), GLint(tf.internal), GLsizei(l.width), GLsizei(l.height),
-                 0, tf.format, tf.type, bgra.data());
+                 0, tf.format, tf.type, bytes ? bgra.data() : nullptr);
   } else if (tf.compressed) {
     glCompressedTexImage2D(target, GLint(index), tf.internal, GLsizei(l.width),
-                           GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
+                           GLsizei(l.height), 0, GLsizei(l.size), bytes);
   } else {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.pitch / gfx::BytesPerPixel(f)));
     glTexImage2D(target, GLint(index), GLint(tf.internal), GLsizei(l.width), GLsizei(l.height),
-                 0, tf.format, tf.type, l.bytes.data());
+                 0, tf.format, tf.type, bytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
+}
+
+// Gives a level its bytes back for a lock: what GL holds (the texture is bound).
+void ReadLevel(GLenum target, uint32_t index, Level& l, Format f, const TexFormat& tf) {
+  if (l.bytes.size() == l.size) return;
+  l.bytes.assign(l.size, 0);
+  if (!l.written) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (tf.compressed) {
+    glGetCompressedTexImage(target, GLint(index), l.bytes.data());
+  } else {
+    glPixelStorei(GL_PACK_ROW_LENGTH, GLint(l.pitch / gfx::BytesPerPixel(f)));
+    glGetTexImage(target, GLint(index), tf.format, tf.type, l.bytes.data());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  }
+}
+
+// After an upload the copy goes, except where GL cannot give it back.
+void ReleaseLevel(Level& l, const TexFormat& tf) {
+  if (!tf.decodeDxt3) std::vector<uint8_t>().swap(l.bytes);
 }
 
 void LevelDesc(const Level& l, Format f, uint32_t usage, gfx::Pool pool, gfx::SurfaceDesc* d) {
@@ -149,7 +190,7 @@ void LevelDesc(const Level& l, Format f, uint32_t usage, gfx::Pool pool, gfx::Su
   d->Type = gfx::ResourceType::SURFACE;
   d->Usage = usage;
   d->Pool = pool;
-  d->Size = uint32_t(l.bytes.size());
+  d->Size = uint32_t(l.size);
   d->Width = l.width;
   d->Height = l.height;
 }
@@ -186,9 +227,12 @@ class GlTexture final : public gfx::Texture {
     if (tf.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (uint32_t i = 0; i < levels_.size(); ++i)
       UploadLevel(GL_TEXTURE_2D, i, levels_[i], format_, tf_);
+    life_->textureBindingsStale = true;
   }
   ~GlTexture() override {
-    if (*life_) glDeleteTextures(1, &name);
+    if (!life_->alive) return;
+    glDeleteTextures(1, &name);
+    life_->textureBindingsStale = true;
   }
   uint32_t GetLevelCount() override { return uint32_t(levels_.size()); }
   HRESULT GetLevelDesc(uint32_t level, gfx::SurfaceDesc* d) override {
@@ -198,13 +242,20 @@ class GlTexture final : public gfx::Texture {
   }
   HRESULT LockRect(uint32_t level, gfx::LockedRect* locked, const gfx::Rect* rect,
                    uint32_t) override {
-    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    if (level >= levels_.size() || !locked) return D3DERR_INVALIDCALL;
+    glBindTexture(GL_TEXTURE_2D, name);
+    life_->textureBindingsStale = true;
+    ReadLevel(GL_TEXTURE_2D, level, levels_[level], format_, tf_);
     return LockLevel(levels_[level], format_, tf_, rect, locked);
   }
   HRESULT UnlockRect(uint32_t level) override {
-    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    if (level >= levels_.size() || levels_[level].bytes.size() != levels_[level].size)
+      return D3DERR_INVALIDCALL;
     glBindTexture(GL_TEXTURE_2D, name);
+    life_->textureBindingsStale = true;
+    levels_[level].written = true;
     UploadLevel(GL_TEXTURE_2D, level, levels_[level], format_, tf_);
+    ReleaseLevel(levels_[level], tf_);
     return S_OK;
   }
   GLuint name = 0;
@@ -233,9 +284,12 @@ class GlCubeTexture final : public gfx::CubeTexture {
     for (uint32_t f6 = 0; f6 < 6; ++f6)
       for (uint32_t i = 0; i < faces_[f6].size(); ++i)
         UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f6, i, faces_[f6][i], format_, tf_);
+    life_->textureBindingsStale = true;
   }
   ~GlCubeTexture() override {
-    if (*life_) glDeleteTextures(1, &name);
+    if (!life_->alive) return;
+    glDeleteTextures(1, &name);
+    life_->textureBindingsStale = true;
   }
   uint32_t GetLevelCount() override { return uint32_t(faces_[0].size()); }
   HRESULT GetLevelDesc(uint32_t level, gfx::SurfaceDesc* d) override {
@@ -246,14 +300,22 @@ class GlCubeTexture final : public gfx::CubeTexture {
   HRESULT LockRect(gfx::CubeFace face, uint32_t level, gfx::LockedRect* locked,
                    const gfx::Rect* rect, uint32_t) override {
     uint32_t f = uint32_t(face);
-    if (f >= 6 || level >= faces_[f].size()) return D3DERR_INVALIDCALL;
+    if (f >= 6 || level >= faces_[f].size() || !locked) return D3DERR_INVALIDCALL;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    life_->textureBindingsStale = true;
+    ReadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, faces_[f][level], format_, tf_);
     return LockLevel(faces_[f][level], format_, tf_, rect, locked);
   }
   HRESULT UnlockRect(gfx::CubeFace face, uint32_t level) override {
     uint32_t f = uint32_t(face);
-    if (f >= 6 || level >= faces_[f].size()) return D3DERR_INVALIDCALL;
+    if (f >= 6 || level >= faces_[f].size() ||
+        faces_[f][level].bytes.size() != faces_[f][level].size)
+      return D3DERR_INVALIDCALL;
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    life_->textureBindingsStale = true;
+    faces_[f][level].written = true;
     UploadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, faces_[f][level], format_, tf_);
+    ReleaseLevel(faces_[f][level], tf_);
     return S_OK;
   }
   GLuint name = 0;
@@ -267,23 +329,36 @@ class GlCubeTexture final : public gfx::CubeTexture {
   std::array<std::vector<Level>, 6> faces_;
 };
 
-// Vertex and index buffers: a CPU copy, uploaded range by range on Unlock.
+// Vertex and index buffers. A dynamic buffer keeps a CPU copy and is
+// re-specified whole on each full unlock, so a frame never waits for the
+// draws of the last; a static one holds bytes only while locked and reads
+// them back from GL when locked again.
 class GlBuffer {
  public:
   GlBuffer(Life life, GLenum target, uint32_t length, uint32_t usage)
-      : life_(std::move(life)), target_(target), bytes_(length) {
+      : life_(std::move(life)), target_(target), size_(length),
+        dynamic_((usage & gfx::Usage::DYNAMIC) != 0), serial(life_->nextSerial++) {
     glGenBuffers(1, &name);
     Bind();
-    glBufferData(target_, GLsizeiptr(length), nullptr,
-                 (usage & gfx::Usage::DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBufferData(target_, GLsizeiptr(length), nullptr, Hint());
+    if (dynamic_) bytes_.assign(length, 0);
   }
   ~GlBuffer() {
-    if (*life_) glDeleteBuffers(1, &name);
+    if (!life_->alive) return;
+    glDeleteBuffers(1, &name);
+    life_->deadBuffers.push_back(serial);
   }
   HRESULT Lock(uint32_t offset, uint32_t size, uint8_t** data) {
-    if (!data || locked_ || offset > bytes_.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = uint32_t(bytes_.size() - offset);
-    if (offset + uint64_t(size) > bytes_.size()) return D3DERR_INVALIDCALL;
+    if (!data || locked_ || offset > size_) return D3DERR_INVALIDCALL;
+    if (size == 0) size = size_ - offset;
+    if (offset + uint64_t(size) > size_) return D3DERR_INVALIDCALL;
+    if (bytes_.size() != size_) {
+      bytes_.assign(size_, 0);
+      if (size > 0 && written_) {
+        Bind();
+        glGetBufferSubData(target_, GLintptr(offset), GLsizeiptr(size), bytes_.data() + offset);
+      }
+    }
     locked_ = true;
     lockOffset_ = offset;
     lockSize_ = size;
@@ -293,23 +368,40 @@ class GlBuffer {
   HRESULT Unlock() {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
-    if (lockSize_ == 0) return S_OK;
-    Bind();
-    glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_),
-                    bytes_.data() + lockOffset_);
+    if (lockSize_ > 0) {
+      // Until then GL holds only undefined bytes: upload the whole copy once.
+      if (!written_) lockOffset_ = 0, lockSize_ = size_;
+      written_ = true;
+      Bind();
+      if (dynamic_ && lockOffset_ == 0 && lockSize_ == size_)
+        glBufferData(target_, GLsizeiptr(size_), bytes_.data(), Hint());
+      else
+        glBufferSubData(target_, GLintptr(lockOffset_), GLsizeiptr(lockSize_),
+                        bytes_.data() + lockOffset_);
+    }
+    if (!dynamic_) std::vector<uint8_t>().swap(bytes_);
     return S_OK;
   }
-  uint32_t Size() const { return uint32_t(bytes_.size()); }
+  uint32_t Size() const { return size_; }
+
+ private:
+  Life life_;
+  GLenum target_;
+  uint32_t size_;
+  bool dynamic_;
+
+ public:
+  const uint64_t serial;  // never reused, unlike GL names
   GLuint name = 0;
 
  private:
+  GLenum Hint() const { return dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
   void Bind() {
     // The element binding belongs to the bound vertex array; draws rebind it.
     glBindBuffer(target_, name);
   }
-  Life life_;
-  GLenum target_;
   std::vector<uint8_t> bytes_;
+  bool written_ = false;
   bool locked_ = false;
   uint32_t lockOffset_ = 0, lockSize_ = 0;
 };
@@ -407,21 +499,22 @@ class BackBufferSurface final : public gfx::Surface {
   std::vector<uint8_t> bytes_;
 };
 
+// Groups of uniforms, each uploaded to a program only when its state changed
+// since that program last saw it.
+enum Group { kTarget, kConstants, kTransforms, kLighting, kFog, kFactor, kGroups };
+
 // Uniform locations of one linked program (-1 where a stage lacks one).
 struct ProgramInfo {
   GLuint program = 0;
-  GLint pixelOffset = -1, depthRemap = -1;
-  GLint texKind = -1, tex2D = -1, texCube = -1, colorStage = -1, alphaStage = -1,
-        textureFactor = -1, specularAdd = -1, fogEnable = -1, fogColour = -1;
+  GLint pixelOffset = -1;
+  GLint tex2D = -1, texCube = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
   GLint constants = -1;
   // Fixed function only.
-  GLint preTransformed = -1, viewport = -1, worldView = -1, normalMatrix = -1, projection = -1,
-        hasDiffuse = -1, hasSpecular = -1, hasNormal = -1, lighting = -1, lightOn = -1,
-        specularEnable = -1, normalize = -1, colorVertex = -1, lightToward = -1,
+  GLint viewport = -1, worldView = -1, normalMatrix = -1, projection = -1, lightToward = -1,
         lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, matDiffuse = -1,
         matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1,
-        globalAmbient = -1, materialSource = -1, texGen = -1, texTransform = -1,
-        texMatrix = -1, fogMode = -1, rangeFog = -1, fogStart = -1, fogEnd = -1;
+        globalAmbient = -1, texMatrix = -1, fogStart = -1, fogEnd = -1;
+  std::array<uint64_t, kGroups> seen{};  // state generations last uploaded
 };
 
 GLuint Compile(GLenum type, const std::string& source, std::string* log) {
@@ -443,24 +536,19 @@ GLuint Compile(GLenum type, const std::string& source, std::string* log) {
 
 }  // namespace
 
-// Linking with optional transform-feedback varyings; shared with the tests.
-GLuint LinkProgram(const std::string& vertex, const std::string& fragment,
-                   const char* const* feedback, int feedbackCount, std::string* log) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
-  if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
+namespace {
+
+// Links compiled shaders (which stay alive for other pairs).
+GLuint LinkShaders(GLuint vs, GLuint fs, const char* const* feedback, int feedbackCount,
+                   std::string* log) {
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
   if (feedbackCount > 0)
     glTransformFeedbackVaryings(p, feedbackCount, feedback, GL_INTERLEAVED_ATTRIBS);
   glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  glDetachShader(p, vs);
+  glDetachShader(p, fs);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -473,6 +561,24 @@ GLuint LinkProgram(const std::string& vertex, const std::string& fragment,
   return p;
 }
 
+}  // namespace
+
+// Linking with optional transform-feedback varyings; shared with the tests.
+GLuint LinkProgram(const std::string& vertex, const std::string& fragment,
+                   const char* const* feedback, int feedbackCount, std::string* log) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+  if (!vs) return 0;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint p = LinkShaders(vs, fs, feedback, feedbackCount, log);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return p;
+}
+
 namespace {
 
 ProgramInfo Locate(GLuint p) {
@@ -480,30 +586,16 @@ ProgramInfo Locate(GLuint p) {
   i.program = p;
   auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
   i.pixelOffset = u("uPixelOffset");
-  i.depthRemap = u("uDepthRemap");
-  i.texKind = u("uTexKind");
   i.tex2D = u("uTex2D");
   i.texCube = u("uTexCube");
-  i.colorStage = u("uColorStage");
-  i.alphaStage = u("uAlphaStage");
   i.textureFactor = u("uTextureFactor");
-  i.specularAdd = u("uSpecularAdd");
-  i.fogEnable = u("uFogEnable");
   i.fogColour = u("uFogColour");
+  i.alphaRef = u("uAlphaRef");
   i.constants = u("c");
-  i.preTransformed = u("uPreTransformed");
   i.viewport = u("uViewport");
   i.worldView = u("uWorldView");
   i.normalMatrix = u("uNormalMatrix");
   i.projection = u("uProjection");
-  i.hasDiffuse = u("uHasDiffuse");
-  i.hasSpecular = u("uHasSpecular");
-  i.hasNormal = u("uHasNormal");
-  i.lighting = u("uLighting");
-  i.lightOn = u("uLightOn");
-  i.specularEnable = u("uSpecularEnable");
-  i.normalize = u("uNormalize");
-  i.colorVertex = u("uColorVertex");
   i.lightToward = u("uLightToward");
   i.lightDiffuse = u("uLightDiffuse");
   i.lightSpecular = u("uLightSpecular");
@@ -514,12 +606,7 @@ ProgramInfo Locate(GLuint p) {
   i.matEmissive = u("uMatEmissive");
   i.matPower = u("uMatPower");
   i.globalAmbient = u("uGlobalAmbient");
-  i.materialSource = u("uMaterialSource");
-  i.texGen = u("uTexGen");
-  i.texTransform = u("uTexTransform");
   i.texMatrix = u("uTexMatrix");
-  i.fogMode = u("uFogMode");
-  i.rangeFog = u("uRangeFog");
   i.fogStart = u("uFogStart");
   i.fogEnd = u("uFogEnd");
   glUseProgram(p);
@@ -528,10 +615,26 @@ ProgramInfo Locate(GLuint p) {
   return i;
 }
 
+// A vertex program: its compiled vertex shader, linked with each fragment
+// program it is drawn with.
 struct ShaderEntry {
-  ProgramInfo info;
+  GLuint vertexShader = 0;
   std::vector<gfx::VsInputBinding> inputs;
   bool live = false;
+};
+
+// One vertex attribute as a vertex array records it.
+struct AttributeSpec {
+  GLuint location;
+  const GlBuffer* buffer;
+  uint32_t stride, offset, type;
+};
+
+// What GL is known to hold, so draws change only what differs (~0: unknown).
+struct GlShadow {
+  GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, sampler[2] = {~0u, ~0u};
+  int depthTest = -1, depthMask = -1, blend = -1, colorMask = -1, cull = -1;
+  GLenum depthFunc = 0, src = 0, dst = 0;
 };
 
 void Colour4(gfx::D3DCOLOR c, float out[4]) {
@@ -605,15 +708,30 @@ void NormalMatrix(const core::Matrix& m, float out[9]) {
 }  // namespace
 
 struct GlState {
-  Life life = std::make_shared<bool>(true);
+  Life life = std::make_shared<DeviceLife>();
   PresentTarget* target = nullptr;
   uint32_t width = 0, height = 0;
   Format depthFormat = Format::D16;
   bool clipControl = false, s3tc = false, softwareRasterizer = false, inScene = false;
 
-  GLuint fbo = 0, colour = 0, depth = 0, vao = 0;
-  GLuint samplers[2] = {0, 0};
-  ProgramInfo fixed;
+  GLuint fbo = 0, colour = 0, depth = 0;
+  // Programs by (vertex stage, fragment key); vertex stage: a program's index,
+  // or kFixedStage | the fixed-function key.
+  static constexpr uint64_t kFixedStage = 1ull << 31;
+  std::map<std::pair<uint64_t, uint64_t>, ProgramInfo> programs;
+  std::map<uint32_t, GLuint> fixedShaders;
+  std::map<uint64_t, GLuint> fragmentShaders;
+  std::map<std::vector<uint64_t>, GLuint> vertexArrays;  // by layout and buffer serials
+  std::map<std::array<uint32_t, 8>, GLuint> samplers;
+  std::array<uint64_t, kGroups> generation{};
+  GlShadow shadow;
+  bool failedProgramReported = false;
+  void Touch(Group g) { ++generation[g]; }
+  ProgramInfo* Program(uint64_t stage, GLuint vertexShader, const FragmentKey& key);
+  GLuint VertexArray(const AttributeSpec* specs, size_t count);
+  GLuint Sampler(const std::array<uint32_t, 8>& key);
+  void DropDeadVertexArrays();
+  void DropPrograms(bool fixedToo);
 
   std::array<uint32_t, 256> rs{};
   std::array<std::array<uint32_t, 32>, 8> tss{};
@@ -682,6 +800,7 @@ void GlState::DefaultStates() {
   light = {};
   lightOn = false;
   constants.fill(0.0f);
+  for (int g = 0; g < kGroups; ++g) Touch(Group(g));
 }
 
 bool GlState::MakeTarget(uint32_t w, uint32_t h) {
@@ -705,13 +824,116 @@ bool GlState::MakeTarget(uint32_t w, uint32_t h) {
   width = w;
   height = h;
   glViewport(0, 0, GLsizei(w), GLsizei(h));
+  Touch(kTarget);
   return true;
 }
 
+// Programs linked from vertex programs, and with fixedToo every one.
+void GlState::DropPrograms(bool fixedToo) {
+  for (auto it = programs.begin(); it != programs.end();) {
+    if (fixedToo || !(it->first.first & kFixedStage)) {
+      glDeleteProgram(it->second.program);
+      it = programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  shadow.program = ~0u;
+}
+
 void GlState::DeleteShaders() {
+  DropPrograms(false);
   for (auto& e : shaders)
-    if (e.live) glDeleteProgram(e.info.program);
+    if (e.live) glDeleteShader(e.vertexShader);
   shaders.clear();
+}
+
+ProgramInfo* GlState::Program(uint64_t stage, GLuint vertexShader, const FragmentKey& key) {
+  const uint64_t fk = key.Packed();
+  auto found = programs.find({stage, fk});
+  if (found != programs.end()) return &found->second;
+  std::string log;
+  GLuint& fs = fragmentShaders[fk];
+  if (!fs) fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key), &log);
+  GLuint p = fs ? LinkShaders(vertexShader, fs, nullptr, 0, &log) : 0;
+  if (!p) {
+    if (!failedProgramReported) std::fprintf(stderr, "marevia gl: program: %s\n", log.c_str());
+    failedProgramReported = true;
+    return nullptr;
+  }
+  shadow.program = ~0u;  // Locate leaves the new program in use
+  return &programs.emplace(std::make_pair(stage, fk), Locate(p)).first->second;
+}
+
+GLuint GlState::VertexArray(const AttributeSpec* specs, size_t count) {
+  std::vector<uint64_t> key;
+  key.reserve(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    key.push_back(specs[i].buffer->serial);
+    key.push_back(uint64_t(specs[i].location) << 56 | uint64_t(specs[i].type) << 48 |
+                  uint64_t(specs[i].offset) << 24 | specs[i].stride);
+  }
+  GLuint& vao = vertexArrays[key];
+  if (vao) return vao;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  shadow.vao = vao;
+  for (size_t i = 0; i < count; ++i) {
+    const AttributeSpec& a = specs[i];
+    glBindBuffer(GL_ARRAY_BUFFER, a.buffer->name);
+    const void* at = reinterpret_cast<const void*>(uintptr_t(a.offset));
+    if (a.type == gfx::VSD::D3DCOLOR)
+      glVertexAttribPointer(a.location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(a.stride), at);
+    else
+      glVertexAttribPointer(a.location, GLint(a.type + 1), GL_FLOAT, GL_FALSE, GLsizei(a.stride),
+                            at);
+    glEnableVertexAttribArray(a.location);
+  }
+  return vao;
+}
+
+// Vertex arrays that reference a buffer gone since the last draw.
+void GlState::DropDeadVertexArrays() {
+  if (life->deadBuffers.empty()) return;
+  std::set<uint64_t> dead(life->deadBuffers.begin(), life->deadBuffers.end());
+  life->deadBuffers.clear();
+  for (auto it = vertexArrays.begin(); it != vertexArrays.end();) {
+    bool uses = false;
+    for (size_t i = 0; i < it->first.size(); i += 2) uses = uses || dead.count(it->first[i]);
+    if (uses) {
+      if (shadow.vao == it->second) shadow.vao = ~0u;
+      glDeleteVertexArrays(1, &it->second);
+      it = vertexArrays.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+GLuint GlState::Sampler(const std::array<uint32_t, 8>& key) {
+  GLuint& sm = samplers[key];
+  if (sm) return sm;
+  glGenSamplers(1, &sm);
+  uint32_t mag = key[0], min = key[1], mip = key[2];
+  GLint magF = mag == gfx::TEXF::LINEAR ? GL_LINEAR : GL_NEAREST;
+  GLint minF;
+  bool linear = min == gfx::TEXF::LINEAR;
+  if (mip == gfx::TEXF::LINEAR)
+    minF = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  else if (mip == gfx::TEXF::POINT)
+    minF = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  else
+    minF = linear ? GL_LINEAR : GL_NEAREST;
+  float border[4];
+  Colour4(key[6], border);
+  glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magF);
+  glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minF);
+  glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, AddressMode(key[3]));
+  glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, AddressMode(key[4]));
+  glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, AddressMode(key[5]));
+  glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+  glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, BitsFloat(key[7]));
+  return sm;
 }
 
 GlDevice::GlDevice() : s_(std::make_unique<GlState>()) {}
@@ -722,13 +944,15 @@ GlDevice::~GlDevice() {
   for (auto*& v : s.streams) gfx::SafeRelease(v);
   gfx::SafeRelease(s.indices);
   s.DeleteShaders();
-  if (s.fixed.program) glDeleteProgram(s.fixed.program);
-  glDeleteSamplers(2, s.samplers);
-  glDeleteVertexArrays(1, &s.vao);
+  s.DropPrograms(true);
+  for (auto& [key, sh] : s.fixedShaders) glDeleteShader(sh);
+  for (auto& [key, sh] : s.fragmentShaders) glDeleteShader(sh);
+  for (auto& [key, sm] : s.samplers) glDeleteSamplers(1, &sm);
+  for (auto& [key, vao] : s.vertexArrays) glDeleteVertexArrays(1, &vao);
   glDeleteRenderbuffers(1, &s.colour);
   glDeleteRenderbuffers(1, &s.depth);
   glDeleteFramebuffers(1, &s.fbo);
-  *s.life = false;
+  s.life->alive = false;
 }
 
 HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
@@ -756,17 +980,16 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
     s.softwareRasterizer = std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe");
   if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
-  std::string log;
-  GLuint p = LinkProgram(FixedFunctionVertexSource(), FragmentSource(), nullptr, 0, &log);
-  if (!p || !s.MakeTarget(width, height)) {
-    if (!p) std::fprintf(stderr, "marevia gl: fixed-function shader: %s\n", log.c_str());
+  if (!s.MakeTarget(width, height)) {
     d->Release();
     return D3DERR_NOTAVAILABLE;
   }
-  s.fixed = Locate(p);
-  glGenVertexArrays(1, &s.vao);
-  glBindVertexArray(s.vao);
-  glGenSamplers(2, s.samplers);
+  // Registers and fixed-function inputs no vertex array feeds read (0, 0, 0, 1);
+  // generated programs never read an input the layout lacks otherwise.
+  for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
+  // With the top row stored first, Direct3D's clockwise front faces are GL's
+  // counter-clockwise ones.
+  glFrontFace(GL_CCW);
   s.DefaultStates();
   *out = d;
   return S_OK;
@@ -878,11 +1101,19 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case R::FOGTABLEMODE: if (value != gfx::FOG::NONE) ReportUnsupported("FOGTABLEMODE", value); break;
     case R::FILLMODE: if (value != 3) ReportUnsupported("FILLMODE", value); break;
     case R::SHADEMODE: if (value != 2) ReportUnsupported("SHADEMODE", value); break;
-    case R::ALPHATESTENABLE: if (value) ReportUnsupported("ALPHATESTENABLE", value); break;
+    case R::ALPHATESTENABLE: break;
     case R::STENCILENABLE: if (value) ReportUnsupported("STENCILENABLE", value); break;
     case R::LOCALVIEWER: if (!value) ReportUnsupported("LOCALVIEWER", value); break;
     case R::BLENDOP: if (value != 1) ReportUnsupported("BLENDOP", value); break;
     default: ReportUnsupported("render state", n, value); break;
+  }
+  if (s_->rs[n] != value) {
+    switch (state) {
+      case R::FOGSTART: case R::FOGEND: case R::FOGCOLOR: s_->Touch(kFog); break;
+      case R::TEXTUREFACTOR: case R::ALPHAREF: s_->Touch(kFactor); break;
+      case R::AMBIENT: s_->Touch(kLighting); break;
+      default: break;
+    }
   }
   s_->rs[n] = value;
   return S_OK;
@@ -947,12 +1178,14 @@ HRESULT GlDevice::SetTransform(gfx::TransformState state, const core::Matrix* m)
     case gfx::TransformState::TEXTURE0: s_->texture0 = *m; break;
     default: ReportUnsupported("transform", uint32_t(state)); return D3DERR_INVALIDCALL;
   }
+  s_->Touch(kTransforms);
   return S_OK;
 }
 
 HRESULT GlDevice::SetMaterial(const gfx::Material* m) {
   if (!m) return D3DERR_INVALIDCALL;
   s_->material = *m;
+  s_->Touch(kLighting);
   return S_OK;
 }
 
@@ -963,6 +1196,7 @@ HRESULT GlDevice::SetLight(uint32_t index, const gfx::Light* l) {
     return index == 0 ? S_OK : D3DERR_INVALIDCALL;
   }
   s_->light = *l;
+  s_->Touch(kLighting);
   return S_OK;
 }
 
@@ -979,6 +1213,14 @@ HRESULT GlDevice::LightEnable(uint32_t index, bool enable) {
 
 HRESULT GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
                                      uint32_t* handle, uint32_t usage) {
+  // Direct3D's own call has no lengths: the token streams are trusted to end
+  // within these.
+  return CreateVertexShaderSized(declaration, 4096, function, 65536, handle, usage);
+}
+
+HRESULT GlDevice::CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
+                                          const uint32_t* function, size_t functionTokens,
+                                          uint32_t* handle, uint32_t) {
   if (!declaration || !handle) return D3DERR_INVALIDCALL;
   *handle = 0;
   if (!function) {
@@ -987,32 +1229,42 @@ HRESULT GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t
   }
   ShaderEntry e;
   std::string error;
-  if (!gfx::DecodeVertexDeclaration(declaration, 4096, &e.inputs, &error)) {
+  if (!gfx::DecodeVertexDeclaration(declaration, declarationTokens, &e.inputs, &error)) {
     std::fprintf(stderr, "marevia gl: vertex declaration: %s\n", error.c_str());
     return D3DERR_INVALIDCALL;
   }
-  // The function runs to its end token; comments may hold any value.
+  // The function runs to its end token; comments may hold any value. A
+  // comment or a stream that does not end inside the given tokens is refused.
   size_t count = 0;
-  while (count < 65536) {
+  bool ended = false;
+  while (count < functionTokens) {
     uint32_t t = function[count];
-    if (t == gfx::VS::END) { ++count; break; }
+    if (t == gfx::VS::END) {
+      ++count;
+      ended = true;
+      break;
+    }
     if (count > 0 && (t & gfx::VS::OPCODE_MASK) == gfx::VS::COMMENT)
       count += (t & gfx::VS::COMMENT_SIZE_MASK) >> gfx::VS::COMMENT_SIZE_SHIFT;
     ++count;
   }
+  if (!ended) {
+    std::fprintf(stderr, "marevia gl: vertex program: no end token within %zu tokens\n",
+                 functionTokens);
+    return D3DERR_INVALIDCALL;
+  }
   gfx::VsProgram program;
   std::string glsl;
   if (!gfx::DecodeVertexProgram(function, count, &program, &error) ||
-      !TranslateVertexProgram(program, false, &glsl, &error)) {
+      !TranslateVertexProgram(program, false, &glsl, &error, !s_->clipControl)) {
     std::fprintf(stderr, "marevia gl: vertex program: %s\n", error.c_str());
     return D3DERR_INVALIDCALL;
   }
-  GLuint p = LinkProgram(glsl, FragmentSource(), nullptr, 0, &error);
-  if (!p) {
+  e.vertexShader = Compile(GL_VERTEX_SHADER, glsl, &error);
+  if (!e.vertexShader) {
     std::fprintf(stderr, "marevia gl: vertex program GLSL: %s\n", error.c_str());
     return D3DERR_INVALIDCALL;
   }
-  e.info = Locate(p);
   e.live = true;
   if (s_->shaders.empty()) s_->shaders.emplace_back();  // handle 1 is never handed out
   s_->shaders.push_back(std::move(e));
@@ -1024,7 +1276,16 @@ HRESULT GlDevice::DeleteVertexShader(uint32_t handle) {
   uint32_t i = handle >> 1;
   if (!(handle & 1) || i == 0 || i >= s_->shaders.size() || !s_->shaders[i].live)
     return D3DERR_INVALIDCALL;
-  glDeleteProgram(s_->shaders[i].info.program);
+  for (auto it = s_->programs.begin(); it != s_->programs.end();) {
+    if (it->first.first == i) {
+      glDeleteProgram(it->second.program);
+      it = s_->programs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  s_->shadow.program = ~0u;
+  glDeleteShader(s_->shaders[i].vertexShader);
   s_->shaders[i].live = false;
   if (s_->shader == handle) s_->shader = 0;
   return S_OK;
@@ -1037,7 +1298,11 @@ HRESULT GlDevice::SetVertexShader(uint32_t handleOrFvf) {
 
 HRESULT GlDevice::SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) {
   if (!data || reg + uint64_t(count) > 96) return D3DERR_INVALIDCALL;
-  std::memcpy(&s_->constants[reg * 4], data, size_t(count) * 16);
+  if (count == 0) return S_OK;
+  if (std::memcmp(&s_->constants[reg * 4], data, size_t(count) * 16) != 0) {
+    std::memcpy(&s_->constants[reg * 4], data, size_t(count) * 16);
+    s_->Touch(kConstants);
+  }
   return S_OK;
 }
 
@@ -1078,23 +1343,51 @@ bool Primitive(gfx::PrimitiveType type, uint32_t count, GLenum* mode, GLsizei* v
   return false;
 }
 
-void Attribute(GLuint location, gfx::VertexBuffer* vb, uint32_t stride, uint32_t offset,
-               uint32_t type) {
-  auto* buffer = static_cast<GlVertexBuffer*>(vb);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer->buffer.name);
-  const void* at = reinterpret_cast<const void*>(uintptr_t(offset));
-  if (type == gfx::VSD::D3DCOLOR)
-    glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), at);
-  else
-    glVertexAttribPointer(location, GLint(type + 1), GL_FLOAT, GL_FALSE, GLsizei(stride), at);
-  glEnableVertexAttribArray(location);
-}
-
 void Uniform4(GLint loc, const gfx::ColorValue& c) {
   if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
 }
-void Uniform1(GLint loc, int v) {
-  if (loc >= 0) glUniform1i(loc, v);
+
+void Enable(GLenum cap, bool on, int* known) {
+  if (*known == int(on)) return;
+  *known = on;
+  if (on)
+    glEnable(cap);
+  else
+    glDisable(cap);
+}
+
+// Texture stage 0 and the output tests as the fragment program needs them.
+FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) {
+  using T = TextureStageState;
+  using R = RenderState;
+  const auto& t = s.tss[0];
+  auto op = [](uint32_t o) {
+    return uint8_t(o == gfx::TOP::SELECTARG1 || o == gfx::TOP::SELECTARG2 ||
+                           o == gfx::TOP::MODULATE || o == gfx::TOP::BLENDDIFFUSEALPHA
+                       ? o
+                       : gfx::TOP::DISABLE);
+  };
+  FragmentKey k;
+  k.texKind = uint8_t(texKind);
+  k.colorOp = op(t[uint32_t(T::COLOROP)]);
+  k.colorArg1 = uint8_t(t[uint32_t(T::COLORARG1)] & 15);
+  k.colorArg2 = uint8_t(t[uint32_t(T::COLORARG2)] & 15);
+  k.alphaOp = op(t[uint32_t(T::ALPHAOP)]);
+  k.alphaArg1 = uint8_t(t[uint32_t(T::ALPHAARG1)] & 15);
+  k.alphaArg2 = uint8_t(t[uint32_t(T::ALPHAARG2)] & 15);
+  k.specularAdd = s.rs[uint32_t(R::SPECULARENABLE)] != 0;
+  k.fog = s.rs[uint32_t(R::FOGENABLE)] != 0 && !preTransformed;
+  uint32_t func = s.rs[uint32_t(R::ALPHAFUNC)];
+  k.alphaFunc = uint8_t(s.rs[uint32_t(R::ALPHATESTENABLE)] && func >= 1 && func <= 8 ? func : 8);
+  return k;
+}
+
+// Whether vertices [first, first + count) of a stream lie inside its buffer.
+bool StreamHolds(const GlBuffer& b, uint32_t stride, uint32_t first, uint32_t count,
+                 uint32_t vertexBytes) {
+  if (count == 0) return true;
+  uint64_t end = (uint64_t(first) + count - 1) * stride + vertexBytes;
+  return end <= b.Size();
 }
 
 }  // namespace
@@ -1110,73 +1403,132 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
   auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
   using T = TextureStageState;
   auto tss = [&s](T t) { return s.tss[0][uint32_t(t)]; };
+  auto buffer = [](gfx::VertexBuffer* vb) { return &static_cast<GlVertexBuffer*>(vb)->buffer; };
 
+  auto* ib = static_cast<GlIndexBuffer*>(s.indices);
+  if (indexed) {
+    if (!ib) return D3DERR_INVALIDCALL;
+    uint32_t size = ib->Wide() ? 4 : 2;
+    if ((uint64_t(first) + uint64_t(vertices)) * size > ib->buffer.Size())
+      return D3DERR_INVALIDCALL;
+  }
+
+  // Texture stage 0's kind decides the fragment program's sampler.
+  gfx::BaseTexture* tex = s.textures[0];
+  int kind = 0;
+  if (tex && tex->GetType() == gfx::ResourceType::TEXTURE) kind = 1;
+  if (tex && tex->GetType() == gfx::ResourceType::CUBETEXTURE) kind = 2;
+
+  // Inputs: the attributes of the layout, each inside its buffer for a plain draw.
+  AttributeSpec specs[16];
+  size_t specCount = 0;
   const bool program = (s.shader & 1) != 0;
-  const ProgramInfo* info = nullptr;
-  const ShaderEntry* entry = nullptr;
+  bool preTransformed = false;
+  ProgramInfo* info = nullptr;
+  FixedVertexKey fixedKey;
   if (program) {
     uint32_t i = s.shader >> 1;
     if (i == 0 || i >= s.shaders.size() || !s.shaders[i].live) return D3DERR_INVALIDCALL;
-    entry = &s.shaders[i];
-    info = &entry->info;
+    const ShaderEntry& entry = s.shaders[i];
+    for (const auto& b : entry.inputs) {
+      if (b.stream >= 16 || b.reg >= 16 || !s.streams[b.stream]) continue;
+      const GlBuffer* gb = buffer(s.streams[b.stream]);
+      if (!indexed && !StreamHolds(*gb, s.strides[b.stream], first, uint32_t(vertices),
+                                   b.offset + gfx::VsInputTypeSize(b.type)))
+        return D3DERR_INVALIDCALL;
+      specs[specCount++] = {b.reg, gb, s.strides[b.stream], b.offset, b.type};
+    }
+    info = s.Program(i, entry.vertexShader, MakeFragmentKey(s, kind, false));
   } else {
     if (s.shader == 0) return D3DERR_INVALIDCALL;  // a program that failed to build
-    info = &s.fixed;
-  }
-
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-  glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
-  glBindVertexArray(s.vao);
-  glUseProgram(info->program);
-  for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
-
-  // Inputs.
-  bool preTransformed = false;
-  if (program) {
-    for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
-    for (const auto& b : entry->inputs) {
-      if (b.stream >= 16 || b.reg >= 16 || !s.streams[b.stream]) continue;
-      Attribute(b.reg, s.streams[b.stream], s.strides[b.stream], b.offset, b.type);
-    }
-    glUniform4fv(info->constants, 96, s.constants.data());
-  } else {
     uint32_t fvf = s.shader;
     const uint32_t known = gfx::Fvf::XYZ | gfx::Fvf::XYZRHW | gfx::Fvf::NORMAL |
                            gfx::Fvf::DIFFUSE | gfx::Fvf::SPECULAR | 0xF00;
     if (fvf & ~known) ReportUnsupported("FVF", fvf);
     uint32_t texSets = (fvf >> 8) & 0xF;
-    gfx::VertexBuffer* vb = s.streams[0];
-    if (!vb) return D3DERR_INVALIDCALL;
+    if (!s.streams[0]) return D3DERR_INVALIDCALL;
+    const GlBuffer* gb = buffer(s.streams[0]);
     uint32_t stride = s.strides[0], off = 0;
     preTransformed = (fvf & 0xE) == gfx::Fvf::XYZRHW;
     if ((fvf & 0xE) != gfx::Fvf::XYZ && !preTransformed) ReportUnsupported("FVF position", fvf);
-    glVertexAttrib4f(ffloc::kNormal, 0, 0, 0, 0);
-    glVertexAttrib4f(ffloc::kDiffuse, 1, 1, 1, 1);
-    glVertexAttrib4f(ffloc::kSpecular, 0, 0, 0, 0);
-    glVertexAttrib4f(ffloc::kTex0, 0, 0, 0, 1);
-    Attribute(ffloc::kPosition, vb, stride, off, preTransformed ? gfx::VSD::FLOAT4 : gfx::VSD::FLOAT3);
-    off += preTransformed ? 16 : 12;
-    if (fvf & gfx::Fvf::NORMAL) {
-      Attribute(ffloc::kNormal, vb, stride, off, gfx::VSD::FLOAT3);
-      off += 12;
-    }
-    if (fvf & gfx::Fvf::DIFFUSE) {
-      Attribute(ffloc::kDiffuse, vb, stride, off, gfx::VSD::D3DCOLOR);
-      off += 4;
-    }
-    if (fvf & gfx::Fvf::SPECULAR) {
-      Attribute(ffloc::kSpecular, vb, stride, off, gfx::VSD::D3DCOLOR);
-      off += 4;
-    }
-    if (texSets > 0) Attribute(ffloc::kTex0, vb, stride, off, gfx::VSD::FLOAT2);
+    auto add = [&](GLuint location, uint32_t type, uint32_t bytes) {
+      specs[specCount++] = {location, gb, stride, off, type};
+      off += bytes;
+    };
+    add(ffloc::kPosition, preTransformed ? gfx::VSD::FLOAT4 : gfx::VSD::FLOAT3,
+        preTransformed ? 16 : 12);
+    if (fvf & gfx::Fvf::NORMAL) add(ffloc::kNormal, gfx::VSD::FLOAT3, 12);
+    if (fvf & gfx::Fvf::DIFFUSE) add(ffloc::kDiffuse, gfx::VSD::D3DCOLOR, 4);
+    if (fvf & gfx::Fvf::SPECULAR) add(ffloc::kSpecular, gfx::VSD::D3DCOLOR, 4);
+    if (texSets > 0) add(ffloc::kTex0, gfx::VSD::FLOAT2, 8 * texSets);
+    if (!indexed && !StreamHolds(*gb, stride, first, uint32_t(vertices), off))
+      return D3DERR_INVALIDCALL;
 
-    const ProgramInfo& f = *info;
-    Uniform1(f.preTransformed, preTransformed);
-    glUniform2f(f.viewport, float(s.width), float(s.height));
-    Uniform1(f.hasDiffuse, (fvf & gfx::Fvf::DIFFUSE) != 0);
-    Uniform1(f.hasSpecular, (fvf & gfx::Fvf::SPECULAR) != 0);
-    Uniform1(f.hasNormal, (fvf & gfx::Fvf::NORMAL) != 0);
+    FixedVertexKey& k = fixedKey;
+    k.preTransformed = preTransformed;
+    k.hasDiffuse = (fvf & gfx::Fvf::DIFFUSE) != 0;
+    k.hasSpecular = (fvf & gfx::Fvf::SPECULAR) != 0;
     if (!preTransformed) {
+      k.hasNormal = (fvf & gfx::Fvf::NORMAL) != 0;
+      k.lighting = rs(R::LIGHTING) != 0;
+      k.lightOn = s.lightOn;
+      k.specularEnable = rs(R::SPECULARENABLE) != 0;
+      k.normalize = rs(R::NORMALIZENORMALS) != 0;
+      k.colorVertex = rs(R::COLORVERTEX) != 0;
+      k.materialSource[0] = uint8_t(rs(R::DIFFUSEMATERIALSOURCE) & 3);
+      k.materialSource[1] = uint8_t(rs(R::SPECULARMATERIALSOURCE) & 3);
+      k.materialSource[2] = uint8_t(rs(R::AMBIENTMATERIALSOURCE) & 3);
+      k.materialSource[3] = uint8_t(rs(R::EMISSIVEMATERIALSOURCE) & 3);
+      k.texGen = tss(T::TEXCOORDINDEX) == gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR ? 3 : 0;
+      k.texTransform = uint8_t(tss(T::TEXTURETRANSFORMFLAGS) & 7);
+      bool fog = rs(R::FOGENABLE) != 0;
+      uint32_t fogMode = rs(R::FOGVERTEXMODE);
+      if (fog && fogMode != gfx::FOG::LINEAR)
+        ReportUnsupported("fixed-function fog without FOGVERTEXMODE LINEAR", fogMode);
+      k.fogMode = fog && fogMode == gfx::FOG::LINEAR ? 3 : 0;
+      k.rangeFog = rs(R::RANGEFOGENABLE) != 0;
+    } else if (rs(R::FOGENABLE)) {
+      ReportUnsupported("fog on pre-transformed vertices");
+    }
+    const uint32_t packed = k.Packed();
+    GLuint& vs = s.fixedShaders[packed];
+    std::string log;
+    if (!vs) vs = Compile(GL_VERTEX_SHADER, FixedFunctionVertexSource(k, !s.clipControl), &log);
+    if (!vs) {
+      std::fprintf(stderr, "marevia gl: fixed-function shader: %s\n", log.c_str());
+      s.fixedShaders.erase(packed);
+      return D3DERR_INVALIDCALL;
+    }
+    info = s.Program(GlState::kFixedStage | packed, vs, MakeFragmentKey(s, kind, preTransformed));
+  }
+  if (!info) return D3DERR_INVALIDCALL;
+  if (program && rs(R::FOGENABLE) && rs(R::FOGTABLEMODE) != gfx::FOG::NONE)
+    ReportUnsupported("table fog with a vertex program");
+
+  GlShadow& g = s.shadow;
+  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
+  if (g.program != info->program) {
+    glUseProgram(info->program);
+    g.program = info->program;
+  }
+  s.DropDeadVertexArrays();
+  GLuint vao = s.VertexArray(specs, specCount);
+  if (g.vao != vao) {
+    glBindVertexArray(vao);
+    g.vao = vao;
+  }
+
+  // Uniforms whose state changed since this program last saw it.
+  auto stale = [&](Group group) { return info->seen[group] != s.generation[group]; };
+  if (stale(kTarget)) {
+    glUniform2f(info->pixelOffset, 1.0f / float(s.width), 1.0f / float(s.height));
+    if (info->viewport >= 0) glUniform2f(info->viewport, float(s.width), float(s.height));
+  }
+  if (program && stale(kConstants)) glUniform4fv(info->constants, 96, s.constants.data());
+  if (!program && !preTransformed) {
+    const ProgramInfo& f = *info;
+    if (stale(kTransforms)) {
       core::Matrix wv = core::Multiply(s.world, s.view);
       float nm[9];
       NormalMatrix(wv, nm);
@@ -1184,12 +1536,8 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
       glUniformMatrix3fv(f.normalMatrix, 1, GL_FALSE, nm);
       glUniformMatrix4fv(f.projection, 1, GL_FALSE, &s.projection.m[0][0]);
       glUniformMatrix4fv(f.texMatrix, 1, GL_FALSE, &s.texture0.m[0][0]);
-      bool lighting = rs(R::LIGHTING) != 0;
-      Uniform1(f.lighting, lighting);
-      Uniform1(f.lightOn, s.lightOn);
-      Uniform1(f.specularEnable, rs(R::SPECULARENABLE) != 0);
-      Uniform1(f.normalize, rs(R::NORMALIZENORMALS) != 0);
-      Uniform1(f.colorVertex, rs(R::COLORVERTEX) != 0);
+    }
+    if (stale(kTransforms) || stale(kLighting)) {
       // The light shines along its direction in world space; the shader wants
       // the unit vector towards it in camera space.
       core::Vec3 dir = core::Vec3TransformNormal(s.light.Direction, s.view);
@@ -1206,118 +1554,86 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
       float amb[4];
       Colour4(rs(R::AMBIENT), amb);
       glUniform4fv(f.globalAmbient, 1, amb);
-      glUniform4i(f.materialSource, int(rs(R::DIFFUSEMATERIALSOURCE)),
-                  int(rs(R::SPECULARMATERIALSOURCE)), int(rs(R::AMBIENTMATERIALSOURCE)),
-                  int(rs(R::EMISSIVEMATERIALSOURCE)));
-      uint32_t tci = tss(T::TEXCOORDINDEX);
-      Uniform1(f.texGen, tci == gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR ? 3 : 0);
-      Uniform1(f.texTransform, int(tss(T::TEXTURETRANSFORMFLAGS) & 0xFF));
-      bool fog = rs(R::FOGENABLE) != 0;
-      uint32_t fogMode = rs(R::FOGVERTEXMODE);
-      if (fog && fogMode != gfx::FOG::LINEAR)
-        ReportUnsupported("fixed-function fog without FOGVERTEXMODE LINEAR", fogMode);
-      Uniform1(f.fogMode, fog && fogMode == gfx::FOG::LINEAR ? 3 : 0);
-      Uniform1(f.rangeFog, rs(R::RANGEFOGENABLE) != 0);
+    }
+    if (stale(kFog)) {
       glUniform1f(f.fogStart, BitsFloat(rs(R::FOGSTART)));
       glUniform1f(f.fogEnd, BitsFloat(rs(R::FOGEND)));
-    } else if (rs(R::FOGENABLE)) {
-      ReportUnsupported("fog on pre-transformed vertices");
     }
   }
-
-  // Position conventions.
-  glUniform2f(info->pixelOffset, 1.0f / float(s.width), 1.0f / float(s.height));
-  Uniform1(info->depthRemap, !s.clipControl);
-
-  // Texture stage 0.
-  gfx::BaseTexture* tex = s.textures[0];
-  int kind = 0;
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  if (tex && tex->GetType() == gfx::ResourceType::TEXTURE) {
-    glBindTexture(GL_TEXTURE_2D, static_cast<GlTexture*>(tex)->name);
-    kind = 1;
-  } else if (tex && tex->GetType() == gfx::ResourceType::CUBETEXTURE) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GlCubeTexture*>(tex)->name);
-    glActiveTexture(GL_TEXTURE0);
-    kind = 2;
+  if (stale(kFog) && info->fogColour >= 0) {
+    float fogColour[4];
+    Colour4(rs(R::FOGCOLOR), fogColour);
+    glUniform3f(info->fogColour, fogColour[0], fogColour[1], fogColour[2]);
   }
-  Uniform1(info->texKind, kind);
-  {
-    uint32_t mag = tss(T::MAGFILTER), min = tss(T::MINFILTER), mip = tss(T::MIPFILTER);
-    GLint magF = mag == gfx::TEXF::LINEAR ? GL_LINEAR : GL_NEAREST;
-    GLint minF;
-    bool linear = min == gfx::TEXF::LINEAR;
-    if (mip == gfx::TEXF::LINEAR)
-      minF = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    else if (mip == gfx::TEXF::POINT)
-      minF = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    else
-      minF = linear ? GL_LINEAR : GL_NEAREST;
-    float border[4];
-    Colour4(tss(T::BORDERCOLOR), border);
-    for (int u = 0; u < 2; ++u) {
-      GLuint sm = s.samplers[u];
-      glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magF);
-      glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minF);
-      glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, AddressMode(tss(T::ADDRESSU)));
-      glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, AddressMode(tss(T::ADDRESSV)));
-      glSamplerParameteri(sm, GL_TEXTURE_WRAP_R, AddressMode(tss(T::ADDRESSW)));
-      glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
-      glSamplerParameterf(sm, GL_TEXTURE_LOD_BIAS, BitsFloat(tss(T::MIPMAPLODBIAS)));
-      glBindSampler(GLuint(u), sm);
+  if (stale(kFactor)) {
+    float tfactor[4];
+    Colour4(rs(R::TEXTUREFACTOR), tfactor);
+    if (info->textureFactor >= 0) glUniform4fv(info->textureFactor, 1, tfactor);
+    if (info->alphaRef >= 0) glUniform1f(info->alphaRef, float(rs(R::ALPHAREF) & 0xFF));
+  }
+  info->seen = s.generation;
+
+  // Texture stage 0: 2D textures on unit 0, cube textures on unit 1.
+  if (s.life->textureBindingsStale) {
+    s.life->textureBindingsStale = false;
+    g.tex2D = g.texCube = ~0u;
+  }
+  if (kind != 0) {
+    GLuint name = kind == 1 ? static_cast<GlTexture*>(tex)->name
+                            : static_cast<GlCubeTexture*>(tex)->name;
+    GLuint& bound = kind == 1 ? g.tex2D : g.texCube;
+    if (bound != name) {
+      if (kind == 2) glActiveTexture(GL_TEXTURE1);
+      glBindTexture(kind == 1 ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, name);
+      if (kind == 2) glActiveTexture(GL_TEXTURE0);
+      bound = name;
+    }
+    GLuint sm = s.Sampler({tss(T::MAGFILTER), tss(T::MINFILTER), tss(T::MIPFILTER),
+                           tss(T::ADDRESSU), tss(T::ADDRESSV), tss(T::ADDRESSW),
+                           tss(T::BORDERCOLOR), tss(T::MIPMAPLODBIAS)});
+    GLuint unit = kind == 1 ? 0 : 1;
+    if (g.sampler[unit] != sm) {
+      glBindSampler(unit, sm);
+      g.sampler[unit] = sm;
     }
   }
-  glUniform3i(info->colorStage, int(tss(T::COLOROP)), int(tss(T::COLORARG1)),
-              int(tss(T::COLORARG2)));
-  glUniform3i(info->alphaStage, int(tss(T::ALPHAOP)), int(tss(T::ALPHAARG1)),
-              int(tss(T::ALPHAARG2)));
-  float tfactor[4];
-  Colour4(rs(R::TEXTUREFACTOR), tfactor);
-  glUniform4fv(info->textureFactor, 1, tfactor);
-  Uniform1(info->specularAdd, rs(R::SPECULARENABLE) != 0);
-  if (program && rs(R::FOGENABLE) && rs(R::FOGTABLEMODE) != gfx::FOG::NONE)
-    ReportUnsupported("table fog with a vertex program");
-  Uniform1(info->fogEnable, rs(R::FOGENABLE) != 0 && !preTransformed);
-  float fogColour[4];
-  Colour4(rs(R::FOGCOLOR), fogColour);
-  glUniform3f(info->fogColour, fogColour[0], fogColour[1], fogColour[2]);
 
   // Output merger.
+  Enable(GL_DEPTH_TEST, rs(R::ZENABLE) != 0, &g.depthTest);
   if (rs(R::ZENABLE)) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(CompareFunc(rs(R::ZFUNC)));
-  } else {
-    glDisable(GL_DEPTH_TEST);
+    GLenum func = CompareFunc(rs(R::ZFUNC));
+    if (g.depthFunc != func) glDepthFunc(g.depthFunc = func);
   }
-  glDepthMask(rs(R::ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+  int depthMask = rs(R::ZWRITEENABLE) ? 1 : 0;
+  if (g.depthMask != depthMask) glDepthMask(GLboolean(g.depthMask = depthMask));
+  Enable(GL_BLEND, rs(R::ALPHABLENDENABLE) != 0, &g.blend);
   if (rs(R::ALPHABLENDENABLE)) {
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(BlendFactor(rs(R::SRCBLEND)), BlendFactor(rs(R::DESTBLEND)));
-  } else {
-    glDisable(GL_BLEND);
+    GLenum src = BlendFactor(rs(R::SRCBLEND)), dst = BlendFactor(rs(R::DESTBLEND));
+    if (g.src != src || g.dst != dst) glBlendFunc(g.src = src, g.dst = dst);
   }
-  uint32_t cw = rs(R::COLORWRITEENABLE);
-  glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
-  // With the top row stored first, Direct3D's clockwise front faces are GL's
-  // counter-clockwise ones.
-  glFrontFace(GL_CCW);
+  int cw = int(rs(R::COLORWRITEENABLE) & 0xF);
+  if (g.colorMask != cw) {
+    glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    g.colorMask = cw;
+  }
+  int cull = 0;
   switch (rs(R::CULLMODE)) {
-    case gfx::CULL::NONE: glDisable(GL_CULL_FACE); break;
-    case gfx::CULL::CW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    default: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case gfx::CULL::NONE: cull = 0; break;
+    case gfx::CULL::CW: cull = GL_FRONT; break;
+    default: cull = GL_BACK; break;
+  }
+  if (g.cull != cull) {
+    if (cull == 0) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      if (g.cull <= 0) glEnable(GL_CULL_FACE);
+      glCullFace(GLenum(cull));
+    }
+    g.cull = cull;
   }
 
   if (indexed) {
-    auto* ib = static_cast<GlIndexBuffer*>(s.indices);
-    if (!ib) return D3DERR_INVALIDCALL;
     uint32_t size = ib->Wide() ? 4 : 2;
-    if ((uint64_t(first) + uint64_t(vertices)) * size > ib->buffer.Size())
-      return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buffer.name);
     glDrawElementsBaseVertex(mode, vertices, ib->Wide() ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(first) * size),
@@ -1348,11 +1664,13 @@ HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
     Colour4(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    s.shadow.colorMask = 0xF;
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & gfx::ClearFlags::ZBUFFER) {
     glClearDepth(z);
     glDepthMask(GL_TRUE);
+    s.shadow.depthMask = 1;
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & gfx::ClearFlags::STENCIL) ReportUnsupported("stencil clear");

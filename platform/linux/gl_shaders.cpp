@@ -11,13 +11,18 @@ namespace {
 // Shared by both vertex stages: our offscreen target stores the top row
 // first, D3D's pixel centres sit on integer coordinates (half a pixel from
 // GL's), and D3D's clip depth runs over [0, w].
+// Shared by both vertex stages: our offscreen target stores the top row
+// first, D3D's pixel centres sit on integer coordinates (half a pixel from
+// GL's), and D3D's clip depth runs over [0, w]. Positions are invariant: the
+// caustic passes redraw the same geometry through another program with
+// LESSEQUAL depth. kDepthRemap comes from the prelude.
 const char kFinishPosition[] = R"(
+invariant gl_Position;
 uniform vec2 uPixelOffset;  // (1 / width, 1 / height)
-uniform int uDepthRemap;    // no glClipControl: map [0, w] onto [-w, w]
 vec4 FinishPosition(vec4 p) {
   p.y = -p.y;
   p.xy += uPixelOffset * p.w;
-  if (uDepthRemap != 0) p.z = 2.0 * p.z - p.w;
+  if (kDepthRemap) p.z = 2.0 * p.z - p.w;
   return p;
 }
 )";
@@ -36,44 +41,35 @@ layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec4 aTex0;
 
-uniform int uPreTransformed;
 uniform vec2 uViewport;
 uniform mat4 uWorldView;
 uniform mat3 uNormalMatrix;
 uniform mat4 uProjection;
-uniform int uHasDiffuse, uHasSpecular, uHasNormal;
 
-uniform int uLighting, uLightOn, uSpecularEnable, uNormalize, uColorVertex;
 uniform vec3 uLightToward;  // camera space, unit, towards the light
 uniform vec4 uLightDiffuse, uLightSpecular, uLightAmbient;
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
 uniform float uMatPower;
 uniform vec4 uGlobalAmbient;
-uniform ivec4 uMaterialSource;  // diffuse, specular, ambient, emissive: 0 material, 1 colour 1, 2 colour 2
 
-uniform int uTexGen;        // 0 pass-through, 3 camera-space reflection vector
-uniform int uTexTransform;  // 0 none, else the number of components kept
 uniform mat4 uTexMatrix;
-
-uniform int uFogMode;  // 0 none, 3 linear
-uniform int uRangeFog;
 uniform float uFogStart, uFogEnd;
 
 vec4 Source(int which, vec4 material) {
-  if (uColorVertex != 0) {
-    if (which == 1 && uHasDiffuse != 0) return aDiffuse;
-    if (which == 2 && uHasSpecular != 0) return aSpecular;
+  if (kColorVertex != 0) {
+    if (which == 1 && kHasDiffuse != 0) return aDiffuse;
+    if (which == 2 && kHasSpecular != 0) return aSpecular;
   }
   return material;
 }
 
 void main() {
-  vec4 diffuse = uHasDiffuse != 0 ? aDiffuse : vec4(1.0);
-  vec4 specular = uHasSpecular != 0 ? aSpecular : vec4(0.0);
-  if (uPreTransformed != 0) {
+  vec4 diffuse = kHasDiffuse != 0 ? aDiffuse : vec4(1.0);
+  vec4 specular = kHasSpecular != 0 ? aSpecular : vec4(0.0);
+  if (kPreTransformed != 0) {
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = (aPosition.xy + 0.5) / uViewport * 2.0 - 1.0;
-    float z = uDepthRemap != 0 ? 2.0 * aPosition.z - 1.0 : aPosition.z;
+    float z = kDepthRemap ? 2.0 * aPosition.z - 1.0 : aPosition.z;
     gl_Position = vec4(ndc * w, z * w, w);
     vDiffuse = clamp(diffuse, 0.0, 1.0);
     vSpecular = clamp(specular, 0.0, 1.0);
@@ -83,20 +79,20 @@ void main() {
   }
   vec4 pc = uWorldView * vec4(aPosition.xyz, 1.0);
   vec3 n = uNormalMatrix * aNormal;
-  if (uNormalize != 0 && dot(n, n) > 0.0) n = normalize(n);
-  if (uLighting != 0) {
-    vec4 cd = Source(uMaterialSource.x, uMatDiffuse);
-    vec4 cs = Source(uMaterialSource.y, uMatSpecular);
-    vec4 ca = Source(uMaterialSource.z, uMatAmbient);
-    vec4 ce = Source(uMaterialSource.w, uMatEmissive);
+  if (kNormalize != 0 && dot(n, n) > 0.0) n = normalize(n);
+  if (kLighting != 0) {
+    vec4 cd = Source(kMaterialSource.x, uMatDiffuse);
+    vec4 cs = Source(kMaterialSource.y, uMatSpecular);
+    vec4 ca = Source(kMaterialSource.z, uMatAmbient);
+    vec4 ce = Source(kMaterialSource.w, uMatEmissive);
     vec3 amb = uGlobalAmbient.rgb;
     vec3 dif = vec3(0.0);
     vec3 spe = vec3(0.0);
-    if (uLightOn != 0 && uHasNormal != 0) {
+    if (kLightOn != 0 && kHasNormal != 0) {
       amb += uLightAmbient.rgb;
       float t = dot(n, uLightToward);
       dif += max(t, 0.0) * uLightDiffuse.rgb;
-      if (uSpecularEnable != 0 && t > 0.0) {
+      if (kSpecularEnable != 0 && t > 0.0) {
         vec3 h = normalize(uLightToward - normalize(pc.xyz));
         float s = dot(n, h);
         if (s > 0.0) spe += pow(s, uMatPower) * uLightSpecular.rgb;
@@ -106,12 +102,12 @@ void main() {
     specular = vec4(cs.rgb * spe, cs.a);
   }
   vec4 tc = aTex0;
-  if (uTexGen == 3) tc = vec4(reflect(normalize(pc.xyz), n), 1.0);
-  if (uTexTransform != 0) tc = uTexMatrix * vec4(tc.xyz, 1.0);
+  if (kTexGen == 3) tc = vec4(reflect(normalize(pc.xyz), n), 1.0);
+  if (kTexTransform != 0) tc = uTexMatrix * vec4(tc.xyz, 1.0);
   vTex0 = tc;
   vFog = 1.0;
-  if (uFogMode == 3) {
-    float d = uRangeFog != 0 ? length(pc.xyz) : abs(pc.z);
+  if (kFogMode == 3) {
+    float d = kRangeFog != 0 ? length(pc.xyz) : abs(pc.z);
     vFog = clamp((uFogEnd - d) / (uFogEnd - uFogStart), 0.0, 1.0);
   }
   vDiffuse = clamp(diffuse, 0.0, 1.0);
@@ -120,22 +116,16 @@ void main() {
 }
 )";
 
-const char kFragment[] = R"(#version 330 core
+const char kFragment[] = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec4 vTex0;
 in float vFog;
 out vec4 fragColour;
 
-uniform int uTexKind;  // 0 none (reads white), 1 2D, 2 cube
-uniform sampler2D uTex2D;
-uniform samplerCube uTexCube;
-uniform ivec3 uColorStage;  // operation, argument 1, argument 2
-uniform ivec3 uAlphaStage;
 uniform vec4 uTextureFactor;
-uniform int uSpecularAdd;
-uniform int uFogEnable;
 uniform vec3 uFogColour;
+uniform float uAlphaRef;  // 0..255
 
 vec4 Argument(int a, vec4 tex) {
   int which = a & 15;
@@ -155,13 +145,29 @@ vec4 Combine(ivec3 stage, vec4 tex) {
   return vDiffuse;  // disable
 }
 
+bool AlphaPasses(float a) {
+  float v = floor(a * 255.0 + 0.5);
+  if (kAlphaFunc == 1) return false;
+  if (kAlphaFunc == 2) return v < uAlphaRef;
+  if (kAlphaFunc == 3) return v == uAlphaRef;
+  if (kAlphaFunc == 4) return v <= uAlphaRef;
+  if (kAlphaFunc == 5) return v > uAlphaRef;
+  if (kAlphaFunc == 6) return v != uAlphaRef;
+  if (kAlphaFunc == 7) return v >= uAlphaRef;
+  return true;
+}
+
 void main() {
   vec4 tex = vec4(1.0);
-  if (uTexKind == 1) tex = texture(uTex2D, vTex0.xy);
-  else if (uTexKind == 2) tex = texture(uTexCube, vTex0.xyz);
-  vec4 c = vec4(Combine(uColorStage, tex).rgb, Combine(uAlphaStage, tex).a);
-  if (uSpecularAdd != 0) c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
-  if (uFogEnable != 0) c.rgb = mix(uFogColour, c.rgb, vFog);
+#if TEX_KIND == 1
+  tex = texture(uTex2D, vTex0.xy);
+#elif TEX_KIND == 2
+  tex = texture(uTexCube, vTex0.xyz);
+#endif
+  vec4 c = vec4(Combine(kColorStage, tex).rgb, Combine(kAlphaStage, tex).a);
+  if (kSpecularAdd) c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
+  if (kFogEnable) c.rgb = mix(uFogColour, c.rgb, vFog);
+  if (kAlphaFunc != 8 && !AlphaPasses(c.a)) discard;
   fragColour = c;
 }
 )";
@@ -295,21 +301,74 @@ vec4 Clamp01(vec4 v) { return mix(vec4(0.0), min(v, vec4(1.0)), greaterThan(v, v
 
 const char* const kCaptureVaryings[5] = {"xPos", "xD0", "xD1", "xT0", "xFog"};
 
-std::string FixedFunctionVertexSource() {
-  return std::string("#version 330 core\n") + kFinishPosition + kVaryingsOut + kFixedFunctionMain;
+uint32_t FixedVertexKey::Packed() const {
+  uint32_t k = uint32_t(preTransformed) | uint32_t(hasDiffuse) << 1 | uint32_t(hasSpecular) << 2 |
+               uint32_t(hasNormal) << 3 | uint32_t(lighting) << 4 | uint32_t(lightOn) << 5 |
+               uint32_t(specularEnable) << 6 | uint32_t(normalize) << 7 |
+               uint32_t(colorVertex) << 8 | uint32_t(rangeFog) << 9;
+  for (int i = 0; i < 4; ++i) k |= uint32_t(materialSource[i] & 3) << (10 + 2 * i);
+  k |= uint32_t(texGen & 3) << 18 | uint32_t(texTransform & 7) << 20 | uint32_t(fogMode & 3) << 23;
+  return k;
 }
 
-std::string FragmentSource() { return kFragment; }
+uint64_t FragmentKey::Packed() const {
+  return uint64_t(texKind & 3) | uint64_t(colorOp & 31) << 2 | uint64_t(colorArg1 & 15) << 7 |
+         uint64_t(colorArg2 & 15) << 11 | uint64_t(alphaOp & 31) << 15 |
+         uint64_t(alphaArg1 & 15) << 20 | uint64_t(alphaArg2 & 15) << 24 |
+         uint64_t(specularAdd) << 28 | uint64_t(fog) << 29 | uint64_t(alphaFunc & 15) << 30;
+}
+
+namespace {
+
+std::string DepthPrelude(bool depthRemap) {
+  return std::string("#version 330 core\nconst bool kDepthRemap = ") +
+         (depthRemap ? "true" : "false") + ";\n";
+}
+
+}  // namespace
+
+std::string FixedFunctionVertexSource(const FixedVertexKey& k, bool depthRemap) {
+  char prelude[768];
+  std::snprintf(prelude, sizeof prelude,
+                "const int kPreTransformed = %d, kHasDiffuse = %d, kHasSpecular = %d, "
+                "kHasNormal = %d;\n"
+                "const int kLighting = %d, kLightOn = %d, kSpecularEnable = %d, kNormalize = %d, "
+                "kColorVertex = %d;\n"
+                "const ivec4 kMaterialSource = ivec4(%d, %d, %d, %d);\n"
+                "const int kTexGen = %d, kTexTransform = %d, kFogMode = %d, kRangeFog = %d;\n",
+                k.preTransformed, k.hasDiffuse, k.hasSpecular, k.hasNormal, k.lighting,
+                k.lightOn, k.specularEnable, k.normalize, k.colorVertex, k.materialSource[0],
+                k.materialSource[1], k.materialSource[2], k.materialSource[3], k.texGen,
+                k.texTransform, k.fogMode, k.rangeFog);
+  return DepthPrelude(depthRemap) + prelude + kFinishPosition + kVaryingsOut + kFixedFunctionMain;
+}
+
+std::string FragmentSource(const FragmentKey& k) {
+  char prelude[512];
+  std::snprintf(prelude, sizeof prelude,
+                "#version 330 core\n#define TEX_KIND %d\n"
+                "const ivec3 kColorStage = ivec3(%d, %d, %d);\n"
+                "const ivec3 kAlphaStage = ivec3(%d, %d, %d);\n"
+                "const bool kSpecularAdd = %s, kFogEnable = %s;\n"
+                "const int kAlphaFunc = %d;\n",
+                k.texKind, k.colorOp, k.colorArg1 & 15, k.colorArg2 & 15, k.alphaOp,
+                k.alphaArg1 & 15, k.alphaArg2 & 15, k.specularAdd ? "true" : "false",
+                k.fog ? "true" : "false", k.alphaFunc);
+  std::string samplers;
+  if (k.texKind == 1) samplers = "uniform sampler2D uTex2D;\n";
+  if (k.texKind == 2) samplers = "uniform samplerCube uTexCube;\n";
+  return prelude + samplers + kFragment;
+}
 
 bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::string* glsl,
-                            std::string* error) {
+                            std::string* error, bool depthRemap) {
   uint32_t inputsUsed = 0;
   for (const auto& in : program.instructions)
     for (int i = 0; i < in.sourceCount; ++i)
       if (in.src[i].type == gfx::VsRegisterType::INPUT && in.src[i].index < 16)
         inputsUsed |= 1u << in.src[i].index;
 
-  std::string out = "#version 330 core\n";
+  std::string out = DepthPrelude(depthRemap);
   out += kFinishPosition;
   out += kVaryingsOut;
   if (capture) out += "out vec4 xPos;\nout vec4 xD0;\nout vec4 xD1;\nout vec4 xT0;\nout float xFog;\n";

@@ -334,12 +334,12 @@ bool AcceptsBehaviour(const D3DCAPS8& caps, DWORD behaviour) {
 
 }  // namespace
 
-Direct3D8* Direct3D8::Create() {
+Direct3D8* Direct3D8::Create(UINT sdkVersion) {
   HMODULE module = LoadLibraryA("d3d8.dll");
   if (!module) return nullptr;
   auto create = reinterpret_cast<Direct3DCreate8Fn>(
       reinterpret_cast<void*>(GetProcAddress(module, "Direct3DCreate8")));
-  IDirect3D8* d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+  IDirect3D8* d3d = create ? create(sdkVersion) : nullptr;
   if (!d3d) {
     FreeLibrary(module);
     return nullptr;
@@ -427,16 +427,22 @@ gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, H
 
 HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
                      gfx::PresentParameters* params, gfx::Device** out) {
+  return CreateDevice(d3d, choice.adapter, choice.deviceType, focusWindow, choice.behaviour,
+                      choice.adapterFormat, params, out);
+}
+
+HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                     DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
+                     gfx::Device** out) {
   *out = nullptr;
   D3DPRESENT_PARAMETERS pp = ToNative(*params);
   IDirect3DDevice8* device = nullptr;
-  HRESULT hr = d3d->CreateDevice(choice.adapter, choice.deviceType, focusWindow, choice.behaviour,
-                                 &pp, &device);
+  HRESULT hr = d3d->CreateDevice(adapter, type, focusWindow, behaviour, &pp, &device);
   if (FAILED(hr)) return hr;
   params->BackBufferWidth = pp.BackBufferWidth;
   params->BackBufferHeight = pp.BackBufferHeight;
   params->BackBufferFormat = static_cast<gfx::Format>(pp.BackBufferFormat);
-  *out = WrapDevice(d3d, device, choice.adapter, choice.deviceType, choice.adapterFormat);
+  *out = WrapDevice(d3d, device, adapter, type, adapterFormat);
   return S_OK;
 }
 

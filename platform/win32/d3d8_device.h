@@ -15,7 +15,7 @@ namespace win32 {
 class Direct3D8 {
  public:
   // Null when d3d8.dll, its Direct3DCreate8 or the object is missing.
-  static Direct3D8* Create();
+  static Direct3D8* Create(UINT sdkVersion = D3D_SDK_VERSION);
   ~Direct3D8();
   Direct3D8(const Direct3D8&) = delete;
   Direct3D8& operator=(const Direct3D8&) = delete;
@@ -58,6 +58,13 @@ gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, H
 // completions of the parameters (a windowed back buffer's size) are copied back.
 HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
                      gfx::PresentParameters* params, gfx::Device** out);
+
+// CreateDevice as IDirect3D8 has it, the result wrapped; Direct3D's
+// completions of the parameters are copied back. adapterFormat is what the
+// device's texture format checks run against (the desktop's when windowed).
+HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                     DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,
+                     gfx::Device** out);
 
 // Wraps a device; takes over the caller's reference to `device`.
 gfx::Device* WrapDevice(IDirect3D8* d3d, IDirect3DDevice8* device, UINT adapter,

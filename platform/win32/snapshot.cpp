@@ -12,7 +12,7 @@
 #include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
-#include "platform/win32/test_saver.h"
+#include "platform/win32/saver_window_class.h"
 
 namespace win32 {
 

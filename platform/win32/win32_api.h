@@ -2,7 +2,8 @@
 // declares HRESULT as LONG and the codes as macros; ours are int32_t
 // constants with the same values. Renaming Windows' type while its headers
 // are read and dropping its macros lets both live in one file: the values
-// convert implicitly at every call.
+// convert implicitly at every call. The ANSI names the seams use for
+// their own operations are dropped too.
 #pragma once
 
 #define HRESULT WinHRESULT
@@ -23,5 +24,15 @@
 #undef D3DERR_INVALIDCALL
 #undef SUCCEEDED
 #undef FAILED
+// The seams name their operations after the Win32 functions; the A forms are
+// always called by their full names here.
+#undef DrawText
+#undef LoadString
+#undef GetMonitorInfo
+#undef EnumDisplayDevices
+#undef EnumDisplaySettings
+#undef PostMessage
+#undef GetCommandLine
+#undef MessageBox
 
 #include "core/hresult.h"

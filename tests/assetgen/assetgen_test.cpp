@@ -263,6 +263,38 @@ TEST(AssetGen, PlantsStandOnTheSeabedClearOfTheProps) {
   EXPECT_GT(hi.z, 35.5f);
 }
 
+// The props rest on the sand: under each one's lowest vertices the seabed is
+// no lower (nothing hovers) and not far higher (nothing sinks out of sight);
+// the wreck's stern goes into it.
+TEST(AssetGen, PropsRestOnTheSand) {
+  Fsf seabed = ReadFsf(All().at(140), 1);
+  struct Prop {
+    int id;
+    const char* name;
+    float deepest;  // how far the lowest vertex may sit below the sand
+  };
+  for (const Prop& prop : {Prop{152, "chest", 0.35f}, Prop{151, "skeleton", 0.35f},
+                           Prop{158, "wreck", 1.0f}}) {
+    Fsf m = ReadFsf(All().at(prop.id), 1);
+    float bottom = 1e9f;
+    for (const FsfVertex& v : m.frames[0]) bottom = std::min(bottom, v.p.y);
+    float highestGap = -1e9f, lowestGap = 1e9f;
+    for (const FsfVertex& v : m.frames[0]) {
+      if (v.p.y > bottom + 0.05f) continue;
+      float ground = 0;
+      ASSERT_TRUE(MeshHeight(seabed, v.p.x, v.p.z, ground)) << prop.name;
+      highestGap = std::max(highestGap, v.p.y - ground);
+      lowestGap = std::min(lowestGap, v.p.y - ground);
+    }
+    EXPECT_LE(highestGap, 0.02f) << prop.name << " hovers, lowest vertices from " << lowestGap
+                                 << " to " << highestGap << " over the sand";
+    EXPECT_GE(lowestGap, -prop.deepest) << prop.name << " sinks";
+    if (prop.id == 158) {
+      EXPECT_LT(lowestGap, -0.1f) << "the wreck's stern is buried";
+    }
+  }
+}
+
 // Vertical extent of the vertices in a slab of x: fins make the tail tall.
 float SpanY(const std::vector<FsfVertex>& v, float x0, float x1) {
   float lo = 1e9f, hi = -1e9f;

@@ -67,8 +67,9 @@ class VertexProgramsTest : public ::testing::Test {
                                              shader->declaration.size(), &bindings));
     std::vector<const uint8_t*> bytes;
     for (auto& v : streams) bytes.push_back(reinterpret_cast<const uint8_t*>(&v));
+    const std::vector<size_t> sizes(streams.size(), sizeof(Vertex));
     gfx::VsRegisters regs;
-    regs.v = gfx::LoadVertexInputs(bindings, bytes.data(), bytes.size());
+    EXPECT_TRUE(gfx::LoadVertexInputs(bindings, bytes.data(), sizes.data(), bytes.size(), &regs.v));
     for (uint32_t r = 0; r < 96; ++r) {
       const float* c = device.Constant(r);
       regs.c[r] = {c[0], c[1], c[2], c[3]};

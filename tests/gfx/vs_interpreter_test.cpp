@@ -170,7 +170,9 @@ TEST(VsInterpreter, LoadsInputsAsTheDeclarationBindsThem) {
   const float f = 7;
   std::memcpy(s1 + 4, &f, 4);
   const uint8_t* streams[2] = {reinterpret_cast<const uint8_t*>(s0), s1};
-  auto v = LoadVertexInputs(b, streams, 2);
+  const size_t sizes[2] = {sizeof s0, sizeof s1};
+  std::array<core::Vec4, 16> v;
+  ASSERT_TRUE(LoadVertexInputs(b, streams, sizes, 2, &v));
   ExpectVec(v[0], {1, 2, 3, 1});
   ExpectVec(v[6], {0.25f, 0.75f, 0, 1});
   ExpectVec(v[5], {1, 128 / 255.0f, 0, 0.2f});
@@ -178,7 +180,22 @@ TEST(VsInterpreter, LoadsInputsAsTheDeclarationBindsThem) {
   ExpectVec(v[1], {0, 0, 0, 1});  // unbound
   // An unbound stream leaves its registers at the default.
   const uint8_t* onlyFirst[1] = {reinterpret_cast<const uint8_t*>(s0)};
-  ExpectVec(LoadVertexInputs(b, onlyFirst, 1)[5], {0, 0, 0, 1});
+  ASSERT_TRUE(LoadVertexInputs(b, onlyFirst, sizes, 1, &v));
+  ExpectVec(v[5], {0, 0, 0, 1});
+  // A binding that reads past its stream's bytes is refused and writes nothing:
+  // v6 (FLOAT2 at 12) needs 20 bytes of stream 0, v9 (FLOAT1 at 4) 8 of stream 1.
+  struct Case {
+    size_t size0, size1;
+    bool fits;
+  };
+  for (const Case& c : {Case{20, 8, true}, Case{19, 8, false}, Case{20, 7, false},
+                        Case{0, 8, false}}) {
+    const size_t cut[2] = {c.size0, c.size1};
+    std::array<core::Vec4, 16> got;
+    got[0] = {9, 9, 9, 9};
+    EXPECT_EQ(LoadVertexInputs(b, streams, cut, 2, &got), c.fits) << c.size0 << " " << c.size1;
+    if (!c.fits) ExpectVec(got[0], {9, 9, 9, 9});
+  }
 }
 
 }  // namespace

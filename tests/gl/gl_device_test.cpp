@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gfx/vs_assembler.h"
@@ -251,6 +252,43 @@ TEST_F(GlDeviceTest, TextureOriginAndStageOperations) {
   Read();
   EXPECT_TRUE(Near(At(4, 3), {0x80 + 0x40, 255, 255}, 1));
   tex->Release();
+}
+
+// The alpha test compares the output alpha, as 0..255, with ALPHAREF.
+TEST_F(GlDeviceTest, AlphaTestKeepsWhatPasses) {
+  struct Case {
+    uint32_t func, ref;
+    bool drawn;
+  };
+  using namespace gfx::CMP;
+  const Case cases[] = {{LESS, 0x40, false},        {LESSEQUAL, 0x40, true},
+                        {EQUAL, 0x40, true},        {EQUAL, 0x41, false},
+                        {GREATER, 0x40, false},     {GREATER, 0x3F, true},
+                        {NOTEQUAL, 0x40, false},    {GREATEREQUAL, 0x40, true},
+                        {GREATEREQUAL, 0x41, false}, {NEVER, 0x00, false},
+                        {ALWAYS, 0xFF, true}};
+  D().SetRenderState(RenderState::ZENABLE, 0);
+  D().SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::SELECTARG1);
+  D().SetTextureStageState(0, TextureStageState::COLORARG1, gfx::TA::DIFFUSE);
+  D().SetTextureStageState(0, TextureStageState::ALPHAOP, gfx::TOP::SELECTARG1);
+  D().SetTextureStageState(0, TextureStageState::ALPHAARG1, gfx::TA::DIFFUSE);
+  D().SetRenderState(RenderState::ALPHATESTENABLE, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "function " << c.func << " reference " << c.ref);
+    D().SetRenderState(RenderState::ALPHAFUNC, c.func);
+    D().SetRenderState(RenderState::ALPHAREF, c.ref);
+    ClearTo(0x000000);
+    Quad(0, 0, 16, 16, 0, 0x4000FF00);  // alpha 0x40
+    Read();
+    EXPECT_TRUE(Near(At(8, 8), c.drawn ? Rgb{0, 255, 0} : Rgb{0, 0, 0}, 1));
+  }
+  // Switched off, everything passes.
+  D().SetRenderState(RenderState::ALPHATESTENABLE, 0);
+  D().SetRenderState(RenderState::ALPHAFUNC, NEVER);
+  ClearTo(0x000000);
+  Quad(0, 0, 16, 16, 0, 0x4000FF00);
+  Read();
+  EXPECT_TRUE(Near(At(8, 8), {0, 255, 0}, 1));
 }
 
 // Depth: LESSEQUAL against the cleared 1.0, writes switched off by
@@ -508,6 +546,146 @@ TEST_F(GlDeviceTest, BackBufferSurface) {
   EXPECT_EQ(px & 0xFFFFFF, 0x123456u);
   s->UnlockRect();
   s->Release();
+}
+
+// Token streams are read only as far as the caller says they go: a
+// declaration or function without its end token inside, or a comment that
+// runs past it, is refused with no program made.
+TEST_F(GlDeviceTest, VertexShaderTokensAreReadWithinTheirLengths) {
+  std::vector<uint32_t> fn;
+  const char text[] = "vs.1.1\nmov oPos, v0\n";
+  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
+  ASSERT_EQ(fn.back(), gfx::VS::END);
+  const std::vector<uint32_t> decl = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
+                                      gfx::VSD::End()};
+  // The function with a comment of 5 tokens announced before its end.
+  std::vector<uint32_t> longComment = fn;
+  longComment.insert(longComment.end() - 1, uint32_t(gfx::VS::COMMENT) |
+                                                (5u << gfx::VS::COMMENT_SIZE_SHIFT));
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> decl, fn;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"both complete", decl, fn, true},
+      {"declaration without its end", {decl.begin(), decl.end() - 1}, fn, false},
+      {"function without its end", decl, {fn.begin(), fn.end() - 1}, false},
+      {"comment running past the end", decl, longComment, false},
+  };
+  for (const Case& c : cases) {
+    // Exactly the tokens given, on the heap: a read past them is a read past the buffer.
+    std::unique_ptr<uint32_t[]> d(new uint32_t[c.decl.size()]), f(new uint32_t[c.fn.size()]);
+    std::copy(c.decl.begin(), c.decl.end(), d.get());
+    std::copy(c.fn.begin(), c.fn.end(), f.get());
+    uint32_t handle = 7;
+    HRESULT hr = D().CreateVertexShaderSized(d.get(), c.decl.size(), f.get(), c.fn.size(),
+                                             &handle, 0);
+    EXPECT_EQ(hr, c.accepted ? S_OK : D3DERR_INVALIDCALL) << c.what;
+    EXPECT_EQ(handle != 0, c.accepted) << c.what;
+    if (handle) {
+      EXPECT_EQ(D().DeleteVertexShader(handle), S_OK);
+    }
+  }
+}
+
+// A plain draw that would read vertices past its stream's end is refused and
+// draws nothing, with the fixed function and with a vertex program.
+TEST_F(GlDeviceTest, DrawPrimitiveRefusesVerticesPastTheStream) {
+  std::vector<uint32_t> fn;
+  const char text[] = "vs.1.1\nmov oPos, v0\nmov oD0, c0\n";
+  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
+  const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
+                           gfx::VSD::End()};
+  uint32_t program = 0;
+  ASSERT_EQ(D().CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &program, 0), S_OK);
+  const float red[4] = {1, 0, 0, 1};
+  D().SetVertexShaderConstant(0, red, 1);
+  D().SetRenderState(RenderState::ZENABLE, 0);
+  D().SetRenderState(RenderState::CULLMODE, gfx::CULL::NONE);
+  D().SetRenderState(RenderState::LIGHTING, 0);
+  // Four vertices covering the target: pre-transformed ones (TVertex, 28 bytes)
+  // and clip-space ones (16 bytes) in buffers of exactly four.
+  const std::vector<TVertex> screen = {{0, 0, 0.5f, 1, 0xFF0000, 0, 0},
+                                       {64, 0, 0.5f, 1, 0xFF0000, 0, 0},
+                                       {0, 64, 0.5f, 1, 0xFF0000, 0, 0},
+                                       {64, 64, 0.5f, 1, 0xFF0000, 0, 0}};
+  const float clip[16] = {-1, 1, 0.5f, 1, 1, 1, 0.5f, 1, -1, -1, 0.5f, 1, 1, -1, 0.5f, 1};
+  struct Layout {
+    const char* what;
+    uint32_t shader, stride;
+    const void* bytes;
+  };
+  const Layout layouts[] = {{"fixed function", kTVertexFvf, sizeof(TVertex), screen.data()},
+                            {"vertex program", program, 16, clip}};
+  struct Draw {
+    uint32_t start, primitives;
+    bool fits;
+  };
+  for (const Layout& l : layouts) {
+    gfx::VertexBuffer* vb = nullptr;
+    ASSERT_EQ(D().CreateVertexBuffer(4 * l.stride, 0, 0, gfx::Pool::MANAGED, &vb), S_OK);
+    uint8_t* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+    std::memcpy(p, l.bytes, 4 * l.stride);
+    vb->Unlock();
+    D().SetVertexShader(l.shader);
+    D().SetStreamSource(0, vb, l.stride);
+    for (const Draw& d : {Draw{0, 2, true}, Draw{1, 2, false}, Draw{0, 3, false},
+                          Draw{0xFFFFFFF0u, 2, false}}) {
+      ClearTo(0x000000);
+      HRESULT hr = D().DrawPrimitive(gfx::PrimitiveType::TRIANGLESTRIP, d.start, d.primitives);
+      EXPECT_EQ(hr, d.fits ? S_OK : D3DERR_INVALIDCALL) << l.what << " from " << d.start;
+      Read();
+      EXPECT_TRUE(Near(At(32, 32), d.fits ? Rgb{255, 0, 0} : Rgb{0, 0, 0}, 1))
+          << l.what << " from " << d.start;
+    }
+    D().SetStreamSource(0, nullptr, 0);
+    vb->Release();
+  }
+  D().DeleteVertexShader(program);
+}
+
+// Resources keep no CPU copy once uploaded; a later lock still hands back
+// what they hold, and a partial rewrite keeps the rest.
+TEST_F(GlDeviceTest, LockAfterUploadReturnsTheContents) {
+  gfx::VertexBuffer* vb = nullptr;
+  ASSERT_EQ(D().CreateVertexBuffer(64, 0, 0, gfx::Pool::MANAGED, &vb), S_OK);
+  uint8_t* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+  for (int i = 0; i < 64; ++i) p[i] = uint8_t(i * 3);
+  ASSERT_EQ(vb->Unlock(), S_OK);
+  ASSERT_EQ(vb->Lock(16, 8, &p, 0), S_OK);
+  std::memset(p, 0xEE, 8);
+  ASSERT_EQ(vb->Unlock(), S_OK);
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(p[i], i >= 16 && i < 24 ? 0xEE : uint8_t(i * 3)) << i;
+  vb->Unlock();
+  vb->Release();
+
+  for (gfx::Format f : {gfx::Format::A8R8G8B8, gfx::Format::R5G6B5}) {
+    gfx::Texture* t = nullptr;
+    ASSERT_EQ(D().CreateTexture(8, 4, 2, 0, f, gfx::Pool::MANAGED, &t), S_OK);
+    const uint32_t bpp = gfx::BytesPerPixel(f);
+    for (uint32_t level = 0; level < 2; ++level) {
+      gfx::LockedRect r;
+      ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), S_OK);
+      auto* b = static_cast<uint8_t*>(r.pBits);
+      for (uint32_t i = 0; i < (8u >> level) * (4u >> level) * bpp; ++i) b[i] = uint8_t(i * 7 + level);
+      ASSERT_EQ(t->UnlockRect(level), S_OK);
+    }
+    for (uint32_t level = 0; level < 2; ++level) {
+      gfx::LockedRect r;
+      ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), S_OK);
+      auto* b = static_cast<uint8_t*>(r.pBits);
+      for (uint32_t i = 0; i < (8u >> level) * (4u >> level) * bpp; ++i)
+        ASSERT_EQ(b[i], uint8_t(i * 7 + level)) << "format " << int(f) << " level " << level;
+      t->UnlockRect(level);
+    }
+    EXPECT_EQ(t->UnlockRect(0), D3DERR_INVALIDCALL);  // not locked
+    t->Release();
+  }
 }
 
 }  // namespace

@@ -21,3 +21,24 @@ target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
 # The program's own test is added after this file runs: defer its property.
 cmake_language(EVAL CODE
   "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
+
+# The system around the saver in the run-mode tests (preview frame, message
+# box reader); a console program of its own.
+add_executable(marevia_saver_host "${CMAKE_CURRENT_LIST_DIR}/host/saver_host.cpp")
+set_target_properties(marevia_saver_host PROPERTIES OUTPUT_NAME "saver-host")
+add_dependencies(${target} marevia_saver_host)
+
+# The run modes as the system starts them, under Wine on the test display.
+string(REPLACE "/" "\\" scr_dos_arg "Z:${scr_unix}")
+set(saver_host "${CMAKE_CURRENT_BINARY_DIR}/saver-host.exe")
+add_test(NAME win32_scr_fullscreen
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_fullscreen.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
+add_test(NAME win32_scr_preview
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_preview.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${saver_host}" "${scr_dos_arg}")
+add_test(NAME win32_scr_no_direct3d
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_no_direct3d.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}" "${saver_host}" "${CMAKE_CURRENT_BINARY_DIR}")
+set_tests_properties(win32_scr_fullscreen win32_scr_preview win32_scr_no_direct3d PROPERTIES
+  TIMEOUT 400 RESOURCE_LOCK marevia_test_window)

@@ -14,7 +14,7 @@
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/snapshot_options.h"
-#include "platform/win32/test_saver.h"
+#include "platform/win32/saver_window_class.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ class D3D8DeviceTest : public ::testing::Test {
   static constexpr uint32_t kWidth = 600, kHeight = 400;
 
   void SetUp() override {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    win32::RegisterSaverClass(instance, DefWindowProcA);
-    window_ = CreateWindowExA(0, win32::kSaverWindowClass, "device test", WS_POPUP, 0, 0,
-                              kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    window_ = CreateWindowExA(0, "STATIC", "device test", WS_POPUP, 0, 0, kWidth, kHeight,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
     d3d_.reset(win32::Direct3D8::Create());
     ASSERT_NE(d3d_, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
@@ -302,9 +300,9 @@ TEST(ScrTestMode, StopsAfterTheTestFrameCount) {
   }
 }
 
-TEST(ScrTestMode, OtherModesOpenNoWindow) {
-  // Full screen, configuration and password change are not built yet; they
-  // must at least end without leaving a window behind.
+TEST(ScrTestMode, ConfigurationAndPasswordChangeEndByThemselves) {
+  // No dialog here: the configuration has none yet, the password change
+  // finds no provider under Wine.
   for (const char* arguments : {"", "/c", "/a"}) {
     ScrProcess scr(arguments);
     ASSERT_TRUE(scr.Started());
@@ -312,23 +310,13 @@ TEST(ScrTestMode, OtherModesOpenNoWindow) {
   }
 }
 
-// This program carries the saver's resource script too, so the class it
-// registers shows what the saver's does (class data is per process).
-TEST(SaverResources, ClassIconStringAndManifest) {
+// This program carries the saver's resource script too (the class test is
+// with the SaverOs tests).
+TEST(SaverResources, IconStringAndManifest) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  win32::RegisterSaverClass(instance, DefWindowProcA);
-  WNDCLASSA wc = {};
-  ASSERT_TRUE(GetClassInfoA(instance, win32::kSaverWindowClass, &wc));
-  EXPECT_EQ(wc.style, UINT(CS_HREDRAW | CS_VREDRAW));
-  EXPECT_EQ(wc.cbClsExtra, 0);
-  EXPECT_EQ(wc.cbWndExtra, 0);
-  EXPECT_NE(wc.hIcon, nullptr) << "icon 101";
-  EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-  EXPECT_EQ(HGDIOBJ(wc.hbrBackground), GetStockObject(BLACK_BRUSH));
-  EXPECT_EQ(wc.lpszMenuName, nullptr);
-
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(win32::kIconId));
   ICONINFO info = {};
-  ASSERT_TRUE(GetIconInfo(wc.hIcon, &info));
+  ASSERT_TRUE(GetIconInfo(icon, &info));
   BITMAP bm = {};
   GetObjectA(info.hbmColor, sizeof(bm), &bm);
   EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));

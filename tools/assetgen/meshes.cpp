@@ -28,6 +28,12 @@ constexpr Flat kFlats[] = {
     {-22.0f, -7.0f, 12.0f, 15.0f, -8.7f}, // wreck
 };
 
+// How much of the flat at (x, z): 1 inside, easing to 0 outside.
+double FlatWeight(const Flat& f, double x, double z) {
+  double dx = (x - f.x) / f.rx, dz = (z - f.z) / f.rz;
+  return 1.0 - Smooth(0.7, 1.6, std::sqrt(dx * dx + dz * dz));
+}
+
 }  // namespace
 
 float SeabedField(float xf, float zf) {
@@ -41,11 +47,7 @@ float SeabedField(float xf, float zf) {
   double r = std::sqrt(x * x + (z - 10) * (z - 10));
   y += 2.1 * Smooth(45, 100, r) * (0.6 + 0.4 * std::sin(0.05 * x + 0.03 * z));
   y -= 2.2 * std::exp(-((x + 55) * (x + 55) + (z + 40) * (z + 40)) / 500.0);
-  for (const Flat& f : kFlats) {
-    double dx = (x - f.x) / f.rx, dz = (z - f.z) / f.rz;
-    double w = 1.0 - Smooth(0.7, 1.6, std::sqrt(dx * dx + dz * dz));
-    y = Mix(y, f.y, w);
-  }
+  for (const Flat& f : kFlats) y = Mix(y, f.y, FlatWeight(f, x, z));
   return float(y);
 }
 
@@ -111,6 +113,11 @@ SeabedData BuildSeabed() {
   for (const Vertex& v : b.v) lo = std::min(lo, v.p.y), hi = std::max(hi, v.p.y);
   for (Vertex& v : b.v) v.p.y = -10.55f + (v.p.y - lo) * ((-5.98f + 10.55f) / (hi - lo));
   for (Vertex& v : b.v) v.p.y = std::clamp(v.p.y, -10.55f, -5.98f);
+  // The stretch moved the flats: level them again at the heights the props
+  // stand at.
+  for (Vertex& v : b.v)
+    for (const Flat& f : kFlats)
+      v.p.y = float(Mix(double(v.p.y), double(f.y), FlatWeight(f, v.p.x, v.p.z)));
   OrientOutward(b.v, b.idx, 0, {0, -1000, 0});
   ComputeNormals(b.v, b.idx);
   d.mesh.frames.push_back(std::move(b.v));

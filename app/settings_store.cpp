@@ -1,0 +1,155 @@
+#include "app/settings_store.h"
+
+#include <cstring>
+
+namespace app {
+
+namespace {
+
+constexpr char kSoundValue[] = "Dorodur Sound";
+constexpr char kBalanceValue[] = "Sound Balance";
+constexpr char kMuteValue[] = "Mute";
+
+constexpr uint32_t kFullVolume = 101;
+constexpr uint32_t kCentreBalance = 51;
+
+void CopyBounded(char* dst, size_t capacity, const char* src) {
+  size_t n = src ? strnlen(src, capacity - 1) : 0;
+  std::memcpy(dst, src ? src : "", n);
+  std::memset(dst + n, 0, capacity - n);
+}
+
+SettingEntry& Row(SettingsTable& table, int index, SettingKind kind, int32_t control,
+                  const char* valueName) {
+  SettingEntry& row = table.rows[index];
+  row.kind = static_cast<int32_t>(kind);
+  row.control = control;
+  CopyBounded(row.valueName, sizeof row.valueName, valueName);
+  return row;
+}
+
+// The registry's own rule: the value lands in the field when it fits, a
+// smaller value overwrites only its own bytes, a larger one or an absent one
+// leaves the field alone.
+void ReadNumber(os::RegistryKey& key, const char* name, int32_t* field) {
+  uint32_t size = sizeof *field;
+  key.QueryValue(name, nullptr, reinterpret_cast<uint8_t*>(field), &size);
+}
+
+// A text of at most 255 characters: what comes back is terminated where the
+// value ends; a value that fills all 256 bytes without a terminator does not
+// fit and leaves the text as it was.
+void ReadText(os::RegistryKey& key, const char* name, char (&field)[256]) {
+  char buffer[256];
+  std::memcpy(buffer, field, sizeof buffer);
+  uint32_t size = sizeof buffer;
+  if (key.QueryValue(name, nullptr, reinterpret_cast<uint8_t*>(buffer), &size) != os::REG_OK) return;
+  if (size > sizeof buffer) return;
+  if (size < sizeof buffer) {
+    buffer[size] = '\0';
+  } else if (std::memchr(buffer, '\0', sizeof buffer) == nullptr) {
+    return;
+  }
+  std::memcpy(field, buffer, sizeof buffer);
+}
+
+void LoadRow(os::RegistryKey& key, SettingEntry& row) {
+  switch (static_cast<SettingKind>(row.kind)) {
+    case SettingKind::Checkbox: {
+      int32_t value = row.number;
+      uint32_t size = sizeof value;
+      if (key.QueryValue(row.valueName, nullptr, reinterpret_cast<uint8_t*>(&value), &size) == os::REG_OK)
+        row.number = value != 0 ? 1 : 0;
+      break;
+    }
+    case SettingKind::Text:
+    case SettingKind::ReadOnlyText:
+    case SettingKind::StoredText:
+      ReadText(key, row.valueName, row.text);
+      break;
+    case SettingKind::Trackbar:
+      ReadNumber(key, row.valueName, &row.number);
+      break;
+  }
+}
+
+void WriteNumber(os::RegistryKey& key, const char* name, int32_t number) {
+  uint32_t value = static_cast<uint32_t>(number);
+  key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+}
+
+void SaveRow(os::RegistryKey& key, const SettingEntry& row) {
+  switch (static_cast<SettingKind>(row.kind)) {
+    case SettingKind::Checkbox:
+      WriteNumber(key, row.valueName, row.number != 0 ? 1 : 0);
+      break;
+    case SettingKind::Text:
+    case SettingKind::StoredText: {
+      char text[256];
+      CopyBounded(text, sizeof text, row.text);
+      key.SetValue(row.valueName, os::RegType::SZ, reinterpret_cast<const uint8_t*>(text),
+                   static_cast<uint32_t>(std::strlen(text) + 1));
+      break;
+    }
+    case SettingKind::ReadOnlyText:
+      break;
+    case SettingKind::Trackbar:
+      WriteNumber(key, row.valueName, row.number);
+      break;
+  }
+}
+
+// A stored DWORD is unsigned: a "negative" level is out of range too.
+bool OutOfLevelRange(int32_t value) {
+  uint32_t v = static_cast<uint32_t>(value);
+  return v == 0 || v > kFullVolume;
+}
+
+}  // namespace
+
+void InitNumberSetting(SettingsTable& table, int index, int32_t number, int32_t control,
+                       const char* valueName, SettingKind kind) {
+  SettingEntry& row = Row(table, index, kind, control, valueName);
+  row.number = number;
+  std::memset(row.text, 0, sizeof row.text);
+}
+
+void InitTextSetting(SettingsTable& table, int index, const char* text, int32_t control,
+                     const char* valueName, SettingKind kind) {
+  SettingEntry& row = Row(table, index, kind, control, valueName);
+  row.number = 0;
+  CopyBounded(row.text, sizeof row.text, text);
+}
+
+void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTable& table,
+                  SoundSettings& sound, ScreenSettingsIO* screens) {
+  std::unique_ptr<os::RegistryKey> key;
+  if (registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key) == os::REG_OK && key) {
+    for (SettingEntry& row : table.rows) LoadRow(*key, row);
+    ReadNumber(*key, kBalanceValue, &sound.balance);
+    ReadNumber(*key, kSoundValue, &sound.volume);
+    ReadNumber(*key, kMuteValue, &sound.mute);
+  }
+  // Checked even without a key: the volume's default (0) only becomes full
+  // volume here, and level -1 is no volume the player can set.
+  if (OutOfLevelRange(sound.volume)) sound.volume = kFullVolume;
+  if (OutOfLevelRange(sound.balance)) sound.balance = kCentreBalance;
+
+  if (key && screens) screens->LoadScreenSettings(*key);
+}
+
+void SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
+                  const SoundSettings& sound, ScreenSettingsIO* screens) {
+  std::unique_ptr<os::RegistryKey> key;
+  if (registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key) != os::REG_OK || !key) return;
+
+  for (const SettingEntry& row : table.rows) SaveRow(*key, row);
+
+  WriteNumber(*key, kSoundValue, sound.volume);
+  WriteNumber(*key, kBalanceValue, sound.balance);
+  WriteNumber(*key, kMuteValue, sound.mute);
+
+  if (screens) screens->SaveScreenSettings(*key);
+}
+
+}  // namespace app

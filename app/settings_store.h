@@ -1,0 +1,63 @@
+// The application's settings: the three rows of the settings table and the
+// three sound values, loaded from and saved to the registry-style store in a
+// fixed order, with the shell's screen settings read and written in between.
+#pragma once
+#include <cstdint>
+
+#include "os/registry.h"
+
+namespace app {
+
+// The saver's key under HKEY_CURRENT_USER.
+constexpr char kRegistryPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
+
+enum class SettingKind : int32_t { Checkbox = 0, Text = 1, ReadOnlyText = 2, StoredText = 3, Trackbar = 4 };
+
+struct SettingEntry {
+  int32_t kind;         // SettingKind
+  int32_t number;       // Trackbar value; 0 or 1 for Checkbox
+  char text[256];       // zero-terminated
+  int32_t control;      // dialog control bound to the row, 0 for none
+  char valueName[400];  // registry value name, zero-terminated
+};
+
+struct SettingsTable {
+  SettingEntry rows[3];
+};
+
+// Row indices of the saver's table.
+constexpr int kCausticLightingRow = 0;
+constexpr int kDorodurSpeedRow = 1;
+constexpr int kUrlRow = 2;
+
+void InitNumberSetting(SettingsTable& table, int index, int32_t number, int32_t control,
+                       const char* valueName, SettingKind kind);
+void InitTextSetting(SettingsTable& table, int index, const char* text, int32_t control,
+                     const char* valueName, SettingKind kind);
+
+// Held by the shell object; the constructor's values are the defaults the
+// load checks start from (volume 0 becomes full volume 101).
+struct SoundSettings {
+  int32_t volume = 0;    // "Dorodur Sound", 1..101: volume level + 1
+  int32_t balance = 50;  // "Sound Balance", 1..101: pan level + 1, 51 the centre
+  int32_t mute = 0;      // "Mute", as stored: 0 plays
+};
+
+// The shell's screen settings, called inside Load/Save at their place.
+class ScreenSettingsIO {
+ public:
+  virtual ~ScreenSettingsIO() = default;
+  virtual void LoadScreenSettings(os::RegistryKey& appKey) = 0;
+  virtual void SaveScreenSettings(os::RegistryKey& appKey) = 0;
+};
+
+// Reads everything under HKEY_CURRENT_USER\registryPath, creating the key. A
+// value that is absent, or does not fit its field, leaves the field as it was.
+void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTable& table,
+                  SoundSettings& sound, ScreenSettingsIO* screens);
+// Writes everything; the key is open for the whole save, so a store that
+// commits when its last key closes writes one consistent set.
+void SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
+                  const SoundSettings& sound, ScreenSettingsIO* screens);
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// CVivevScreensaver: the application on the shell. One underwater scene per
+// screen unit, built when the unit's device is ready and drawn every frame
+// at the speed-scaled time; devices need vertex shader 1.0 unless they
+// process vertices in software.
+#pragma once
+#include <cstdint>
+
+#include "app/scene_units.h"
+#include "app/settings_store.h"
+#include "shell/d3d_screensaver.h"
+
+namespace app {
+
+constexpr uint32_t kSurfAssetId = 145;
+
+class CVivevScreensaver : public shell::CD3DScreensaver {
+ public:
+  explicit CVivevScreensaver(const shell::Platform& platform);
+  ~CVivevScreensaver() override;
+
+  void ShowConfiguration() override;
+  void LoadSettings() override;
+  void OnUnitSelected(uint32_t unitIndex) override;
+  HRESULT CheckDeviceCaps(const gfx::Caps& caps, uint32_t behaviour,
+                          gfx::Format backBufferFormat) override;
+  HRESULT OnDeviceReset() override;
+  HRESULT DrawFrame() override;
+  HRESULT OnDeviceLost() override;
+  HRESULT OnDeviceDestroyed() override;
+
+  // Writes every setting (the configuration dialog's OK).
+  void SaveSettings();
+
+  SettingsTable& Settings() { return settingsTable_; }
+  SoundSettings& Sound() { return soundSettings; }
+  AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
+  SceneUnits& Scenes() { return scenes_; }
+  int32_t Brightness() const { return settingsTable_.rows[0].number; }
+  int32_t DorodurSpeed() const { return settingsTable_.rows[1].number; }
+  // The half of the panorama the current unit shows.
+  scene::ViewKind CurrentViewKind() const;
+
+ private:
+  SceneUnits scenes_;  // destroyed before the shell part
+  SettingsTable settingsTable_{};
+};
+
+// The one application object (the dialog procedures reach it here).
+CVivevScreensaver* TheApplication();
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The diagnostics log: a small HTML page that gets its head when the program
+// starts and its tail when the program ends, so every run leaves a valid,
+// empty page. Diagnostic lines would go between the two.
+#pragma once
+#include <fstream>
+
+namespace diag {
+
+class Singleton_FileHTML : public std::fstream {
+ public:
+  // Opens path emptied (or creates it) and writes the head; a file that
+  // cannot be opened leaves the stream failed, and the program runs on.
+  explicit Singleton_FileHTML(const char* path);
+  ~Singleton_FileHTML() override;  // writes the tail and closes
+};
+
+// The program's one log, constructed before main and finished at exit; it
+// exists in the programs that link it (not in the tests).
+extern Singleton_FileHTML HtmlLog;
+
+}  // namespace diag

@@ -1,0 +1,17 @@
+// The log on Windows: the fixed path in the root of drive C. The C run-time's
+// fopen, under the stream, shares the file for reading and writing with
+// other processes (deny none), so several instances can hold it open.
+#include "diag/log_file.h"
+
+namespace diag {
+
+std::string DefaultLogPath() { return "C:\\marevia_log.html"; }
+
+bool OpenLogFile(const char* path, LogFile* out) {
+  out->streamName = path;
+  return true;
+}
+
+void ReleaseLogFile(LogFile&) {}
+
+}  // namespace diag

@@ -1,0 +1,88 @@
+# Install rules and packages. Linux: the xscreensaver hack where the daemon
+# looks for hacks, its settings description, a man page and the licence, as
+# `cmake --install` and as a .deb. Windows: "Marevia 3D.scr" with a
+# read-me in a zip. Both from `cpack` (or the `package` target).
+set(MAREVIA_VERSION "1.0.0")
+set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
+set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
+file(MAKE_DIRECTORY "${pkg_out}")
+
+set(CPACK_PACKAGE_NAME "marevia")
+set(CPACK_PACKAGE_VERSION "${MAREVIA_VERSION}")
+set(CPACK_PACKAGE_VENDOR "the Marevia 3D authors")
+set(CPACK_PACKAGE_CONTACT "Marevia 3D authors <authors@marevia.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "underwater 3D screensaver")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# Release packages carry no debug information (the build is RelWithDebInfo).
+set(CPACK_STRIP_FILES ON)
+
+if(MAREVIA_PORTABLE_ONLY)
+  # Nothing to install without the back-ends.
+elseif(WIN32)
+  # Windows users open these with Notepad: CRLF line ends, and a UTF-8 mark so
+  # that every Notepad shows the Italian accents.
+  function(marevia_windows_text in out)
+    file(READ "${in}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    string(ASCII 239 187 191 bom)
+    file(WRITE "${out}" "${bom}${text}")
+  endfunction()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${pkg_src}/windows/LEGGIMI-README.txt" "${PROJECT_SOURCE_DIR}/LICENSE")
+  marevia_windows_text("${pkg_src}/windows/LEGGIMI-README.txt" "${pkg_out}/LEGGIMI-README.txt")
+  marevia_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" "${pkg_out}/LICENSE.txt")
+
+  install(TARGETS marevia_scr RUNTIME DESTINATION .)
+  install(FILES "${pkg_out}/LEGGIMI-README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
+
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_PACKAGE_FILE_NAME "Marevia-3D-${MAREVIA_VERSION}-windows-x64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  include(GNUInstallDirs)
+  # Debian's xscreensaver runs hacks from here and reads their descriptions
+  # from the config folder; a link on the PATH lets the user (and a daemon
+  # with another hack folder) start it by name.
+  set(MAREVIA_HACKDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver")
+  set(MAREVIA_CONFIGDIR "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
+  install(TARGETS marevia RUNTIME DESTINATION "${MAREVIA_HACKDIR}")
+  file(RELATIVE_PATH hack_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${MAREVIA_HACKDIR}/marevia")
+  file(CREATE_LINK "${hack_from_bin}" "${pkg_out}/marevia" SYMBOLIC)
+  install(FILES "${pkg_out}/marevia" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
+
+  # Man page and changelog are shipped compressed, without a time stamp (reproducible).
+  add_custom_command(OUTPUT "${pkg_out}/marevia.6.gz"
+    COMMAND sh -c "gzip -9n < '${pkg_src}/marevia.6' > '${pkg_out}/marevia.6.gz'"
+    DEPENDS "${pkg_src}/marevia.6" VERBATIM)
+  add_custom_command(OUTPUT "${pkg_out}/changelog.gz"
+    COMMAND sh -c "gzip -9n < '${pkg_src}/changelog' > '${pkg_out}/changelog.gz'"
+    DEPENDS "${pkg_src}/changelog" VERBATIM)
+  add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz" "${pkg_out}/changelog.gz")
+  install(FILES "${pkg_out}/marevia.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+  install(FILES "${pkg_out}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+          RENAME copyright)
+
+  set(CPACK_GENERATOR "DEB")
+  set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+  set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+  # Depends: the shared libraries the program links, found by dpkg-shlibdeps,
+  # and libGL.so.1, which SDL opens at run time for the OpenGL context (it
+  # brings the Mesa driver).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Marevia 3D draws a sandy seabed with rocks, a wreck and a chest, swaying
+sea grass, fish circling the viewer, two sharks on long loops, shafts of
+sunlight, a rippling water surface and caustic light on the sand, with the
+sound of the surf. It is an xscreensaver hack and also runs on its own in a
+test window or full screen. It needs OpenGL 3.3.")
+endif()
+
+include(CPack)
+
+include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")

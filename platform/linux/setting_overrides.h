@@ -1,0 +1,47 @@
+// The hack's setting options: --speed N (1..9), --brightness N (1..9),
+// --volume N (0..100), --balance N (0..100, 50 the centre), --mute and
+// --sound, also with one dash and as --name=N. They hold for one run: the
+// registry wrapper below shows them in place of the stored values and never
+// writes them. Pairs with os/registry.h.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "os/registry.h"
+
+namespace linuxos {
+
+// The values as the store holds them: volume and balance are level + 1.
+struct SettingOverrides {
+  std::optional<uint32_t> speed;       // "Dorodur Speed"
+  std::optional<uint32_t> brightness;  // "Caustic Lighting"
+  std::optional<uint32_t> volume;      // "Dorodur Sound"
+  std::optional<uint32_t> balance;     // "Sound Balance"
+  std::optional<uint32_t> mute;        // "Mute"
+  bool Empty() const { return !speed && !brightness && !volume && !balance && !mute; }
+};
+
+// Takes the options above out of argv (argc shrinks, argv[argc] becomes
+// null), leaving every other argument in its order; scanning stops at "--".
+// A bad or missing value: false, and error says which and why; argv is
+// then left as it was.
+bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::string* error);
+
+// The store with the overrides laid over the saver's key: reads of an
+// overridden value give the override, writes of one are dropped (and
+// reported done), everything else goes to the store underneath.
+class OverrideRegistry : public os::Registry {
+ public:
+  OverrideRegistry(os::Registry& inner, const SettingOverrides& overrides);
+  long CreateKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) override;
+  long OpenKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) override;
+
+ private:
+  long Wrap(os::RegRoot root, const char* path, long result, std::unique_ptr<os::RegistryKey>* out);
+
+  os::Registry& inner_;
+  SettingOverrides overrides_;
+};
+
+}  // namespace linuxos

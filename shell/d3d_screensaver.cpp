@@ -1,0 +1,157 @@
+// The shell's life: construction, the twelve start steps, the run of the
+// mode, the orderly end, and the failure texts.
+#include "shell/d3d_screensaver.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+CD3DScreensaver* g_saver = nullptr;
+
+// Direct3D 8's SDK version, the one the saver was built against.
+constexpr uint32_t kD3DSdkVersion = 220;
+
+}  // namespace
+
+CD3DScreensaver* TheSaver() { return g_saver; }
+
+CD3DScreensaver::CD3DScreensaver(const Platform& platform)
+    : os(*platform.os),
+      registry(platform.registry),
+      instanceHandle(platform.instance),
+      soundPlayer(platform.sound) {
+  g_saver = this;
+  soundSettings.volume = 0;
+  soundSettings.balance = 50;
+}
+
+CD3DScreensaver::~CD3DScreensaver() {
+  // Normally Execute and EndSaver have released all of this already.
+  for (uint32_t i = 0; i < unitCount; ++i) gfx::SafeRelease(units[i].device);
+  unitCount = 0;
+  for (AdapterRecord*& a : adapters) {
+    delete a;
+    a = nullptr;
+  }
+  gfx::SafeRelease(direct3D);
+  if (g_saver == this) g_saver = nullptr;
+}
+
+void CD3DScreensaver::SetErrorMode(HRESULT code) {
+  errorMode = true;
+  errorCode = code;
+}
+
+HRESULT CD3DScreensaver::Startup() {
+  os.LowerThreadPriority();
+  intptr_t parent = 0;
+  mode = ParseArguments(os.GetCommandLine(), &parent);
+  parentWindow = gfx::WindowHandle(parent);
+
+  DiscoverMonitors();
+
+  if (mode == SaverMode::Preview || mode == SaverMode::Full || mode == SaverMode::Test) {
+    HRESULT hr = CreateSaverWindows();
+    if (FAILED(hr)) SetErrorMode(hr);
+  }
+  if (mode == SaverMode::Preview && mainWindow) RunPreviewStartPause();
+
+  direct3D = os.Direct3DCreate8(kD3DSdkVersion);
+  if (!direct3D) {
+    SetErrorMode(SAVERERR_NO_DIRECT3D);
+    return S_OK;
+  }
+  HRESULT hr = AddSoftwareDevice();
+  if (FAILED(hr)) {
+    SetErrorMode(hr);
+    return S_OK;
+  }
+  hr = EnumerateAdapters();
+  if (FAILED(hr)) {
+    SetErrorMode(hr);
+    return S_OK;
+  }
+  bool usable = false;
+  for (uint32_t i = 0; i < adapterCount; ++i)
+    if (adapters[i] && (adapters[i]->hasCompatibleHal || adapters[i]->hasCompatibleSoftware))
+      usable = true;
+  if (!usable) {
+    SetErrorMode(SAVERERR_NO_COMPATIBLE_DEVICE);
+    return S_OK;
+  }
+
+  LoadSettings();
+
+  if ((mode == SaverMode::Test || mode == SaverMode::Full) && soundSettings.mute == 0)
+    soundPlayer.Init(mainWindow, soundSettings.volume - 1, soundSettings.balance - 1);
+  return S_OK;
+}
+
+int CD3DScreensaver::Execute() {
+  switch (mode) {
+    case SaverMode::Config:
+      if (errorMode)
+        ShowErrorBox(errorCode);
+      else
+        ShowConfiguration();
+      break;
+    case SaverMode::Preview:
+    case SaverMode::Full:
+    case SaverMode::Test: {
+      HRESULT hr = RunSaverLoop();
+      if (FAILED(hr)) ShowErrorBox(hr);
+      break;
+    }
+    case SaverMode::PasswordChange: ChangeSaverPassword(); break;
+  }
+  for (AdapterRecord*& a : adapters) {
+    delete a;
+    a = nullptr;
+  }
+  adapterCount = 0;
+  gfx::SafeRelease(direct3D);
+  return 0;
+}
+
+void CD3DScreensaver::EndSaver() {
+  if (mode == SaverMode::Full) os.SetScreenSaverRunning(false);
+  StopRendering();
+  ReleaseScene();
+  if (passwordLibraryLoaded) {
+    os.FreePasswordVerifier();
+    passwordLibraryLoaded = false;
+  }
+  os.PostQuitMessage();
+}
+
+bool CD3DScreensaver::LookUpErrorText(HRESULT code, char* buffer, uint32_t capacity) {
+  uint32_t id = 2100;
+  switch (code) {
+    case SAVERERR_NO_DIRECT3D: id = 2101; break;
+    case SAVERERR_INIT_FAILED: id = 2102; break;
+    case SAVERERR_CREATE_DEVICE: id = 2103; break;
+    case SAVERERR_NO_COMPATIBLE_DEVICE: id = 2104; break;
+    case SAVERERR_NO_HARDWARE_DEVICE: id = 2105; break;
+    case SAVERERR_HAL_NOT_COMPATIBLE: id = 2106; break;
+    case SAVERERR_NO_HAL_THIS_MODE: id = 2107; break;
+    case SAVERERR_MEDIA_NOT_FOUND: id = 2108; break;
+    case SAVERERR_RESET_FAILED: id = 2109; break;
+    case E_OUTOFMEMORY: id = 2110; break;
+    case D3DERR_OUTOFVIDEOMEMORY: id = 2111; break;
+    case SAVERERR_NO_PREVIEW: id = 2112; break;
+    default: break;
+  }
+  if (buffer && capacity > 0) std::snprintf(buffer, capacity, "%s", os.LoadString(id).c_str());
+  return id != 2100;
+}
+
+HRESULT CD3DScreensaver::ShowErrorBox(HRESULT code) {
+  char text[512];
+  LookUpErrorText(code, text, sizeof text);
+  os.ShowErrorMessage(mainWindow, text, windowTitle);
+  return code;
+}
+
+}  // namespace shell

@@ -1,0 +1,204 @@
+// CD3DScreensaver: the screensaver shell. It owns the run of the process:
+// the command line and run modes, monitors, windows and input, the Direct3D
+// adapters with their devices and modes, the frame loop and its clock, the
+// per-monitor screen settings, the password check and the error box. The
+// application derives from it and fills the 21 virtual operations; the shell
+// reaches the platform only through the seams of shell::Platform.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/ambient_sound_player.h"
+#include "app/settings_store.h"
+#include "core/hresult.h"
+#include "gfx/graphics.h"
+#include "os/registry.h"
+#include "os/saver_os.h"
+#include "shell/command_line.h"
+#include "shell/frame_loop.h"
+#include "shell/platform.h"
+#include "shell/saver_errors.h"
+#include "shell/saver_records.h"
+
+namespace shell {
+
+// Choice of a windowed back-buffer format (TryWindowedFormat).
+struct WindowedChoice {
+  gfx::Format adapterFormat = gfx::Format::UNKNOWN;
+  gfx::Format backBufferFormat = gfx::Format::UNKNOWN;
+  uint32_t behaviour = 0;
+  gfx::Format depthFormat = gfx::Format::UNKNOWN;
+};
+
+class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO {
+ public:
+  explicit CD3DScreensaver(const Platform& platform);
+  ~CD3DScreensaver() override;
+  CD3DScreensaver(const CD3DScreensaver&) = delete;
+  CD3DScreensaver& operator=(const CD3DScreensaver&) = delete;
+
+  // The virtual operations, in the order of their slots.
+  virtual HRESULT Startup();
+  virtual int Execute();
+  virtual void ShowConfiguration() {}
+  virtual void LoadSettings() {}
+  virtual void PaintWindow(gfx::WindowHandle window, os::PaintContext& dc);
+  intptr_t HandleMessage(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override;
+  virtual void ComposeDeviceStatus();
+  virtual void ComposeFrameStatus();
+  virtual bool LookUpErrorText(HRESULT code, char* buffer, uint32_t capacity);
+  virtual void OnUnitSelected(uint32_t unitIndex) {}
+  virtual HRESULT AddSoftwareDevice() { return S_OK; }
+  virtual HRESULT CheckDeviceCaps(const gfx::Caps& caps, uint32_t behaviour,
+                                  gfx::Format backBufferFormat) {
+    return S_OK;
+  }
+  virtual HRESULT CheckDeviceMode(gfx::Device* device) { return S_OK; }
+  virtual HRESULT PrepareScene() { return S_OK; }
+  virtual HRESULT OnDeviceCreated() { return S_OK; }
+  virtual HRESULT OnDeviceReset() { return S_OK; }
+  virtual HRESULT AdvanceFrame() { return S_OK; }
+  virtual HRESULT DrawFrame() { return S_OK; }
+  virtual HRESULT OnDeviceLost() { return S_OK; }
+  virtual HRESULT OnDeviceDestroyed() { return S_OK; }
+  virtual HRESULT ReleaseScene() { return S_OK; }
+
+  // Releases every unit and Direct3D and posts the quit message.
+  void EndSaver();
+  // MessageBox with the text of code, owned by the main window (if any); returns code.
+  HRESULT ShowErrorBox(HRESULT code);
+
+  // Screen settings under the application key ("AllScreensSame", "Screen %d").
+  void LoadScreenSettings(os::RegistryKey& appKey) override;
+  void SaveScreenSettings(os::RegistryKey& appKey) override;
+
+  // The Sleep of the frame loop in milliseconds (the Linux hack's -delay sets it).
+  uint32_t frameSleepMs = 10;
+  // Test runs (MAREVIA_TEST_FRAMES): end, as if the window were closed,
+  // after this many presented frames; 0 never.
+  uint32_t endAfterFrames = 0;
+  // Called after every frame that presented at least one unit, with their count.
+  std::function<void(uint32_t presentedFrames)> onFramePresented;
+
+  // Read access for the dialogs and tests.
+  SaverMode Mode() const { return mode; }
+  bool ErrorMode() const { return errorMode; }
+  HRESULT ErrorCode() const { return errorCode; }
+  uint32_t MonitorCount() const { return monitorCount; }
+  const MonitorRecord& Monitor(uint32_t i) const { return monitors[i]; }
+  uint32_t AdapterCount() const { return adapterCount; }
+  AdapterRecord* Adapter(uint32_t i) const { return i < adapterCount ? adapters[i] : nullptr; }
+  uint32_t UnitCount() const { return unitCount; }
+  const ScreenUnit& Unit(uint32_t i) const { return units[i]; }
+  gfx::WindowHandle MainWindow() const { return mainWindow; }
+  const char* WindowTitle() const { return windowTitle; }
+  int32_t AllScreensSame() const { return allScreensSame; }
+  void SetAllScreensSame(int32_t value) { allScreensSame = value; }
+
+ protected:
+  // Entry and lifecycle.
+  void SetErrorMode(HRESULT code);
+
+  // Monitors.
+  void DiscoverMonitors();
+
+  // Adapters, devices and modes.
+  HRESULT EnumerateAdapters();
+  bool PickDepthFormat(uint32_t adapter, gfx::DeviceType type, gfx::Format target,
+                       gfx::Format* depthFormat);
+  bool StepDownMode(DeviceRecord& device);
+  bool PickBestAdapter(uint32_t* adapterIndex);
+  HRESULT ChooseFullscreenDevice(AdapterRecord& adapter, uint32_t* deviceIndex);
+  void ChooseFullscreenMode(AdapterRecord& adapter, DeviceRecord& device);
+  HRESULT ChooseWindowedDevice(uint32_t adapterIndex, WindowedChoice* choice);
+  HRESULT TryWindowedFormat(uint32_t adapterIndex, WindowedChoice* choice);
+  // Vertex-processing candidates of a device, first accepted by CheckDeviceCaps.
+  bool PickBehaviour(const gfx::Caps& caps, gfx::Format format, uint32_t* behaviour);
+
+  // Devices.
+  HRESULT StartRendering();
+  HRESULT OpenFullscreenUnit(ScreenUnit& unit);
+  HRESULT OpenWindowedUnit(ScreenUnit& unit);
+  void StopRendering();
+  void RememberMode(AdapterRecord& adapter, const ModeRecord& mode);
+  gfx::PresentParameters PresentParametersFor(uint32_t width, uint32_t height, gfx::Format format,
+                                              gfx::WindowHandle window, bool isWindowed,
+                                              gfx::Format depthFormat) const;
+  void ReleaseUnitObjects(ScreenUnit& unit, uint32_t index);
+
+  // Windows and input.
+  HRESULT CreateSaverWindows();
+  void RunPreviewStartPause();
+  void OnMouseMove(intptr_t lParam);
+
+  // Frame loop.
+  HRESULT RunSaverLoop();
+  void RenderAllUnits();
+  void ActivateUnit(uint32_t unitIndex);
+
+  // Password.
+  void PreparePasswordCheck();
+  void Interrupt();
+  void ChangeSaverPassword();
+
+  // Error box.
+  void AnimateErrorBox();
+
+  // The platform.
+  os::SaverOs& os;
+  os::Registry* registry;
+  uintptr_t instanceHandle;
+
+  // Shell state.
+  SaverMode mode = SaverMode::Config;
+  gfx::WindowHandle mainWindow = 0;
+  gfx::WindowHandle parentWindow = 0;
+  bool waitForInputIdle = false;
+  uint32_t mouseMoveCount = 0;
+  int16_t lastMouseX = -1, lastMouseY = -1;
+  bool is9x = false;
+  bool passwordLibraryLoaded = false;  // the verifier of "PASSWORD.CPL" is loaded
+  bool checkingPassword = false;
+  bool windowed = false;
+  bool errorMode = false;
+  HRESULT errorCode = 0;
+  char errorText[4000] = {};
+  MonitorRecord monitors[kMaxMonitors];
+  uint32_t monitorCount = 0;
+  ScreenUnit units[kMaxUnits];
+  uint32_t unitCount = 0;
+  AdapterRecord* adapters[kMaxAdapters] = {};
+  uint32_t adapterCount = 0;
+  gfx::Graphics* direct3D = nullptr;
+  gfx::Device* currentDevice = nullptr;
+  gfx::Rect renderTotal{0, 0, 0, 0}, renderCurDevice{0, 0, 0, 0};
+  gfx::SurfaceDesc backBufferDesc{};
+  char windowTitle[200] = "Screen Saver";
+  char registryPath[2000] = {};
+  bool allowReference = false;
+  bool useDepthBuffer = false;
+  bool multithreaded = false;
+  bool oneScreenOnly = false;
+  uint32_t minDepthBits = 16, minStencilBits = 0;
+  uint32_t fullscreenSwapEffect = gfx::SWAPEFFECT_DISCARD;
+  uint32_t windowedSwapEffect = gfx::SWAPEFFECT_COPY_VSYNC;
+  float appTime = 0, elapsedTime = 0, framesPerSecond = 0;
+  char deviceStatus[900] = {}, frameStatus[400] = {};
+  int32_t allScreensSame = 0;
+
+  // The ambient sound and its three settings.
+  app::AmbientSoundPlayer soundPlayer;
+  app::SoundSettings soundSettings;
+
+  FrameStatistics frameStatistics;
+  uint32_t presentedFrames = 0;
+  uint32_t lastErrorStepTime = 0;  // timeGetTime of the previous error-box step
+  bool errorStepStarted = false;
+};
+
+// The one saver object of the process (window and dialog procedures reach it here).
+CD3DScreensaver* TheSaver();
+
+}  // namespace shell

@@ -1,0 +1,34 @@
+// The display devices of the desktop, one record each (mirroring drivers
+// take no slot), with their rectangles on the virtual desktop.
+#include <cstdio>
+
+#include "shell/d3d_screensaver.h"
+
+namespace shell {
+
+void CD3DScreensaver::DiscoverMonitors() {
+  monitorCount = 0;
+  for (uint32_t index = 0; monitorCount < uint32_t(kMaxMonitors); ++index) {
+    os::DisplayDevice device;
+    if (!os.EnumDisplayDevices(index, &device)) break;
+    if (device.StateFlags & os::DisplayDeviceFlags::MIRRORING_DRIVER) continue;
+    MonitorRecord& m = monitors[monitorCount++];
+    m = MonitorRecord{};
+    device.DeviceString[sizeof device.DeviceString - 1] = 0;
+    std::snprintf(m.adapterName, sizeof m.adapterName, "%s", device.DeviceString);
+    m.adapterIndex = kNoIndex;
+    if (device.StateFlags & os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP) {
+      os::DisplaySettings settings;
+      device.DeviceName[sizeof device.DeviceName - 1] = 0;
+      os.EnumDisplaySettings(device.DeviceName, &settings);
+      const bool primary = device.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE;
+      m.screenRect.left = primary ? 0 : settings.PositionX;
+      m.screenRect.top = primary ? 0 : settings.PositionY;
+      m.screenRect.right = m.screenRect.left + int32_t(settings.PelsWidth);
+      m.screenRect.bottom = m.screenRect.top + int32_t(settings.PelsHeight);
+      m.monitorHandle = os.MonitorFromRect(m.screenRect, os::MonitorFlags::DEFAULTTONULL);
+    }
+  }
+}
+
+}  // namespace shell

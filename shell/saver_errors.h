@@ -1,0 +1,21 @@
+// The shell's own failure codes (facility bits 0x8200xxxx) beside the
+// platform's; every error path ends in the text table of
+// CD3DScreensaver::LookUpErrorText.
+#pragma once
+#include "core/hresult.h"
+
+namespace shell {
+
+constexpr HRESULT SAVERERR_NO_DIRECT3D = HRESULT(0x82000001u);
+constexpr HRESULT SAVERERR_NO_COMPATIBLE_DEVICE = HRESULT(0x82000003u);
+constexpr HRESULT SAVERERR_NO_HARDWARE_DEVICE = HRESULT(0x82000005u);
+constexpr HRESULT SAVERERR_HAL_NOT_COMPATIBLE = HRESULT(0x82000006u);
+constexpr HRESULT SAVERERR_INIT_FAILED = HRESULT(0x82000007u);
+constexpr HRESULT SAVERERR_NO_HAL_THIS_MODE = HRESULT(0x82000009u);
+constexpr HRESULT SAVERERR_MEDIA_NOT_FOUND = HRESULT(0x8200000Bu);
+constexpr HRESULT SAVERERR_RESET_FAILED = HRESULT(0x8200000Cu);
+constexpr HRESULT SAVERERR_OBJECTS_FAILED = HRESULT(0x8200000Du);
+constexpr HRESULT SAVERERR_CREATE_DEVICE = HRESULT(0x8200000Eu);
+constexpr HRESULT SAVERERR_NO_PREVIEW = HRESULT(0x8200000Fu);
+
+}  // namespace shell

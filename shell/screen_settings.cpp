@@ -1,0 +1,79 @@
+// The per-monitor screen settings under the application key: the two-screen
+// order switch and one "Screen %d" subkey per monitor that has an adapter.
+// Mode and hardware choices apply only to the card they were saved for.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "shell/d3d_screensaver.h"
+
+namespace shell {
+namespace {
+
+// A REG_DWORD of four bytes, or nothing (the field keeps its value).
+bool ReadDword(os::RegistryKey& key, const char* name, uint32_t* out) {
+  uint32_t value = 0, size = sizeof value, type = 0;
+  if (key.QueryValue(name, &type, reinterpret_cast<uint8_t*>(&value), &size) != os::REG_OK)
+    return false;
+  if (type != os::RegType::DWORD || size != sizeof value) return false;
+  *out = value;
+  return true;
+}
+
+void WriteDword(os::RegistryKey& key, const char* name, uint32_t value) {
+  key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+}
+
+}  // namespace
+
+void CD3DScreensaver::LoadScreenSettings(os::RegistryKey& appKey) {
+  uint32_t v = 0;
+  if (ReadDword(appKey, "AllScreensSame", &v)) allScreensSame = int32_t(v);
+  if (!registry) return;
+  for (uint32_t m = 0; m < monitorCount; ++m) {
+    const uint32_t ai = monitors[m].adapterIndex;
+    if (ai >= adapterCount || !adapters[ai]) continue;
+    AdapterRecord& a = *adapters[ai];
+    char path[2100];
+    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(m + 1));
+    std::unique_ptr<os::RegistryKey> key;
+    if (registry->CreateKey(os::RegRoot::CurrentUser, path, &key) != os::REG_OK || !key) continue;
+
+    uint8_t guid[16] = {};
+    uint32_t size = sizeof guid, type = 0;
+    if (key->QueryValue("Adapter ID", &type, guid, &size) != os::REG_OK)
+      std::memset(guid, 0, sizeof guid);
+    if (ReadDword(*key, "Leave Black", &v)) a.leaveBlack = v != 0;
+
+    static const uint8_t kZero[16] = {};
+    if (std::memcmp(guid, a.identifier.DeviceIdentifier, 16) != 0 &&
+        std::memcmp(guid, kZero, 16) != 0)
+      continue;  // saved for another card: only the leave-black choice carries over
+    if (ReadDword(*key, "Disable Hardware", &v)) a.disableHardware = v != 0;
+    if (ReadDword(*key, "Width", &v)) a.preferredWidth = v;
+    if (ReadDword(*key, "Height", &v)) a.preferredHeight = v;
+    if (ReadDword(*key, "Format", &v)) a.preferredFormat = gfx::Format(v);
+  }
+}
+
+void CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
+  WriteDword(appKey, "AllScreensSame", uint32_t(allScreensSame));
+  if (!registry) return;
+  for (uint32_t m = 0; m < monitorCount; ++m) {
+    const uint32_t ai = monitors[m].adapterIndex;
+    if (ai >= adapterCount || !adapters[ai]) continue;
+    const AdapterRecord& a = *adapters[ai];
+    char path[2100];
+    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(m + 1));
+    std::unique_ptr<os::RegistryKey> key;
+    if (registry->CreateKey(os::RegRoot::CurrentUser, path, &key) != os::REG_OK || !key) continue;
+    WriteDword(*key, "Leave Black", a.leaveBlack ? 1 : 0);
+    WriteDword(*key, "Disable Hardware", a.disableHardware ? 1 : 0);
+    WriteDword(*key, "Width", a.preferredWidth);
+    WriteDword(*key, "Height", a.preferredHeight);
+    WriteDword(*key, "Format", uint32_t(a.preferredFormat));
+    key->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,230 @@
+// One Direct3D device per rendering target: a full-screen device for every
+// monitor in use (stepping down through smaller modes when creation fails,
+// and remembering the mode that worked), or one windowed device.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "shell/d3d_screensaver.h"
+
+namespace shell {
+namespace {
+
+gfx::Rect Union(const gfx::Rect& a, const gfx::Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+gfx::PresentParameters CD3DScreensaver::PresentParametersFor(uint32_t width, uint32_t height,
+                                                             gfx::Format format,
+                                                             gfx::WindowHandle window,
+                                                             bool isWindowed,
+                                                             gfx::Format depthFormat) const {
+  gfx::PresentParameters p;
+  p.BackBufferWidth = width;
+  p.BackBufferHeight = height;
+  p.BackBufferFormat = format;
+  p.BackBufferCount = 1;
+  p.MultiSampleType = 0;
+  p.hDeviceWindow = reinterpret_cast<void*>(window);
+  p.Windowed = isWindowed;
+  p.EnableAutoDepthStencil = useDepthBuffer;
+  p.AutoDepthStencilFormat = depthFormat;
+  p.Flags = 0;
+  p.FullScreen_RefreshRateInHz = 0;
+  return p;
+}
+
+HRESULT CD3DScreensaver::StartRendering() {
+  if (mode == SaverMode::Full) {
+    windowed = false;
+    if (oneScreenOnly) {
+      for (uint32_t i = 0; i < adapterCount; ++i)
+        if (adapters[i]) adapters[i]->leaveBlack = true;
+      uint32_t best = kNoIndex;
+      if (PickBestAdapter(&best))
+        adapters[best]->leaveBlack = false;
+      else
+        SetErrorMode(SAVERERR_NO_COMPATIBLE_DEVICE);
+    }
+    for (uint32_t m = 0; m < monitorCount; ++m) {
+      const uint32_t ai = monitors[m].adapterIndex;
+      if (ai >= adapterCount || !adapters[ai]) continue;
+      AdapterRecord& a = *adapters[ai];
+      // Hardware forbidden and nothing else usable: black for this run only.
+      if (a.disableHardware && !a.hasCompatibleSoftware && !allowReference) a.leaveBlack = true;
+      if (a.leaveBlack || a.deviceCount == 0 || unitCount == uint32_t(kMaxUnits)) continue;
+      a.deviceWindow = monitors[m].window;
+      ScreenUnit& unit = units[unitCount];
+      unit = ScreenUnit{};
+      unit.adapterIndex = ai;
+      if (FAILED(OpenFullscreenUnit(unit))) {
+        unit = ScreenUnit{};
+        SetErrorMode(SAVERERR_CREATE_DEVICE);
+        continue;
+      }
+      ++unitCount;
+    }
+  } else {
+    windowed = true;
+    gfx::Rect client{0, 0, 0, 0};
+    os.GetClientRect(mainWindow, &client);
+    renderTotal = renderCurDevice = client;
+    uint32_t best = kNoIndex;
+    if (!PickBestAdapter(&best))
+      SetErrorMode(SAVERERR_CREATE_DEVICE);
+    else
+      adapters[best]->deviceWindow = mainWindow;
+    if (!errorMode) {
+      ScreenUnit& unit = units[0];
+      unit = ScreenUnit{};
+      unit.adapterIndex = best;
+      if (FAILED(OpenWindowedUnit(unit))) {
+        unit = ScreenUnit{};
+        SetErrorMode(mode == SaverMode::Preview ? SAVERERR_NO_PREVIEW : SAVERERR_CREATE_DEVICE);
+      } else {
+        unitCount = 1;
+      }
+    }
+  }
+
+  for (uint32_t m = 0; m < monitorCount; ++m) {
+    os::MonitorInfo info;
+    if (os.GetMonitorInfo(monitors[m].monitorHandle, &info)) monitors[m].screenRect = info.rcMonitor;
+    if (!windowed && monitors[m].window)
+      os.SetWindowPosTopmost(monitors[m].window, monitors[m].screenRect);
+  }
+  if (!windowed) {
+    bool first = true;
+    renderTotal = {0, 0, 0, 0};
+    for (uint32_t u = 0; u < unitCount; ++u) {
+      const gfx::Rect& r = monitors[units[u].monitorIndex].screenRect;
+      renderTotal = first ? r : Union(renderTotal, r);
+      first = false;
+    }
+  }
+
+  if (!errorMode) {
+    for (uint32_t u = 0; u < unitCount; ++u) {
+      ActivateUnit(u);
+      if (FAILED(OnDeviceCreated())) {
+        SetErrorMode(SAVERERR_OBJECTS_FAILED);
+        continue;
+      }
+      units[u].objectsCreated = true;
+      if (FAILED(OnDeviceReset())) {
+        SetErrorMode(SAVERERR_OBJECTS_FAILED);
+        continue;
+      }
+      units[u].objectsReset = true;
+    }
+    ComposeDeviceStatus();
+  }
+  mouseMoveCount = 0;
+  return S_OK;
+}
+
+HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
+  if (unit.adapterIndex >= adapterCount || !adapters[unit.adapterIndex]) return E_FAIL;
+  AdapterRecord& a = *adapters[unit.adapterIndex];
+  if (a.deviceCount == 0) return E_FAIL;
+  uint32_t deviceIndex = 0;
+  HRESULT hr = ChooseFullscreenDevice(a, &deviceIndex);
+  if (FAILED(hr)) return hr;
+  DeviceRecord& d = a.devices[deviceIndex];
+  ChooseFullscreenMode(a, d);
+  if (d.currentMode >= d.modeCount) return E_FAIL;
+
+  bool failedOnce = false;
+  for (;;) {
+    const ModeRecord& m = d.modes[d.currentMode];
+    unit.deviceType = d.deviceType;
+    unit.behaviour = m.behaviour;
+    unit.monitorIndex = a.monitorIndex;
+    gfx::PresentParameters& p = unit.presentParameters;
+    p = PresentParametersFor(m.width, m.height, m.format, a.deviceWindow, false, m.depthFormat);
+    p.SwapEffect = fullscreenSwapEffect;
+    p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_ONE;
+
+    hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour,
+                                &p, &unit.device);
+    if (SUCCEEDED(hr)) {
+      hr = CheckDeviceMode(unit.device);
+      if (SUCCEEDED(hr)) break;
+      gfx::SafeRelease(unit.device);
+    }
+    unit.device = nullptr;
+    failedOnce = true;
+    if (!StepDownMode(d)) return hr;
+  }
+  if (failedOnce && registryPath[0]) RememberMode(a, d.modes[d.currentMode]);
+  return hr;
+}
+
+void CD3DScreensaver::RememberMode(AdapterRecord& a, const ModeRecord& mode) {
+  a.preferredWidth = mode.width;
+  a.preferredHeight = mode.height;
+  a.preferredFormat = mode.format;
+  if (!registry || a.monitorIndex == kNoIndex) return;
+  std::unique_ptr<os::RegistryKey> appKey, screenKey;
+  if (registry->CreateKey(os::RegRoot::CurrentUser, registryPath, &appKey) != os::REG_OK || !appKey)
+    return;
+  char path[2100];
+  std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(a.monitorIndex + 1));
+  if (registry->CreateKey(os::RegRoot::CurrentUser, path, &screenKey) != os::REG_OK || !screenKey)
+    return;
+  auto dword = [&](const char* name, uint32_t v) {
+    screenKey->SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&v), 4);
+  };
+  dword("Width", a.preferredWidth);
+  dword("Height", a.preferredHeight);
+  dword("Format", uint32_t(a.preferredFormat));
+  screenKey->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
+}
+
+HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
+  if (unit.adapterIndex >= adapterCount || !adapters[unit.adapterIndex]) return E_FAIL;
+  AdapterRecord& a = *adapters[unit.adapterIndex];
+  WindowedChoice choice;
+  HRESULT hr = ChooseWindowedDevice(unit.adapterIndex, &choice);
+  if (FAILED(hr)) return hr;
+  unit.deviceType = a.devices[a.currentDevice].deviceType;
+  unit.behaviour = choice.behaviour;
+  unit.monitorIndex = a.monitorIndex;
+  // Width and height 0: the back buffer follows the window's client area.
+  gfx::PresentParameters& p = unit.presentParameters;
+  p = PresentParametersFor(0, 0, choice.backBufferFormat, a.deviceWindow, true, choice.depthFormat);
+  p.SwapEffect = windowedSwapEffect;
+  p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_DEFAULT;
+  hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour, &p,
+                              &unit.device);
+  if (FAILED(hr)) {
+    unit.device = nullptr;
+    return hr;
+  }
+  return S_OK;
+}
+
+void CD3DScreensaver::ReleaseUnitObjects(ScreenUnit& unit, uint32_t index) {
+  ActivateUnit(index);
+  if (unit.objectsReset) {
+    OnDeviceLost();
+    unit.objectsReset = false;
+  }
+  if (unit.objectsCreated) {
+    OnDeviceDestroyed();
+    unit.objectsCreated = false;
+  }
+  gfx::SafeRelease(unit.device);
+}
+
+void CD3DScreensaver::StopRendering() {
+  for (uint32_t u = 0; u < unitCount; ++u) ReleaseUnitObjects(units[u], u);
+  unitCount = 0;
+  currentDevice = nullptr;
+  gfx::SafeRelease(direct3D);
+}
+
+}  // namespace shell

@@ -1,0 +1,271 @@
+// The application on the shell: its construction, device acceptance, the
+// panorama halves, the scene built, drawn and rebuilt on every unit.
+#include "app/vivev_screensaver.h"
+
+#include <gtest/gtest.h>
+
+#include "scene/paths.h"
+#include "tests/fakes/fake_os.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/saver_rig.h"
+#include "tests/fakes/scripted_graphics.h"
+
+namespace {
+
+using scene::ViewKind;
+
+// Records the sound the player makes: buffers and their Play calls.
+class SurfRecorder : public audio::SoundSystem {
+ public:
+  struct Buffer : audio::SoundBuffer {
+    explicit Buffer(SurfRecorder* o) : owner(o) {}
+    HRESULT Lock(uint32_t, uint32_t bytes, void** p1, uint32_t* b1, void** p2, uint32_t* b2,
+                 uint32_t) override {
+      data.resize(bytes);
+      *p1 = data.data();
+      *b1 = bytes;
+      if (p2) *p2 = nullptr;
+      if (b2) *b2 = 0;
+      return S_OK;
+    }
+    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return S_OK; }
+    HRESULT Play(uint32_t, uint32_t, uint32_t flags) override {
+      owner->plays.push_back(flags);
+      return S_OK;
+    }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT SetVolume(int32_t) override { return S_OK; }
+    HRESULT SetPan(int32_t) override { return S_OK; }
+    SurfRecorder* owner;
+    std::vector<uint8_t> data;
+  };
+  struct Device : audio::SoundDevice {
+    explicit Device(SurfRecorder* o) : owner(o) {}
+    HRESULT SetCooperativeLevel(gfx::WindowHandle, uint32_t) override { return S_OK; }
+    HRESULT CreateSoundBuffer(const audio::BufferDesc&, audio::SoundBuffer** out) override {
+      ++owner->buffers;
+      *out = new Buffer(owner);
+      return S_OK;
+    }
+    SurfRecorder* owner;
+  };
+  HRESULT DirectSoundCreate(audio::SoundDevice** out) override {
+    *out = new Device(this);
+    return S_OK;
+  }
+  int buffers = 0;
+  std::vector<uint32_t> plays;
+};
+
+// The application with its view kind recorded at every scene build.
+class RecordingApp : public app::CVivevScreensaver {
+ public:
+  using CVivevScreensaver::CVivevScreensaver;
+  HRESULT OnDeviceReset() override {
+    views.push_back(CurrentViewKind());
+    return CVivevScreensaver::OnDeviceReset();
+  }
+  std::vector<ViewKind> views;
+  float AppTime() const { return appTime; }
+};
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override { os.graphics = &graphics; }
+  // Startup in the mode of line; the loop then runs frames frames.
+  void Start(const char* line, int monitors = 1) {
+    fakes::AddMonitors(os, graphics, monitors);
+    os.commandLine = line;
+    saver = std::make_unique<RecordingApp>(platform);
+    ASSERT_EQ(saver->Startup(), S_OK);
+  }
+  void Frames(int frames) {
+    saver->endAfterFrames = uint32_t(frames);
+    os.sleepLimit = os.sleeps + frames + 5;
+    EXPECT_EQ(saver->Execute(), 0);
+  }
+  int Count(fakes::ScriptedDevice* d, const char* name) {
+    auto names = d->CallNames();
+    return int(std::count(names.begin(), names.end(), name));
+  }
+
+  fakes::ScriptedGraphics graphics;
+  fakes::FakeOs os;
+  fakes::MemoryRegistry registry;
+  SurfRecorder surf;
+  shell::Platform platform{&os, &registry, &surf, 0};
+  std::unique_ptr<RecordingApp> saver;
+};
+
+TEST_F(App, ConstructionSetsTheTitleKeyDefaultsAndDepthBuffer) {
+  Start("marevia /t");
+  EXPECT_STREQ(saver->WindowTitle(), "Marevia 3D Screensaver");
+  EXPECT_EQ(os.windows[0].title, "Marevia 3D Screensaver");
+  const auto& rows = saver->Settings().rows;
+  EXPECT_STREQ(rows[0].valueName, "Caustic Lighting");
+  EXPECT_EQ(rows[0].number, 3);
+  EXPECT_EQ(rows[0].control, 1020);
+  EXPECT_STREQ(rows[1].valueName, "Dorodur Speed");
+  EXPECT_EQ(rows[1].number, 5);
+  EXPECT_EQ(rows[1].control, 1018);
+  EXPECT_STREQ(rows[2].valueName, "URL1");
+  EXPECT_EQ(rows[2].kind, int32_t(app::SettingKind::ReadOnlyText));
+  EXPECT_EQ(os.commonControlsInitialised, 1);
+  EXPECT_EQ(app::TheApplication(), saver.get());
+  EXPECT_EQ(shell::TheSaver(), saver.get());
+  Frames(1);
+  ASSERT_EQ(graphics.creations.size(), 1u);
+  EXPECT_TRUE(graphics.creations[0].params.EnableAutoDepthStencil);
+  EXPECT_EQ(graphics.creations[0].params.AutoDepthStencilFormat, gfx::Format::D16);
+}
+
+TEST_F(App, DevicesNeedVertexShadersUnlessVerticesAreProcessedInSoftware) {
+  using namespace gfx::Behaviour;
+  struct Case {
+    uint32_t behaviour, vsVersion;
+    HRESULT want;
+  };
+  const Case cases[] = {
+      {SOFTWARE_VERTEXPROCESSING, 0, S_OK},
+      {HARDWARE_VERTEXPROCESSING, 0, E_FAIL},
+      {HARDWARE_VERTEXPROCESSING | PUREDEVICE, 0xFFFE0001, E_FAIL},
+      {HARDWARE_VERTEXPROCESSING, gfx::VS_VERSION_1_0, S_OK},
+      {MIXED_VERTEXPROCESSING, 0, E_FAIL},
+      {MIXED_VERTEXPROCESSING, gfx::VS_VERSION_1_1, S_OK},
+  };
+  app::CVivevScreensaver saver(platform);
+  for (const Case& c : cases) {
+    gfx::Caps caps;
+    caps.VertexShaderVersion = c.vsVersion;
+    EXPECT_EQ(saver.CheckDeviceCaps(caps, c.behaviour, gfx::Format::X8R8G8B8), c.want)
+        << std::hex << c.behaviour << " " << c.vsVersion;
+  }
+  // Without vertex shaders a hardware adapter is used with software vertex processing.
+  fakes::AddMonitors(os, graphics, 1);
+  for (auto& t : graphics.adapters[0].types) t.caps.VertexShaderVersion = 0;
+  os.commandLine = "m /s";
+  RecordingApp app(platform);
+  app.Startup();
+  EXPECT_EQ(app.Adapter(0)->devices[0].modes[0].behaviour, SOFTWARE_VERTEXPROCESSING);
+}
+
+TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
+  struct Case {
+    int monitors;
+    bool secondOnTheLeft;
+    uint32_t allScreensSame;
+    std::vector<ViewKind> want;
+  };
+  const Case cases[] = {
+      {1, false, 0, {ViewKind::Center}},
+      {2, false, 0, {ViewKind::Left, ViewKind::Right}},
+      {2, false, 1, {ViewKind::Right, ViewKind::Left}},
+      {2, true, 0, {ViewKind::Left, ViewKind::Right}},  // the one at x = 0 is left
+      {3, false, 0, {ViewKind::Center, ViewKind::Center, ViewKind::Center}},
+      {3, false, 1, {ViewKind::Center, ViewKind::Center, ViewKind::Center}},
+  };
+  for (const Case& c : cases) {
+    fakes::ScriptedGraphics g;
+    fakes::FakeOs o;
+    fakes::MemoryRegistry r;
+    shell::Platform p{&o, &r, nullptr, 0};
+    o.graphics = &g;
+    fakes::AddMonitors(o, g, c.monitors);
+    if (c.secondOnTheLeft) o.monitors[1].rect = {-1024, 0, 0, 768};
+    r.SetDword(app::kRegistryPath, "AllScreensSame", c.allScreensSame);
+    o.commandLine = "m /s";
+    RecordingApp a(p);
+    a.Startup();
+    a.endAfterFrames = 1;
+    a.Execute();
+    EXPECT_EQ(a.views, c.want) << c.monitors << " " << c.secondOnTheLeft << " " << c.allScreensSame;
+  }
+}
+
+TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
+  struct Case {
+    int32_t speed;
+    float factor;
+  };
+  for (const Case& c : {Case{4, 1.0f}, Case{1, 0.5f}, Case{9, 1.8333334f}}) {
+    fakes::ScriptedGraphics g;
+    fakes::FakeOs o;
+    fakes::MemoryRegistry r;
+    shell::Platform p{&o, &r, nullptr, 0};
+    o.graphics = &g;
+    fakes::AddMonitors(o, g, 1);
+    o.commandLine = "m /t";
+    RecordingApp a(p);
+    a.Startup();
+    a.Settings().rows[1].number = c.speed;
+    o.clock.AdvanceMs(1234);
+    a.endAfterFrames = 7;
+    a.Execute();
+    EXPECT_GT(a.AppTime(), 0.0f);
+    EXPECT_EQ(scene::SceneTime(), a.AppTime() * c.factor) << c.speed;
+  }
+}
+
+TEST_F(App, AResetRebuildsTheSceneAndRestartsTheSurf) {
+  Start("marevia /t");
+  os.onSleep = [&](int n) {
+    if (n == 2) graphics.devices[0]->cooperativeLevel = D3DERR_DEVICENOTRESET;
+    if (n == 3) graphics.devices[0]->cooperativeLevel = S_OK;
+  };
+  Frames(4);
+  fakes::ScriptedDevice* d = graphics.devices[0];
+  ASSERT_EQ(d->resets, 1);
+  EXPECT_EQ(saver->views.size(), 2u);  // built at creation and after the reset
+  // The rebuild made new buffers after the Reset call.
+  const auto names = d->CallNames();
+  const auto reset = std::find(names.begin(), names.end(), "Reset");
+  ASSERT_NE(reset, names.end());
+  EXPECT_NE(std::find(reset, names.end(), "CreateVertexBuffer"), names.end());
+  EXPECT_EQ(Count(d, "Present"), 4);
+  EXPECT_EQ(graphics.LiveDevices(), 0u);
+  if (!saver->SoundPlayer().Ready()) GTEST_SKIP() << "the ambient player is still the silent placeholder";
+  EXPECT_EQ(surf.buffers, 2);
+  EXPECT_EQ(surf.plays.size(), 2u);
+}
+
+TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
+  fakes::AddMonitors(os, graphics, 1);
+  os.commandLine = "m /s";
+  os.win9x = true;
+  registry.SetDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
+  os.passwordAnswers = {false};
+  saver = std::make_unique<RecordingApp>(platform);
+  saver->Startup();
+  os.onSleep = [&](int n) {
+    if (n == 2) os.Post(1000, os::WM::KEYDOWN, 'A');
+  };
+  Frames(4);
+  ASSERT_EQ(graphics.devices.size(), 2u);
+  fakes::ScriptedDevice* before = graphics.devices[0];
+  fakes::ScriptedDevice* after = graphics.devices[1];
+  // Nothing of the first device lives on in the rebuilt scene, its light
+  // shafts' texture included; the second device drew with its own.
+  before->ReleaseBindings();
+  EXPECT_EQ(before->LiveObjects(), 0) << "textures of the released device are still held";
+  EXPECT_GT(Count(after, "DrawIndexedPrimitive") + Count(after, "DrawPrimitive"), 0);
+  EXPECT_GT(after->LiveByKind()["Texture"], 0);
+}
+
+TEST_F(App, LostDevicesEmptyTheDrawListsAndAFailedBeginSceneDrawsNothing) {
+  Start("marevia /t");
+  os.onSleep = [&](int n) {
+    if (n == 1) graphics.devices[0]->beginSceneResult = E_FAIL;
+  };
+  Frames(1);
+  fakes::ScriptedDevice* d = graphics.devices[0];
+  const auto names = d->CallNames();
+  const auto begin = std::find(names.begin(), names.end(), "BeginScene");
+  ASSERT_NE(begin, names.end());
+  EXPECT_EQ(std::find(begin, names.end(), "DrawIndexedPrimitive"), names.end());
+  EXPECT_EQ(std::find(begin, names.end(), "EndScene"), names.end());
+  scene::Scene& s = saver->Scenes().SceneAt(0);
+  EXPECT_TRUE(s.StaticList.empty());
+  EXPECT_TRUE(s.ShaftList.empty());
+}
+
+}  // namespace

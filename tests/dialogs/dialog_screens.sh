@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The dialogs as a user meets them, on the X display: the demo program opens
+# the configuration dialog; every dialog is photographed and its Italian
+# texts read back with tesseract; clicks open the sound and display dialogs,
+# OK keeps the choices made and Escape (Cancel) throws them away.
+# usage: dialog_screens.sh EMULATOR|"" DEMO OUTDIR
+set -uo pipefail
+emulator=$1 demo=$2 out=$3
+mkdir -p "$out"
+fail=0
+pid=
+
+run_demo() {  # id, output file
+  if [ -n "$emulator" ]; then "$emulator" "$demo" "$1" >"$2" 2>/dev/null &
+  else "$demo" "$1" >"$2" 2>/dev/null &
+  fi
+  pid=$!
+}
+
+# Waits for a window of that name; prints "id x y width height".
+wait_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
+    if [ -n "$id" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      echo "$id $X $Y $WIDTH $HEIGHT"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Photographs a window and checks that tesseract reads each word.
+read_texts() {  # name, geometry "x y w h", words...
+  local name=$1 geometry=$2
+  shift 2
+  read -r x y w h <<<"$geometry"
+  sleep 0.7  # let it paint
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
+  # Small dialog text: several enlargements, page and sparse layouts; a word
+  # counts as visible when any reading has it.
+  : >"$out/$name.txt"
+  local k=0
+  for scale in "-resize 300% -colorspace Gray" "-resize 400% -colorspace Gray" "-filter point -resize 300% -colorspace Gray"; do
+    k=$((k + 1))
+    # shellcheck disable=SC2086
+    convert "$out/$name.png" $scale "$out/$name-$k.png"
+    for psm in 3 11; do
+      tesseract "$out/$name-$k.png" - -l ita --psm $psm 2>/dev/null >>"$out/$name.txt"
+    done
+    rm -f "$out/$name-$k.png"
+  done
+  for word in "$@"; do
+    if ! grep -qi -- "$word" "$out/$name.txt"; then
+      echo "FAIL $name: \"$word\" not read"
+      fail=1
+    fi
+  done
+}
+
+# Clicks at a point given in the dialog's units.
+click_du() {  # window "id x y w h", dialog width and height in dialog units, du x, du y
+  read -r _ x y w h <<<"$1"
+  local px=$(( x + $4 * w / $2 )) py=$(( y + $5 * h / $3 ))
+  xdotool mousemove "$px" "$py" click 1
+  sleep 0.5
+}
+
+key_to() {  # window "id ...", key
+  read -r id _ <<<"$1"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key "$2"
+  sleep 0.3
+}
+
+finish() {  # waits for the demo to end by itself
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then echo "FAIL the demo did not end"; kill "$pid"; fail=1; fi
+  wait "$pid" 2>/dev/null
+}
+
+expect_line() {  # file, pattern
+  if ! grep -q -- "$2" "$1"; then echo "FAIL expected \"$2\" in: $(cat "$1")"; fail=1; fi
+}
+
+# 1. Configuration dialog, the sound dialog behind 1007, the display dialog
+#    behind 1006 (two adapters: dialog 201); leave monitor 1 black; OK, OK.
+run_demo 106 "$out/ok.out"
+config=$(wait_window "Marevia 3D Screensaver") || { echo "FAIL no configuration dialog"; kill "$pid"; exit 1; }
+read_texts config "${config#* }" "Vedi Impostazioni" "Impostazioni Suono" "Impostazioni Screensaver" \
+  "Velocita" "Luminosit" "Cancella" "Sito Online" "Marevia 3D Screensaver ver 1.5.3"
+click_du "$config" 240 148 90 56                       # 1007
+if sound=$(wait_window "Impostazioni Suono"); then
+  read_texts sound "${sound#* }" "Volume" "OK" "Cancella" "Scheda Suono" "Surf"
+  key_to "$sound" Escape
+  wait_gone "Impostazioni Suono" || { echo "FAIL Escape left the sound dialog open"; fail=1; }
+else
+  echo "FAIL no sound dialog"; fail=1
+fi
+click_du "$config" 240 148 90 22                       # 1006
+if display=$(wait_window "Vedi Impostazioni"); then
+  read_texts display "${display#* }" "Monitor 2" "Adattatore Video" "Nome" "Rendering" \
+    "Aiuto" "Disattiva" "Utilizzo Monitor" "Vedi screen saver su questo monitor" \
+    "Non visualizzare niente su questo monitor" "Modalita Visualizzazione" "Automatic" \
+    "Nota: la modalita automatica" "Impostazioni Doppio Monitor" "Mostra immagini in ordine inverso" \
+    "Cancella"
+  click_du "$display" 270 281 24 125                   # 2008: leave black
+  click_du "$display" 270 281 184 266                  # OK
+  wait_gone "Vedi Impostazioni" || { echo "FAIL OK left the display dialog open"; fail=1; }
+else
+  echo "FAIL no display dialog"; fail=1
+fi
+click_du "$config" 240 148 209 16                      # OK
+finish
+expect_line "$out/ok.out" "^stored result=1 speed=5 brightness=3 volume=101 balance=50 mute=0 reverse=0 screen=1,0,0,0,0 screen=0,0,0,0,0"
+
+# 2. The same change, then Escape in the configuration dialog: nothing stays.
+run_demo 106 "$out/cancel.out"
+if config=$(wait_window "Marevia 3D Screensaver"); then
+  click_du "$config" 240 148 90 22
+  if display=$(wait_window "Vedi Impostazioni"); then
+    click_du "$display" 270 281 24 125
+    click_du "$display" 270 281 184 266
+    wait_gone "Vedi Impostazioni"
+  fi
+  key_to "$config" Escape
+fi
+finish
+expect_line "$out/cancel.out" "^memory result=2 speed=5 brightness=3 volume=101 balance=50 mute=0 reverse=0 screen=0,0,0,0,0 screen=0,0,0,0,0"
+
+# 3. Dialog 200 (one adapter): its texts, OK. Wine's stand-in for Tahoma is
+#    wider than Windows' own, and the end of the 2010 label wraps out of sight.
+run_demo 200 "$out/single.out"
+if single=$(wait_window "Vedi Impostazioni"); then
+  read_texts single "${single#* }" "Adattatore Video" "Disabilita hardware di rendering 3D" \
+    "Modalita Visualizzazione" "Vedi modalita per questo adattatore" "Automatic" "Cancella"
+  click_du "$single" 255 170 168 155                  # OK
+else
+  echo "FAIL no dialog 200"; fail=1
+fi
+finish
+expect_line "$out/single.out" "^stored result=1"
+
+# 4. The sound dialog alone: Enter is OK (the focus starts on it).
+run_demo 2214 "$out/sound.out"
+if sound=$(wait_window "Impostazioni Suono"); then
+  key_to "$sound" Return
+else
+  echo "FAIL no sound dialog"; fail=1
+fi
+finish
+expect_line "$out/sound.out" "^memory result=1"
+
+[ "$fail" = 0 ] && echo "dialogs: all texts read, OK and Cancel behave"
+exit $fail

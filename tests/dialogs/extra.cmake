@@ -1,0 +1,40 @@
+# Included by tests/CMakeLists.txt for test_dialogs. Windows: the program's
+# resources (generated dialog templates included) and the real dialog views,
+# checked against the table under Wine. Both builds: a demo program that
+# shows one dialog, for the screenshot and click scripts.
+if(WIN32)
+  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/marevia.rc"
+                 "${CMAKE_CURRENT_LIST_DIR}/win32/resources_test.cpp")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
+  target_link_libraries(${target} PRIVATE marevia_win32)
+  add_executable(marevia_dialogs_demo "${CMAKE_CURRENT_LIST_DIR}/demo/win32_dialog_demo.cpp"
+                 "${PROJECT_SOURCE_DIR}/resources/marevia.rc")
+  target_include_directories(marevia_dialogs_demo PRIVATE "${PROJECT_SOURCE_DIR}/resources")
+  target_link_libraries(marevia_dialogs_demo PRIVATE marevia_win32)
+elseif(NOT MAREVIA_PORTABLE_ONLY)
+  add_executable(marevia_dialogs_demo "${CMAKE_CURRENT_LIST_DIR}/demo/gtk_dialog_demo.cpp")
+  target_link_libraries(marevia_dialogs_demo PRIVATE marevia_gtk_dialogs)
+endif()
+if(TARGET marevia_dialogs_demo)
+  set_target_properties(marevia_dialogs_demo PROPERTIES OUTPUT_NAME "marevia-dialogs-demo")
+  marevia_embed_assets(marevia_dialogs_demo)
+  marevia_link_platform_assets(marevia_dialogs_demo)
+endif()
+if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
+  target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"
+                 "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp")
+  target_link_libraries(${target} PRIVATE marevia_gtk_dialogs)
+endif()
+# The real dialogs on the display: screenshots, Italian texts read back,
+# OK and Cancel clicked (one window test at a time on the shared display).
+if(TARGET marevia_dialogs_demo)
+  if(WIN32)
+    set(dialog_launcher "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  else()
+    set(dialog_launcher "")
+  endif()
+  add_test(NAME dialogs_on_screen
+    COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/dialog_screens.sh" "${dialog_launcher}"
+            "$<TARGET_FILE:marevia_dialogs_demo>" "${CMAKE_CURRENT_BINARY_DIR}/dialog_screens")
+  set_tests_properties(dialogs_on_screen PROPERTIES TIMEOUT 240 RESOURCE_LOCK marevia_test_window)
+endif()

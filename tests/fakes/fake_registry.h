@@ -1,0 +1,50 @@
+// FakeRegistry: the registry seam in memory for tests. Keys and value names
+// match without regard to case, as the registry's do; values keep any type
+// and size a test gives them; every call is logged in order, and a test can
+// make key creation fail.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/registry.h"
+
+namespace fakes {
+
+struct RegValue {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+
+class FakeRegistry : public os::Registry {
+ public:
+  long CreateKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) override;
+  long OpenKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) override;
+
+  // Test set-up and inspection; paths are under HKEY_CURRENT_USER unless a root is given.
+  void Put(const std::string& path, const std::string& name, uint32_t type, std::vector<uint8_t> data);
+  void PutDword(const std::string& path, const std::string& name, uint32_t value);
+  void PutString(const std::string& path, const std::string& name, const std::string& text);  // with terminator
+  bool HasKey(const std::string& path, os::RegRoot root = os::RegRoot::CurrentUser) const;
+  const RegValue* Find(const std::string& path, const std::string& name) const;
+  size_t ValueCount(const std::string& path) const;
+  int OpenKeyCount() const { return openKeys_; }
+
+  // "CreateKey PATH", "OpenKey PATH", "CreateSubKey PATH", "Query NAME", "Set NAME",
+  // "Close PATH"; a test may append its own entries in between.
+  std::vector<std::string> log;
+  bool failCreate = false;
+
+ private:
+  friend class FakeRegistryKey;
+  using Values = std::map<std::string, std::pair<std::string, RegValue>>;  // lower name -> (name, value)
+  static std::string KeyName(os::RegRoot root, const std::string& path);
+  long Open(const std::string& key, const std::string& path, bool create, const char* verb, std::unique_ptr<os::RegistryKey>* out);
+
+  std::map<std::string, Values> keys_;  // lower-case "root\path"
+  int openKeys_ = 0;
+};
+
+}  // namespace fakes

@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# The Linux program in its run modes on its own Xvfb server, one case per
+# call:  run_modes.sh CASE MAREVIA WINDOW_HELPER OUT_DIR
+# Screenshots (import -window root) are left in OUT_DIR/CASE for a look.
+# Every wait polls with a generous deadline: the machine may be loaded.
+set -uo pipefail
+
+case_name="$1"; marevia="$2"; helper="$3"; out="$4/$case_name"
+
+# Each case on a fresh server; screens as the case needs them.
+screens_for() {
+  case "$1" in
+    two_screens) echo "-screen 0 1024x768x24 -screen 1 800x600x24" ;;
+    screen_4k) echo "-screen 0 3840x2160x24" ;;
+    screen_ultrawide) echo "-screen 0 3440x1440x24" ;;
+    *) echo "-screen 0 1024x768x24" ;;
+  esac
+}
+if [ -z "${RUN_MODES_INNER:-}" ]; then
+  mkdir -p "$out"
+  rm -f "$out"/*
+  export RUN_MODES_INNER=1
+  exec xvfb-run -a -s "$(screens_for "$case_name") -nolisten tcp" bash "$0" "$@"
+fi
+
+log="$out/stderr.txt"
+fail() { echo "FAIL [$case_name]: $*" >&2; [ -f "$log" ] && sed 's/^/  saver: /' "$log" >&2; exit 1; }
+say() { echo "[$case_name] $*"; }
+export MAREVIA_REPORT_FIRST_FRAME=1 MAREVIA_REPORT_BACK_BUFFER=1
+# Settings of the run stay in the case's folder.
+export XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" HOME="$out"
+
+# Waits until FILE has COUNT lines matching PATTERN (default 1), or fails.
+wait_for() {
+  local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 60))
+  while [ "$(grep -c -- "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+    [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 60 s"
+    [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
+    sleep 0.1
+  done
+}
+
+# Waits for the saver to end with the given status.
+expect_end_by() {
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || { kill -KILL "$pid"; fail "still running 30 s after $1"; }
+    sleep 0.1
+  done
+  wait "$pid"; local rc=$?
+  [ "$rc" = "$2" ] || fail "exit status $rc after $1, not $2"
+  say "ended with status $rc after $1"
+}
+
+# Waits for the saver to end by itself; its exit status must be 0.
+expect_clean_end() { expect_end_by "$1" 0; }
+
+start_saver() {
+  "$marevia" "$@" 2>"$log" &
+  pid=$!
+}
+
+start_helper() {
+  local w="$1" h="$2"
+  "$helper" "$w" "$h" >"$out/helper_id.txt" &
+  helper_pid=$!
+  local deadline=$((SECONDS + 20))
+  until [ -s "$out/helper_id.txt" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the test window did not appear"
+    sleep 0.05
+  done
+  helper_id="$(head -1 "$out/helper_id.txt")"
+}
+
+# shot NAME [SCREEN]: a screenshot of a whole X screen.
+shot() {
+  local screen="${2:-0}"
+  import -display "${DISPLAY%.*}.$screen" -window root "$out/$1.png" || fail "no screenshot"
+}
+
+# drawn NAME WxH+X+Y: the region shows the underwater scene: varied, and
+# more blue than red (sea, not a black or grey window).
+drawn() {
+  local stats
+  stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
+  awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }' ||
+    fail "$1 $2 does not show the scene (sd, blue, red: $stats)"
+  say "$1 $2 shows the scene ($stats)"
+}
+
+settle() { sleep "${1:-2}"; }
+
+case "$case_name" in
+  two_screens)
+    # Separate X screens: SDL reports two displays, one window on each.
+    start_saver /s
+    wait_for "back buffer" "$log" 2
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 1024x768" "$log" || fail "screen 0 is not drawn at 1024x768"
+    grep -q "back buffer 800x600" "$log" || fail "screen 1 is not drawn at 800x600"
+    settle 3
+    shot screen0 0
+    shot screen1 1
+    drawn screen0 1024x768+0+0
+    drawn screen1 800x600+0+0
+    # The panorama: the two screens show different halves.
+    cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  window_id | xscreensaver_window)
+    start_helper 400 300
+    if [ "$case_name" = window_id ]; then
+      start_saver -window-id "$helper_id"
+    else
+      XSCREENSAVER_WINDOW="$helper_id" start_saver --root
+    fi
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 400x300" "$log" || fail "not drawn at the window's size"
+    settle 3
+    # Under the daemon input never ends the saver.
+    for p in "100 100" "150 120" "200 140" "250 160" "300 180" "350 200" "120 220"; do
+      xdotool mousemove $p
+      sleep 0.05
+    done
+    xdotool key space
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "input ended the saver"
+    shot window
+    drawn window 400x300+10+10
+    # The picture follows the window it draws into.
+    xdotool windowsize "$helper_id" 500 250
+    wait_for "back buffer 500x250" "$log"
+    settle 2
+    shot grown
+    drawn grown 500x250+10+10
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
+    ;;
+  root)
+    start_saver -root
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 1024x768" "$log" || fail "the root is not drawn at its size"
+    settle 3
+    shot root
+    drawn root 1024x768+0+0
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  preview_destroyed)
+    # A preview (/p) in a control panel's window ends when the window goes.
+    start_helper 200 150
+    start_saver /p "$((helper_id))"
+    wait_for "first frame presented" "$log"
+    settle 2
+    shot preview
+    drawn preview 200x150+10+10
+    # The preview's child window follows its parent.
+    xdotool windowsize "$helper_id" 320 200
+    wait_for "back buffer 320x200" "$log"
+    kill -USR1 "$helper_pid"
+    expect_clean_end "its window was destroyed"
+    ;;
+  full_input)
+    # Full screen: five distinct pointer positions are tolerated, the sixth
+    # ends the saver.
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    settle 1
+    for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
+      xdotool mousemove $p
+      sleep 0.3
+    done
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
+    xdotool mousemove 150 100
+    expect_clean_end "the sixth pointer position"
+    ;;
+  full_focus_loss)
+    # Another program taking the focus ends the full-screen saver...
+    start_helper 200 150
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    settle 1
+    xdotool windowfocus "$helper_id"
+    expect_clean_end "the focus went to another window"
+    # ... but not the test window.
+    start_saver /t
+    wait_for "first frame presented" "$log"
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    xdotool windowfocus "$window"
+    settle 1
+    xdotool windowfocus "$helper_id" key space click 1
+    settle 1
+    kill -0 "$pid" 2>/dev/null || fail "the test window ended on input or focus loss"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
+    ;;
+  sigint)
+    start_saver /t
+    wait_for "first frame presented" "$log"
+    settle 1
+    kill -INT "$pid"
+    expect_clean_end SIGINT
+    ;;
+  test_window_resize)
+    start_saver /t
+    wait_for "back buffer 600x400" "$log"
+    wait_for "first frame presented" "$log"
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
+    xdotool windowsize "$window" 900 300
+    wait_for "back buffer 900x300" "$log"
+    settle 2
+    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    shot resized
+    drawn resized "900x300+$X+$Y"
+    xdotool windowsize "$window" 320 480
+    wait_for "back buffer 320x480" "$log"
+    settle 2
+    shot narrow
+    drawn narrow "320x480+$X+$Y"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  screen_4k | screen_ultrawide)
+    size=3840x2160; [ "$case_name" = screen_ultrawide ] && size=3440x1440
+    start_saver /s
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer $size" "$log" || fail "not drawn at the screen's own $size"
+    settle 3
+    shot full
+    drawn full "$size+0+0"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  frame_limit)
+    # The test-only frame limit ends every drawing mode as the saver's end does.
+    for mode in /s -window /t; do
+      MAREVIA_TEST_FRAMES=5 start_saver $mode
+      expect_clean_end "5 frames in $mode"
+    done
+    ;;
+  error_box)
+    # No OpenGL 3.3: the full-screen saver shows the moving error box, and
+    # a key ends it.
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
+    settle 3
+    kill -0 "$pid" 2>/dev/null || fail "the saver did not start"
+    shot box
+    convert "$out/box.png" -negate -resize 300% "$out/box_big.png"
+    tesseract "$out/box_big.png" "$out/box" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse non" "$out/box.txt" ||
+      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/box.txt")"
+    say "the box reads: $(tr '\n' ' ' < "$out/box.txt")"
+    xdotool key space
+    expect_clean_end "a key press"
+    # Drawing into a window: the box covers all of it and never moves.
+    start_helper 300 200
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver -window-id "$helper_id"
+    settle 3
+    shot preview
+    convert "$out/preview.png" -crop 300x200+10+10 +repage -resize 300% "$out/preview_big.png"
+    tesseract "$out/preview_big.png" "$out/preview" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse non" "$out/preview.txt" ||
+      fail "the window does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/preview.txt")"
+    white="$(convert "$out/preview.png" -crop 280x30+20+20 +repage -format "%[fx:mean]" info:)"
+    awk -v w="$white" 'BEGIN { exit !(w > 0.95) }' || fail "the box does not cover the window ($white)"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    kill -TERM "$helper_pid"
+    ;;
+  config_no_gl)
+    # The configuration mode without OpenGL 3.3: the message box of the
+    # no-Direct3D text, captioned with the title, owned by no window.
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver /c
+    deadline=$((SECONDS + 60))
+    until xdotool search --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
+      [ $SECONDS -lt $deadline ] || fail "no message box"
+      kill -0 "$pid" 2>/dev/null || fail "ended without a message box"
+      sleep 0.2
+    done
+    settle 1
+    shot message
+    convert "$out/message.png" -resize 300% "$out/message_big.png"
+    tesseract "$out/message_big.png" "$out/message" -l ita >/dev/null 2>&1 || fail "tesseract failed"
+    grep -q "Direct3D 8.0 forse" "$out/message.txt" ||
+      fail "the box does not read the no-Direct3D text: $(tr '\n' ' ' < "$out/message.txt")"
+    say "the message box reads: $(tr '\n' ' ' < "$out/message.txt")"
+    # Outside the drawing modes SIGTERM ends the program as usual.
+    kill -TERM "$pid"
+    expect_end_by SIGTERM 143
+    ;;
+  other_modes)
+    # Modes that draw nothing end by themselves.
+    for args in "/c" "/c:5678" "/a 1234" ""; do
+      # shellcheck disable=SC2086
+      start_saver $args
+      expect_clean_end "\"$args\""
+    done
+    ;;
+  no_display)
+    env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
+    [ "$rc" != 0 ] || fail "exit status 0 without a display"
+    grep -qi "display" "$log" || fail "no word about the display"
+    DISPLAY=:59999 "$marevia" /t 2>"$log"; rc=$?
+    [ "$rc" != 0 ] || fail "exit status 0 with an absent display"
+    say "refused: $(head -1 "$log")"
+    ;;
+  bad_options)
+    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "-delay -5"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args 2>"$log"; rc=$?
+      [ "$rc" = 2 ] || fail "\"$args\" gave status $rc, not 2"
+      say "\"$args\": $(head -1 "$log")"
+    done
+    for args in "-window-id 0x1ffffff0" "/p 12345"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args 2>"$log"; rc=$?
+      [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
+      say "\"$args\": $(head -1 "$log")"
+    done
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+exit 0

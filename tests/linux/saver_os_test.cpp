@@ -1,0 +1,187 @@
+// LinuxSaverOs and GlGraphics on a real X server (skipped without one):
+// the message order the saver loop relies on, timers, closing the test
+// window, the monitor calls, adapters and a windowed device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/linux_saver_os.h"
+
+namespace {
+
+using linuxos::LinuxSaverOs;
+
+struct Recorder : os::WindowProcedure {
+  LinuxSaverOs* os = nullptr;
+  std::vector<uint32_t> messages;
+  intptr_t HandleMessage(gfx::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) override {
+    if (m != os::WM::PAINT && m != os::WM::SIZE) messages.push_back(m);
+    return os->DefaultHandling(w, m, wp, lp);
+  }
+};
+
+class SaverOsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!os.Open(nullptr, &error)) GTEST_SKIP() << error;
+    rec.os = &os;
+    os.RegisterSaverClass(&rec);
+  }
+  // Everything pending, up to the quit message.
+  bool Drain() {
+    bool quit = false;
+    while (os.PeekAndDispatch(&quit))
+      if (quit) return true;
+    return false;
+  }
+  LinuxSaverOs os;
+  Recorder rec;
+};
+
+TEST_F(SaverOsTest, PostedMessagesComeBeforeQuitAndTimersTick) {
+  gfx::WindowHandle w = os.CreateSaverWindow(os::WindowKind::Test, {50, 50, 650, 450}, 0, "t");
+  ASSERT_NE(w, 0u);
+  os.PostMessage(w, os::WM::USER);
+  os.PostQuitMessage();
+  os.PostMessage(w, os::WM::USER + 1);
+  EXPECT_TRUE(Drain());
+  ASSERT_GE(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.messages[0], os::WM::USER);
+  EXPECT_EQ(rec.messages[1], os::WM::USER + 1);
+
+  rec.messages.clear();
+  os.SetTimer(w, 1, 30);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (rec.messages.empty() && std::chrono::steady_clock::now() < until) {
+    Drain();
+    os.Sleep(5);
+  }
+  ASSERT_FALSE(rec.messages.empty());
+  EXPECT_EQ(rec.messages[0], os::WM::TIMER);
+  os.KillTimer(w, 1);
+  Drain();
+  rec.messages.clear();
+  os.Sleep(80);
+  Drain();
+  EXPECT_TRUE(std::find(rec.messages.begin(), rec.messages.end(), os::WM::TIMER) ==
+              rec.messages.end());
+}
+
+TEST_F(SaverOsTest, TestWindowHasItsClientAreaAndClosingDestroysIt) {
+  gfx::WindowHandle w = os.CreateSaverWindow(os::WindowKind::Test, {50, 50, 650, 450}, 0,
+                                             "Marevia 3D Screensaver");
+  ASSERT_NE(w, 0u);
+  os::Rect r{};
+  ASSERT_TRUE(os.GetClientRect(w, &r));
+  EXPECT_EQ(r.right - r.left, 600);
+  EXPECT_EQ(r.bottom - r.top, 400);
+  // WM_CLOSE's default handling destroys the window: WM_DESTROY at once.
+  os.PostMessage(w, os::WM::CLOSE);
+  Drain();
+  ASSERT_GE(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.messages[0], os::WM::CLOSE);
+  EXPECT_EQ(rec.messages[1], os::WM::DESTROY);
+  // GetMessage for a window that is gone reads nothing more.
+  EXPECT_FALSE(os.GetAndDispatch(w));
+}
+
+TEST_F(SaverOsTest, MonitorCallsAgreeWithEachOther) {
+  std::vector<gfx::MonitorHandle> seen;
+  for (uint32_t i = 0;; ++i) {
+    os::DisplayDevice dev;
+    if (!os.EnumDisplayDevices(i, &dev)) break;
+    EXPECT_TRUE(dev.StateFlags & os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP);
+    EXPECT_EQ(bool(dev.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE), i == 0);
+    EXPECT_GT(std::strlen(dev.DeviceString), 0u);
+    os::DisplaySettings set;
+    ASSERT_TRUE(os.EnumDisplaySettings(dev.DeviceName, &set));
+    os::Rect rect{set.PositionX, set.PositionY, set.PositionX + int32_t(set.PelsWidth),
+                  set.PositionY + int32_t(set.PelsHeight)};
+    gfx::MonitorHandle m = os.MonitorFromRect(rect, os::MonitorFlags::DEFAULTTONULL);
+    EXPECT_NE(m, 0u);
+    os::MonitorInfo info;
+    ASSERT_TRUE(os.GetMonitorInfo(m, &info));
+    EXPECT_EQ(info.rcMonitor.right - info.rcMonitor.left, int32_t(set.PelsWidth));
+    seen.push_back(m);
+  }
+  EXPECT_EQ(seen.size(), os.Displays().size());
+  os::DisplaySettings none;
+  EXPECT_FALSE(os.EnumDisplaySettings("\\\\.\\DISPLAY99", &none));
+  os::MonitorInfo info;
+  EXPECT_FALSE(os.GetMonitorInfo(0, &info));
+}
+
+TEST_F(SaverOsTest, AdaptersModesCapsAndAWindowedDevice) {
+  gfx::Graphics* g = os.Direct3DCreate8(220);
+  if (!g) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+  ASSERT_EQ(g->GetAdapterCount(), os.Displays().size());
+  gfx::AdapterIdentifier id;
+  ASSERT_EQ(g->GetAdapterIdentifier(0, 0, &id), S_OK);
+  EXPECT_GT(std::strlen(id.Description), 0u);
+  uint32_t modes = g->GetAdapterModeCount(0);
+  ASSERT_GE(modes, 2u);
+  EXPECT_EQ(modes % 2, 0u);
+  gfx::DisplayMode desktop, m0, m1;
+  ASSERT_EQ(g->GetAdapterDisplayMode(0, &desktop), S_OK);
+  ASSERT_EQ(g->EnumAdapterModes(0, 0, &m0), S_OK);
+  ASSERT_EQ(g->EnumAdapterModes(0, 1, &m1), S_OK);
+  EXPECT_EQ(m0.Format, gfx::Format::X8R8G8B8);
+  EXPECT_EQ(m1.Format, gfx::Format::R5G6B5);
+  EXPECT_NE(g->EnumAdapterModes(0, modes, &m0), S_OK);
+  gfx::Caps caps;
+  ASSERT_EQ(g->GetDeviceCaps(0, gfx::DeviceType::HAL, &caps), S_OK);
+  EXPECT_EQ(caps.VertexShaderVersion, gfx::VS_VERSION_1_1);
+  EXPECT_TRUE(caps.DevCaps & gfx::DevCaps::HWTRANSFORMANDLIGHT);
+  EXPECT_TRUE(caps.Caps2 & gfx::Caps2::CANRENDERWINDOWED);
+  EXPECT_NE(g->GetDeviceCaps(0, gfx::DeviceType::SW, &caps), S_OK);
+  EXPECT_EQ(g->CheckDeviceType(0, gfx::DeviceType::HAL, desktop.Format, desktop.Format, true), S_OK);
+  EXPECT_NE(g->CheckDeviceType(0, gfx::DeviceType::SW, desktop.Format, desktop.Format, true), S_OK);
+  for (gfx::Format f : {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D32})
+    EXPECT_EQ(g->CheckDeviceFormat(0, gfx::DeviceType::HAL, desktop.Format,
+                                   gfx::Usage::DEPTHSTENCIL, gfx::ResourceType::SURFACE, f),
+              S_OK);
+  EXPECT_NE(g->CheckDeviceFormat(0, gfx::DeviceType::HAL, desktop.Format, gfx::Usage::DEPTHSTENCIL,
+                                 gfx::ResourceType::SURFACE, gfx::Format::D15S1),
+            S_OK);
+  EXPECT_EQ(g->GetAdapterMonitor(0), os.Displays()[0].handle);
+
+  gfx::WindowHandle w = os.CreateSaverWindow(os::WindowKind::Test, {50, 50, 650, 450}, 0, "t");
+  ASSERT_NE(w, 0u);
+  gfx::PresentParameters pp;
+  pp.hDeviceWindow = reinterpret_cast<void*>(w);
+  pp.Windowed = true;
+  pp.BackBufferFormat = desktop.Format;
+  pp.AutoDepthStencilFormat = gfx::Format::D16;
+  gfx::Device* dev = nullptr;
+  ASSERT_EQ(g->CreateDevice(0, gfx::DeviceType::HAL, w, gfx::Behaviour::HARDWARE_VERTEXPROCESSING,
+                            &pp, &dev),
+            S_OK);
+  gfx::Surface* back = nullptr;
+  ASSERT_EQ(dev->GetBackBuffer(0, gfx::BackBufferType::MONO, &back), S_OK);
+  gfx::SurfaceDesc desc;
+  back->GetDesc(&desc);
+  back->Release();
+  EXPECT_EQ(desc.Width, 600u);  // 0 x 0: the client area
+  EXPECT_EQ(desc.Height, 400u);
+  EXPECT_EQ(dev->Clear(0, nullptr, gfx::ClearFlags::TARGET, 0xFF204060, 1.0f, 0), S_OK);
+  EXPECT_EQ(dev->Present(), S_OK);
+  EXPECT_EQ(dev->TestCooperativeLevel(), S_OK);
+  dev->Release();
+
+  // Full screen only in the display's own modes.
+  gfx::PresentParameters full = pp;
+  full.Windowed = false;
+  full.BackBufferWidth = 123;
+  full.BackBufferHeight = 45;
+  EXPECT_EQ(g->CreateDevice(0, gfx::DeviceType::HAL, w, gfx::Behaviour::HARDWARE_VERTEXPROCESSING,
+                            &full, &dev),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(dev, nullptr);
+  g->Release();
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The log after a real run of the program's test window: exactly the head and
+# the tail, 128 bytes. On Linux also: a link planted at the log's path is not
+# followed and the program still runs.
+# Usage: log_after_run.sh linux PROGRAM | log_after_run.sh EMULATOR PROGRAM
+set -euo pipefail
+runner=$1
+program=$2
+page='<HTML><BODY><style><!--body { background-color: white; color: black; font-family: arial; font-size: 12}--></style></BODY></HTML>'
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export MAREVIA_TEST_FRAMES=3
+
+check() {
+  local log=$1
+  [ -f "$log" ] || { echo "no log at $log"; exit 1; }
+  [ "$(stat -c %s "$log")" = 128 ] || { echo "log is $(stat -c %s "$log") bytes"; exit 1; }
+  [ "$(cat "$log")" = "$page" ] || { echo "log differs: $(cat "$log")"; exit 1; }
+}
+
+if [ "$runner" = linux ]; then
+  export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
+  "$program" /t
+  check "$work/state/marevia_log.html"
+  "$program" /t
+  check "$work/state/marevia_log.html"
+  rm "$work/state/marevia_log.html"
+  echo precious >"$work/victim"
+  ln -s "$work/victim" "$work/state/marevia_log.html"
+  "$program" /t
+  [ "$(cat "$work/victim")" = precious ] || { echo "the link was followed"; exit 1; }
+else
+  prefix="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}"
+  "$runner" "$program" /t  # makes the prefix on first use
+  log="$prefix/drive_c/marevia_log.html"
+  echo "left from before" >"$log"
+  "$runner" "$program" /t
+  check "$log"
+fi
+echo "log ok"

@@ -1,0 +1,284 @@
+// The settings table and the sound values against a registry in memory:
+// defaults, load checks, the registry's size rules, and the order of the
+// reads and writes with the shell's screen settings in their place.
+#include "app/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_registry.h"
+#include "tests/settings/saver_table.h"
+
+namespace {
+
+using app::SettingKind;
+constexpr char kPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
+
+// The table as the application's constructor fills it, over a table full
+// of noise: the initialisers must set every field that matters.
+app::SettingsTable NoisyTable() {
+  app::SettingsTable table;
+  std::memset(&table, 0x5A, sizeof table);
+  app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
+  app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
+  app::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
+  return table;
+}
+using settings_test::SaverTable;
+
+// Marks in the registry's log where the shell's part ran, and with which key.
+class ScreensProbe : public app::ScreenSettingsIO {
+ public:
+  explicit ScreensProbe(fakes::FakeRegistry& registry) : registry_(registry) {}
+  void LoadScreenSettings(os::RegistryKey& key) override { Mark("LoadScreenSettings", key); }
+  void SaveScreenSettings(os::RegistryKey& key) override { Mark("SaveScreenSettings", key); }
+  int calls = 0;
+
+ private:
+  void Mark(const char* what, os::RegistryKey& key) {
+    ++calls;
+    registry_.log.push_back(what);
+    // The key handed over is the open application key.
+    key.SetValue("probe", os::RegType::DWORD, reinterpret_cast<const uint8_t*>("\1\0\0\0"), 4);
+  }
+  fakes::FakeRegistry& registry_;
+};
+
+std::vector<std::string> WithoutProbe(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const auto& line : log)
+    if (line != "Set probe") out.push_back(line);
+  return out;
+}
+
+TEST(SettingsStore, InitialisersFillRowsInTheirOrder) {
+  app::SettingsTable table = NoisyTable();
+  const auto& rows = table.rows;
+  EXPECT_EQ(rows[0].kind, int32_t(SettingKind::Trackbar));
+  EXPECT_EQ(rows[0].number, 3);
+  EXPECT_EQ(rows[0].control, 1020);
+  EXPECT_STREQ(rows[0].valueName, "Caustic Lighting");
+  EXPECT_EQ(rows[1].number, 5);
+  EXPECT_EQ(rows[1].control, 1018);
+  EXPECT_STREQ(rows[1].valueName, "Dorodur Speed");
+  EXPECT_EQ(rows[2].kind, int32_t(SettingKind::ReadOnlyText));
+  EXPECT_STREQ(rows[2].text, "");
+  EXPECT_EQ(rows[2].control, 0);
+  EXPECT_STREQ(rows[2].valueName, "URL1");
+
+  // Over-long texts are cut to what the fields hold, terminated.
+  std::string longText(300, 'x');
+  app::InitTextSetting(table, 2, longText.c_str(), 7, longText.c_str(), SettingKind::Text);
+  EXPECT_EQ(std::strlen(table.rows[2].text), 255u);
+  EXPECT_EQ(std::strlen(table.rows[2].valueName), 300u);
+}
+
+TEST(SettingsStore, UserWithNoKeyGetsDefaultsTheKeyAndTheReadOrder) {
+  fakes::FakeRegistry registry;
+  app::SettingsTable table = SaverTable();
+  app::SoundSettings sound;
+  ScreensProbe screens(registry);
+  app::LoadSettings(registry, kPath, table, sound, &screens);
+
+  EXPECT_TRUE(registry.HasKey(kPath));
+  EXPECT_EQ(table.rows[0].number, 3);
+  EXPECT_EQ(table.rows[1].number, 5);
+  EXPECT_STREQ(table.rows[2].text, "");
+  EXPECT_EQ(sound.volume, 101);
+  EXPECT_EQ(sound.balance, 50);
+  EXPECT_EQ(sound.mute, 0);
+  EXPECT_EQ(screens.calls, 1);
+  EXPECT_EQ(registry.OpenKeyCount(), 0);
+  // Reading writes nothing of its own (the probe's value is the only one).
+  EXPECT_EQ(registry.ValueCount(kPath), 1u);
+  // The order of the reads, the screen settings last, inside the open key.
+  const std::vector<std::string> want = {
+      std::string("CreateKey ") + kPath, "Query Caustic Lighting", "Query Dorodur Speed", "Query URL1",
+      "Query Sound Balance", "Query Dorodur Sound", "Query Mute", "LoadScreenSettings",
+      std::string("Close ") + kPath};
+  EXPECT_EQ(WithoutProbe(registry.log), want);
+}
+
+TEST(SettingsStore, VolumeAndBalanceChecks) {
+  struct Case {
+    std::optional<uint32_t> volume, balance;
+    int32_t wantVolume, wantBalance;
+  };
+  const Case cases[] = {
+      {{}, {}, 101, 50},
+      {0u, 0u, 101, 51},
+      {200u, 102u, 101, 51},
+      {102u, 101u, 101, 101},
+      {1u, 1u, 1, 1},
+      {101u, 51u, 101, 51},
+      {37u, 80u, 37, 80},
+      {0xFFFFFFFFu, 0x80000000u, 101, 51},  // unsigned in the registry: far out of range
+  };
+  for (const Case& c : cases) {
+    fakes::FakeRegistry registry;
+    if (c.volume) registry.PutDword(kPath, "Dorodur Sound", *c.volume);
+    if (c.balance) registry.PutDword(kPath, "Sound Balance", *c.balance);
+    app::SettingsTable table = SaverTable();
+    app::SoundSettings sound;
+    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    EXPECT_EQ(sound.volume, c.wantVolume) << c.volume.value_or(~0u);
+    EXPECT_EQ(sound.balance, c.wantBalance) << c.balance.value_or(~0u);
+  }
+}
+
+TEST(SettingsStore, MuteSpeedAndBrightnessAreTakenAsStored) {
+  for (uint32_t stored : {0u, 1u, 7u, 20u, 0xFFFFFFFFu}) {
+    fakes::FakeRegistry registry;
+    registry.PutDword(kPath, "Mute", stored);
+    registry.PutDword(kPath, "Dorodur Speed", stored);
+    registry.PutDword(kPath, "Caustic Lighting", stored);
+    app::SettingsTable table = SaverTable();
+    app::SoundSettings sound;
+    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    EXPECT_EQ(uint32_t(sound.mute), stored);
+    EXPECT_EQ(uint32_t(table.rows[1].number), stored);
+    EXPECT_EQ(uint32_t(table.rows[0].number), stored);
+  }
+}
+
+TEST(SettingsStore, TextsOnlyWhenTheyFit) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string want;
+  };
+  std::string s255(255, 'a'), s256(256, 'b'), s300(300, 'c');
+  const Case cases[] = {
+      {{'h', 't', 't', 'p', 0}, "http"},
+      {std::vector<uint8_t>(s255.begin(), s255.end()), s255},       // 255 without terminator: fits
+      {std::vector<uint8_t>(s256.begin(), s256.end()), "previous"},  // 256 without room for one
+      {[&] { std::vector<uint8_t> v(s300.begin(), s300.end()); v.push_back(0); return v; }(), "previous"},
+      {{'a', 'b'}, "ab"},  // unterminated: ends where the value ends
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    fakes::FakeRegistry registry;
+    registry.Put(kPath, "URL1", os::RegType::SZ, c.bytes);
+    app::SettingsTable table = SaverTable();
+    std::strcpy(table.rows[2].text, "previous");
+    app::SoundSettings sound;
+    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    EXPECT_EQ(table.rows[2].text, c.want) << c.bytes.size();
+  }
+  // The 300-character address of a fresh start: the field stays empty.
+  fakes::FakeRegistry registry;
+  registry.PutString(kPath, "URL1", s300);
+  app::SettingsTable table = SaverTable();
+  app::SoundSettings sound;
+  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  EXPECT_STREQ(table.rows[2].text, "");
+}
+
+// What the registry does with a value of another size or type: a smaller one
+// lands in the low bytes, a larger one is refused and the field kept.
+TEST(SettingsStore, NumbersFollowTheRegistrysSizeRules) {
+  struct Case {
+    uint32_t type;
+    std::vector<uint8_t> bytes;
+    int32_t want;  // the speed field starts at 5
+  };
+  const Case cases[] = {
+      {os::RegType::DWORD, {7, 0, 0, 0}, 7},
+      {os::RegType::BINARY, {8, 0, 0, 0}, 8},
+      {os::RegType::DWORD, {9, 0, 0, 0, 0, 0, 0, 0}, 5},
+      {os::RegType::DWORD, {2}, 2},
+      {os::RegType::SZ, {'7', 0}, 0x37},
+      {os::RegType::SZ, {'1', '2', '3', '4', 0}, 5},
+      {os::RegType::DWORD, {}, 5},
+  };
+  for (const Case& c : cases) {
+    fakes::FakeRegistry registry;
+    registry.Put(kPath, "Dorodur Speed", c.type, c.bytes);
+    app::SettingsTable table = SaverTable();
+    app::SoundSettings sound;
+    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    EXPECT_EQ(table.rows[1].number, c.want) << c.type << "/" << c.bytes.size();
+  }
+}
+
+TEST(SettingsStore, SaveOrderAndTypes) {
+  fakes::FakeRegistry registry;
+  app::SettingsTable table = SaverTable();
+  table.rows[0].number = 9;
+  table.rows[1].number = 20;  // out of range: stored as it is
+  std::strcpy(table.rows[2].text, "http://example.org");
+  app::SoundSettings sound{37, 80, 1};
+  ScreensProbe screens(registry);
+  app::SaveSettings(registry, kPath, table, sound, &screens);
+
+  const std::vector<std::string> want = {
+      std::string("CreateKey ") + kPath, "Set Caustic Lighting", "Set Dorodur Speed", "Set Dorodur Sound",
+      "Set Sound Balance", "Set Mute", "SaveScreenSettings", std::string("Close ") + kPath};
+  EXPECT_EQ(WithoutProbe(registry.log), want);
+  struct Stored {
+    const char* name;
+    uint32_t value;
+  };
+  for (Stored s : {Stored{"Caustic Lighting", 9}, {"Dorodur Speed", 20}, {"Dorodur Sound", 37},
+                   {"Sound Balance", 80}, {"Mute", 1}}) {
+    const fakes::RegValue* v = registry.Find(kPath, s.name);
+    ASSERT_NE(v, nullptr) << s.name;
+    EXPECT_EQ(v->type, os::RegType::DWORD);
+    ASSERT_EQ(v->data.size(), 4u);
+    uint32_t got;
+    std::memcpy(&got, v->data.data(), 4);
+    EXPECT_EQ(got, s.value) << s.name;
+  }
+  EXPECT_EQ(registry.Find(kPath, "URL1"), nullptr);  // read-only: never written
+}
+
+// Every kind round-trips through the store as its row says.
+TEST(SettingsStore, KindsSaveAndLoad) {
+  app::SettingsTable table;
+  app::InitNumberSetting(table, 0, 5, 1, "Box", SettingKind::Checkbox);
+  app::InitTextSetting(table, 1, "edited", 2, "Edit", SettingKind::Text);
+  app::InitTextSetting(table, 2, std::string(255, 'k').c_str(), 0, "Kept", SettingKind::StoredText);
+  fakes::FakeRegistry registry;
+  app::SaveSettings(registry, kPath, table, app::SoundSettings{}, nullptr);
+
+  const fakes::RegValue* box = registry.Find(kPath, "Box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->data, (std::vector<uint8_t>{1, 0, 0, 0}));
+  const fakes::RegValue* edit = registry.Find(kPath, "Edit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->type, os::RegType::SZ);
+  EXPECT_EQ(edit->data.size(), 7u);
+  EXPECT_EQ(registry.Find(kPath, "Kept")->data.size(), 256u);
+
+  registry.PutDword(kPath, "Box", 0x100);
+  app::SettingsTable back;
+  app::InitNumberSetting(back, 0, 0, 1, "Box", SettingKind::Checkbox);
+  app::InitTextSetting(back, 1, "", 2, "Edit", SettingKind::Text);
+  app::InitTextSetting(back, 2, "", 0, "Kept", SettingKind::StoredText);
+  app::SoundSettings sound;
+  app::LoadSettings(registry, kPath, back, sound, nullptr);
+  EXPECT_EQ(back.rows[0].number, 1);
+  EXPECT_STREQ(back.rows[1].text, "edited");
+  EXPECT_EQ(std::string(back.rows[2].text), std::string(255, 'k'));
+}
+
+TEST(SettingsStore, KeyThatCannotBeCreatedChangesNothing) {
+  fakes::FakeRegistry registry;
+  registry.failCreate = true;
+  app::SettingsTable table = SaverTable();
+  app::SoundSettings sound;
+  ScreensProbe screens(registry);
+  app::LoadSettings(registry, kPath, table, sound, &screens);
+  EXPECT_EQ(table.rows[1].number, 5);
+  EXPECT_EQ(sound.volume, 101);  // the checks still make the defaults usable
+  EXPECT_EQ(sound.balance, 50);
+  EXPECT_EQ(screens.calls, 0);
+  app::SaveSettings(registry, kPath, table, sound, &screens);
+  EXPECT_EQ(screens.calls, 0);
+  EXPECT_FALSE(registry.HasKey(kPath));
+}
+
+}  // namespace

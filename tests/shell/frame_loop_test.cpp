@@ -1,0 +1,151 @@
+// One frame over every unit: lost and not-reset devices, the two passes,
+// the clock, and the status texts.
+#include <gtest/gtest.h>
+
+#include "tests/shell/saver_fixture.h"
+
+namespace shelltest {
+namespace {
+
+std::vector<std::string> FrameHooks(const std::vector<std::string>& hooks) {
+  // The hooks from the first AdvanceFrame on.
+  auto it = std::find(hooks.begin(), hooks.end(), "AdvanceFrame");
+  return {it, hooks.end()};
+}
+
+class FrameLoop : public SaverTest {
+ protected:
+  fakes::ScriptedDevice& Device(int i) { return *graphics.devices[i]; }
+  int Presents(int i) {
+    auto names = Device(i).CallNames();
+    return int(std::count(names.begin(), names.end(), "Present"));
+  }
+};
+
+TEST_F(FrameLoop, EveryUnitIsDrawnBeforeAnyIsPresented) {
+  Configure("m.scr /s", 2);
+  Make();
+  RunFor(1);
+  const std::vector<std::string> want = {
+      "AdvanceFrame",      "OnUnitSelected(0)", "DrawFrame",         "OnUnitSelected(1)",
+      "DrawFrame",         "OnUnitSelected(0)", "OnUnitSelected(1)", "OnUnitSelected(0)",
+      "OnDeviceLost",      "OnDeviceDestroyed", "OnUnitSelected(1)", "OnDeviceLost",
+      "OnDeviceDestroyed"};
+  EXPECT_EQ(FrameHooks(saver->hooks), want);
+  EXPECT_EQ(graphics.LiveDevices(), 0u);
+  EXPECT_EQ(Presents(0), 1);
+  EXPECT_EQ(Presents(1), 1);
+}
+
+TEST_F(FrameLoop, ALostDeviceSkipsTheWholeFrame) {
+  Configure("m.scr /s", 2);
+  Make();
+  saver->Startup();
+  os.sleepLimit = os.sleeps + 3;
+  os.onSleep = [&](int n) {
+    // The second monitor is lost in the second frame only.
+    if (graphics.devices.size() == 2)
+      graphics.devices[1]->cooperativeLevel = n == 2 ? D3DERR_DEVICELOST : S_OK;
+  };
+  saver->Execute();
+  EXPECT_EQ(Presents(0), 2);
+  EXPECT_EQ(Presents(1), 2);
+  auto frames = FrameHooks(saver->hooks);
+  // Frame 2 stops at the lost unit, after drawing the first.
+  const std::vector<std::string> second(frames.begin() + 7, frames.begin() + 11);
+  EXPECT_EQ(second, (std::vector<std::string>{"AdvanceFrame", "OnUnitSelected(0)", "DrawFrame",
+                                              "OnUnitSelected(1)"}));
+  EXPECT_EQ(frames[11], "AdvanceFrame");
+}
+
+TEST_F(FrameLoop, OtherCooperativeFailuresStillDraw) {
+  Configure("m.scr /t");
+  Make();
+  saver->Startup();
+  os.sleepLimit = os.sleeps + 1;
+  os.onSleep = [&](int) { graphics.devices[0]->cooperativeLevel = E_FAIL; };
+  saver->Execute();
+  EXPECT_EQ(Presents(0), 1);
+  EXPECT_EQ(FrameHooks(saver->hooks)[2], "DrawFrame");
+}
+
+TEST_F(FrameLoop, ADeviceThatNeedsAResetIsResetAndRebuilt) {
+  Configure("m.scr /t");
+  Make();
+  saver->Startup();
+  os.sleepLimit = os.sleeps + 1;
+  os.onSleep = [&](int) { graphics.devices[0]->cooperativeLevel = D3DERR_DEVICENOTRESET; };
+  saver->Execute();
+  EXPECT_EQ(graphics.devices[0]->resets, 1);
+  const std::vector<std::string> want = {"AdvanceFrame", "OnUnitSelected(0)", "OnDeviceLost",
+                                         "OnDeviceReset", "DrawFrame", "OnUnitSelected(0)"};
+  auto frames = FrameHooks(saver->hooks);
+  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 6), want);
+  EXPECT_FALSE(saver->ErrorMode());
+  EXPECT_EQ(saver->Unit(0).objectsReset, false);  // released at the end
+}
+
+TEST_F(FrameLoop, AFailedResetEntersErrorModeKeepingTheCodeAndStillDraws) {
+  Configure("m.scr /t");
+  Make();
+  saver->Startup();
+  os.sleepLimit = os.sleeps + 2;
+  os.onSleep = [&](int) {
+    if (graphics.devices.empty()) return;
+    graphics.devices[0]->cooperativeLevel = D3DERR_DEVICENOTRESET;
+    graphics.devices[0]->resetResult = D3DERR_INVALIDCALL;
+  };
+  saver->Execute();
+  EXPECT_TRUE(saver->ErrorMode());
+  EXPECT_EQ(saver->ErrorCode(), 0);  // nothing recorded before: the generic text
+  EXPECT_STREQ(saver->errorText, "Si e verificato un problema con questo screen saver.");
+  const auto frames = FrameHooks(saver->hooks);
+  EXPECT_EQ(frames[3], "DrawFrame");  // no OnDeviceReset: Reset failed
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), "OnDeviceReset"), 0);
+  EXPECT_EQ(graphics.LiveDevices(), 0u);  // the error step released it
+  EXPECT_EQ(Presents(0), 1);
+}
+
+TEST_F(FrameLoop, TheClockCountsFromTheStartOfTheLoop) {
+  Configure("m.scr /t");
+  Make();
+  saver->Startup();
+  os.clock.AdvanceMs(3000);  // time before the loop does not count
+  std::vector<float> app, elapsed;
+  saver->hooks.clear();
+  os.sleepLimit = os.sleeps + 3;
+  os.onSleep = [&](int) {
+    if (!app.empty() || saver->appTime != 0) {
+      app.push_back(saver->appTime);
+      elapsed.push_back(saver->elapsedTime);
+    } else {
+      app.push_back(0);
+      elapsed.push_back(0);
+    }
+  };
+  saver->Execute();
+  // Sampled before each frame: the values of the frame before.
+  ASSERT_EQ(app.size(), 3u);
+  EXPECT_FLOAT_EQ(app[1], 0.010f);
+  EXPECT_FLOAT_EQ(elapsed[1], 0.010f);
+  EXPECT_FLOAT_EQ(app[2], 0.020f);
+  EXPECT_FLOAT_EQ(elapsed[2], 0.010f);
+}
+
+TEST_F(FrameLoop, StatusTexts) {
+  EXPECT_EQ(shell::FormatFrameStatus(59.5f, 1024, 768, gfx::Format::X8R8G8B8, true,
+                                     gfx::Format::D16),
+            "59.50 fps (1024x768x32) (D16)");
+  Configure("m.scr /s");
+  Make();
+  saver->Startup();
+  os.clock.AdvanceMs(1000);
+  os.sleepLimit = os.sleeps + 150;
+  saver->Execute();
+  // Once a second: 100 frames of 10 ms since the first report.
+  EXPECT_STREQ(saver->Unit(0).frameStatus, "100.00 fps (1024x768x32) (D16)");
+  EXPECT_STREQ(saver->Unit(0).deviceStatus, "HAL (hw vp): Scripted 1024x768");
+}
+
+}  // namespace
+}  // namespace shelltest

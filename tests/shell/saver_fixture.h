@@ -1,0 +1,114 @@
+// A shell on scripted fakes: one or more monitors with standard adapters, a
+// saver whose hooks record the order they are called in, and helpers to run
+// a mode for a number of frames.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/d3d_screensaver.h"
+#include "tests/fakes/fake_os.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/saver_rig.h"
+#include "tests/fakes/scripted_graphics.h"
+
+namespace shelltest {
+
+constexpr const char* kKey = "Software\\Quillon Software\\Screensavers\\Marevia";
+
+// The shell with every hook recording itself and results a test can script.
+class TestSaver : public shell::CD3DScreensaver {
+ public:
+  explicit TestSaver(const shell::Platform& p) : CD3DScreensaver(p) {
+    std::snprintf(registryPath, sizeof registryPath, "%s", kKey);
+    useDepthBuffer = true;
+  }
+  std::vector<std::string> hooks;
+  HRESULT createdResult = S_OK, resetResult = S_OK, prepareResult = S_OK;
+  std::function<HRESULT(gfx::Device*)> checkMode;
+  std::function<HRESULT(const gfx::Caps&, uint32_t, gfx::Format)> checkCaps;
+
+  void LoadSettings() override {
+    hooks.push_back("LoadSettings");
+    if (registry) {
+      std::unique_ptr<os::RegistryKey> key;
+      if (registry->CreateKey(os::RegRoot::CurrentUser, registryPath, &key) == os::REG_OK)
+        LoadScreenSettings(*key);
+    }
+  }
+  void OnUnitSelected(uint32_t i) override { hooks.push_back("OnUnitSelected(" + std::to_string(i) + ")"); }
+  HRESULT CheckDeviceCaps(const gfx::Caps& c, uint32_t b, gfx::Format f) override {
+    return checkCaps ? checkCaps(c, b, f) : S_OK;
+  }
+  HRESULT CheckDeviceMode(gfx::Device* d) override { return checkMode ? checkMode(d) : S_OK; }
+  HRESULT PrepareScene() override { hooks.push_back("PrepareScene"); return prepareResult; }
+  HRESULT OnDeviceCreated() override { hooks.push_back("OnDeviceCreated"); return createdResult; }
+  HRESULT OnDeviceReset() override { hooks.push_back("OnDeviceReset"); return resetResult; }
+  HRESULT AdvanceFrame() override { hooks.push_back("AdvanceFrame"); return S_OK; }
+  HRESULT DrawFrame() override { hooks.push_back("DrawFrame"); return S_OK; }
+  HRESULT OnDeviceLost() override { hooks.push_back("OnDeviceLost"); return S_OK; }
+  HRESULT OnDeviceDestroyed() override { hooks.push_back("OnDeviceDestroyed"); return S_OK; }
+  HRESULT ReleaseScene() override { hooks.push_back("ReleaseScene"); return S_OK; }
+
+  // The protected operations the tests drive one by one.
+  using CD3DScreensaver::adapterCount;
+  using CD3DScreensaver::adapters;
+  using CD3DScreensaver::appTime;
+  using CD3DScreensaver::ChooseFullscreenMode;
+  using CD3DScreensaver::DiscoverMonitors;
+  using CD3DScreensaver::direct3D;
+  using CD3DScreensaver::elapsedTime;
+  using CD3DScreensaver::EnumerateAdapters;
+  using CD3DScreensaver::errorText;
+  using CD3DScreensaver::frameStatus;
+  using CD3DScreensaver::mouseMoveCount;
+  using CD3DScreensaver::monitors;
+  using CD3DScreensaver::parentWindow;
+  using CD3DScreensaver::PickBestAdapter;
+  using CD3DScreensaver::PickDepthFormat;
+  using CD3DScreensaver::renderTotal;
+  using CD3DScreensaver::StepDownMode;
+  using CD3DScreensaver::units;
+  using CD3DScreensaver::useDepthBuffer;
+  using CD3DScreensaver::minDepthBits;
+  using CD3DScreensaver::minStencilBits;
+  using CD3DScreensaver::AnimateErrorBox;
+  using CD3DScreensaver::RenderAllUnits;
+  using CD3DScreensaver::deviceStatus;
+  std::vector<std::string> TakeHooks() {
+    auto h = std::move(hooks);
+    hooks.clear();
+    return h;
+  }
+};
+
+// The fakes, the platform bundle over them and a saver.
+struct Rig {
+  void Configure(const std::string& commandLine, int monitors = 1) {
+    os.commandLine = commandLine;
+    os.graphics = &graphics;
+    fakes::AddMonitors(os, graphics, monitors);
+  }
+  TestSaver& Make() {
+    saver = std::make_unique<TestSaver>(platform);
+    return *saver;
+  }
+  // Startup, then the loop until the quit message after frames more sleeps.
+  int RunFor(int frames) {
+    if (!saver) Make();
+    EXPECT_EQ(saver->Startup(), S_OK);
+    os.sleepLimit = os.sleeps + frames;
+    return saver->Execute();
+  }
+
+  fakes::ScriptedGraphics graphics;
+  fakes::FakeOs os;
+  fakes::MemoryRegistry registry;
+  shell::Platform platform{&os, &registry, nullptr, 0};
+  std::unique_ptr<TestSaver> saver;  // destroyed first
+};
+
+class SaverTest : public ::testing::Test, public Rig {};
+
+}  // namespace shelltest
