@@ -23,7 +23,7 @@
 #ifdef _WIN32
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
-#include "platform/win32/test_saver.h"
+#include "platform/win32/saver_window_class.h"
 #else
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 1
