@@ -12,38 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/snapshot_tool/run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-Result RunSaver(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  int pipefd[2];
-  Result r;
-  if (pipe(pipefd) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(MAREVIA_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(MAREVIA_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[512];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.err.append(buf, size_t(n));
-  close(pipefd[0]);
-  waitpid(pid, &r.status, 0);
-  return r;
+testprog::Result RunSaver(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return testprog::Run(MAREVIA_BINARY, args, env);
 }
 
 TEST(Hostile, NoSoundDeviceAndNoWritableFoldersStillRunTheFrames) {
@@ -68,7 +44,7 @@ TEST(Hostile, NoSoundDeviceAndNoWritableFoldersStillRunTheFrames) {
   for (const Case& c : cases) {
     std::vector<std::string> env = c.env;
     env.push_back("MAREVIA_TEST_FRAMES=20");
-    const Result r = RunSaver({"/t"}, env);
+    const testprog::Result r = RunSaver({"/t"}, env);
     ASSERT_TRUE(WIFEXITED(r.status)) << c.name << ": ended by signal " << WTERMSIG(r.status) << "\n"
                                      << r.err;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << c.name << "\n" << r.err;
