@@ -19,6 +19,16 @@ bool Write(const std::string& dir, const std::string& name, const fixtures::Byte
   return std::fclose(f) == 0 && ok;
 }
 
+// Arguments separated by NUL bytes, as the command-line targets read them.
+fixtures::Bytes Words(std::initializer_list<const char*> list) {
+  fixtures::Bytes b;
+  for (const char* w : list) {
+    b.insert(b.end(), w, w + std::strlen(w));
+    b.push_back(0);
+  }
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,17 +92,35 @@ int main(int argc, char** argv) {
       std::memcpy(declBytes.data(), decl, declBytes.size());
       seeds.push_back({name + "_declaration", declBytes});
     }
+  } else if (target == "saver_args") {
+    seeds = {{"root", Words({"-root"})},
+             {"window_id", Words({"-window-id", "0x200001", "--speed", "3", "-delay", "20000"})},
+             {"env", Words({"=4194305", "--volume=40", "-mute", "-fps"})},
+             {"preview", Words({"/p", "12345"})},
+             {"config", Words({"/c:987", "--balance", "50", "--", "-x"})},
+             {"full", Words({"/S"})}};
+  } else if (target == "settings_file") {
+    const char text[] =
+        "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\n"
+        "Caustic Lighting=dword:5\nDorodur Speed=dword:0x3\nURL1=sz:http://example.org/\n"
+        "Dorodur Sound=dword:41\nSound Balance=dword:51\nMute=hex:01,00,00,00\n"
+        "Screen Settings=hex(3):00,01\n";
+    seeds = {{"settings", fixtures::Bytes(text, text + sizeof text - 1)}, {"empty", {}}};
+  } else if (target == "registry_values") {
+    // Records: name index, type (4 bytes), length, bytes.
+    seeds = {{"dwords", {0, 4, 0, 0, 0, 4, 5, 0, 0, 0, 1, 4, 0, 0, 0, 4, 3, 0, 0, 0,
+                         3, 4, 0, 0, 0, 4, 41, 0, 0, 0, 4, 4, 0, 0, 0, 4, 51, 0, 0, 0}},
+             {"text", {2, 1, 0, 0, 0, 4, 'a', 'b', 'c', 0, 5, 3, 0, 0, 0, 2, 1, 0}}};
+  } else if (target == "wav_header") {
+    fixtures::Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                           16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0,
+                           16, 0, 'd', 'a', 't', 'a', 16, 0, 0, 0};
+    wav.resize(wav.size() + 16, 0x40);
+    fixtures::PutLe32(wav, 4, uint32_t(wav.size() - 8));
+    seeds = {{"pcm", wav}};
   } else if (target == "snapshot_options") {
-    auto words = [](std::initializer_list<const char*> list) {
-      fixtures::Bytes b;
-      for (const char* w : list) {
-        b.insert(b.end(), w, w + std::strlen(w));
-        b.push_back(0);
-      }
-      return b;
-    };
-    seeds = {{"minimal", words({"--time", "10", "--size", "800x600", "--out", "a.png"})},
-             {"all", words({"--time", "86400", "--size", "8192x8192", "--seed", "4294967295",
+    seeds = {{"minimal", Words({"--time", "10", "--size", "800x600", "--out", "a.png"})},
+             {"all", Words({"--time", "86400", "--size", "8192x8192", "--seed", "4294967295",
                             "--view", "left", "--brightness", "9", "--speed", "1", "--out",
                             "b.png"})}};
   } else {

@@ -2,6 +2,7 @@
 // is read as a vertex declaration and as a program. What decodes must run
 // (on vertex data and constants taken from the input), re-encode to a stream
 // that decodes to the same program, and disassemble to text that assembles.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,23 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<gfx::VsInputBinding> bindings;
   std::string error;
   if (gfx::DecodeVertexDeclaration(tokens.data(), tokens.size(), &bindings, &error)) {
-    std::vector<std::vector<uint8_t>> streams(16);
-    for (const gfx::VsInputBinding& b : bindings) {
-      const uint32_t typeSize = gfx::VsInputTypeSize(b.type);
-      if (b.stream >= streams.size() || b.reg >= gfx::VS::INPUT_COUNT || typeSize == 0)
-        __builtin_trap();
-      const size_t need = size_t(b.offset) + typeSize;
-      if (need > (1u << 20)) return 0;
-      if (streams[b.stream].size() < need) streams[b.stream].resize(need);
+    // Every stream reads the input itself, stream s from byte s on, so a
+    // binding past its stream's end is refused instead of read.
+    const uint8_t* streams[16];
+    size_t sizes[16];
+    for (size_t s = 0; s < 16; ++s) {
+      streams[s] = s < size ? data + s : nullptr;
+      sizes[s] = s < size ? size - s : 0;
     }
-    std::vector<const uint8_t*> pointers;
-    for (auto& s : streams) {
-      for (size_t i = 0; i < s.size(); ++i) s[i] = size ? data[i % size] : 0;
-      pointers.push_back(s.empty() ? nullptr : s.data());
+    std::array<core::Vec4, gfx::VS::INPUT_COUNT> inputs;
+    if (gfx::LoadVertexInputs(bindings, streams, sizes, 16, &inputs)) {
+      for (const gfx::VsInputBinding& b : bindings) {
+        const uint32_t typeSize = gfx::VsInputTypeSize(b.type);
+        if (b.stream >= 16 || typeSize == 0 || !streams[b.stream] ||
+            uint64_t(b.offset) + typeSize > sizes[b.stream])
+          __builtin_trap();
+      }
     }
-    gfx::LoadVertexInputs(bindings, pointers.data(), pointers.size());
-  } else if (!bindings.empty() && error.empty()) {
-    // A refusal says why.
   }
 
   gfx::VsProgram program;

@@ -68,7 +68,9 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   extraPasses = p.brightness != 1;
 
   // Each build replaces the renderer, water and cube: the old ones release
-  // their device objects as they go.
+  // their device objects as they go. The old renderer goes first: after a
+  // device reset its program handles may name the new renderer's programs.
+  renderer.reset();
   renderer = render::CreateRenderer(render::kFirstCausticId, render::kDeepColour,
                                     render::kLightColour, p.brightness);
   environmentCube = CreateEnvironmentCube(163);

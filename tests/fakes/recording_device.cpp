@@ -541,6 +541,12 @@ HRESULT RecordingDevice::TestCooperativeLevel() { return cooperativeLevel; }
 HRESULT RecordingDevice::Reset(PresentParameters* p) {
   Record("Reset", {});
   if (p) SetBackBufferSize(p->BackBufferWidth, p->BackBufferHeight);
+  if (resetDeletesShaders_) {
+    // As the OpenGL back-end does: every program goes, and handles start over.
+    shaders_.clear();
+    liveShaders_ = 0;
+    shader_ = 0;
+  }
   return S_OK;
 }
 

@@ -146,6 +146,9 @@ class RecordingDevice : public gfx::Device {
   uint64_t CreationCalls() const { return creationCalls_; }
   // Draw records then carry a hash of each bound stream's bytes.
   void SetHashStreams(bool on) { hashStreams_ = on; }
+  // Reset deletes every vertex program and hands out the same handles again
+  // (the OpenGL back-end's behaviour; Direct3D 8 keeps them).
+  void SetResetDeletesShaders(bool on) { resetDeletesShaders_ = on; }
   // Vertex programs created and not deleted (also counted in LiveObjects).
   int LiveShaders() const { return liveShaders_; }
   void SetSupportsDxt3(bool on) { supportsDxt3_ = on; }
@@ -236,6 +239,7 @@ class RecordingDevice : public gfx::Device {
   int failCreations_ = 0;
   uint64_t failAt_ = 0, creationCalls_ = 0;
   bool hashStreams_ = false;
+  bool resetDeletesShaders_ = false;
   int liveShaders_ = 0;
   bool supportsDxt3_ = true;
   uint32_t bbWidth_, bbHeight_;

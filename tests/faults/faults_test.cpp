@@ -189,4 +189,36 @@ TEST(Faults, ResetAndRebuildStormsLeaveNothingBehind) {
   EXPECT_EQ(device.LiveShaders(), 0);
 }
 
+// On a device whose reset deletes the programs and reuses their handles,
+// the renderer of the old build must not delete the new build's programs:
+// every program drawn with after a reset and rebuild is alive.
+TEST(Faults, ProgramsDrawnAfterAResetAndRebuildAreAlive) {
+  fakes::RecordingDevice device(320, 240);
+  device.SetResetDeletesShaders(true);
+  {
+    Saver saver(&device);
+    ASSERT_EQ(saver.Build(), S_OK);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      saver.Units().OnDeviceLost();
+      gfx::PresentParameters params;
+      params.BackBufferWidth = 320;
+      params.BackBufferHeight = 240;
+      device.Reset(&params);
+      ASSERT_EQ(saver.Build(), S_OK);
+      device.ClearCalls();
+      saver.Frame();
+      size_t programDraws = 0;
+      for (const fakes::DrawRecord& d : device.Draws()) {
+        if (!(d.shader & 1)) continue;  // an FVF code
+        ++programDraws;
+        const fakes::ShaderRecord* shader = device.Shader(d.shader);
+        ASSERT_TRUE(shader && !shader->deleted) << "cycle " << cycle << ": program " << d.shader;
+      }
+      EXPECT_GT(programDraws, 5u);
+      EXPECT_EQ(device.LiveShaders(), 7);
+    }
+  }
+  EXPECT_EQ(device.LiveShaders(), 0);
+}
+
 }  // namespace

@@ -12,41 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/snapshot_tool/run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;  // as waitpid reports it
-  std::string err;  // standard error
-};
+using testprog::Result;
 
-// Runs the tool with args; `setup` runs in the child before exec (limits,
-// signal masks, environment).
+// Runs the tool with args; `setup` runs in the child before exec.
 Result RunTool(const std::vector<std::string>& args, void (*setup)() = nullptr) {
-  int pipefd[2];
-  Result r;
-  if (pipe(pipefd) != 0) return r;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    if (setup) setup();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SNAPSHOT_BINARY));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(SNAPSHOT_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  char buf[512];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.err.append(buf, size_t(n));
-  close(pipefd[0]);
-  waitpid(pid, &r.status, 0);
-  return r;
+  return testprog::Run(SNAPSHOT_BINARY, args, {}, setup);
 }
 
 class SnapshotTool : public ::testing::Test {

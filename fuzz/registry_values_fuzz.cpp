@@ -1,0 +1,68 @@
+// Fuzzes the settings' checks of stored values: a fake registry holds values
+// of any type and size under the saver's key (the input says which names,
+// types and bytes), then the settings are loaded from it. Whatever is
+// stored, the sound levels are in their ranges and the texts terminated;
+// saving them back and loading again gives the same table.
+#include <cstring>
+#include <string>
+
+#include "app/settings_store.h"
+#include "tests/fakes/fake_registry.h"
+
+namespace {
+const char* const kPath = app::kRegistryPath;
+const char* const kNames[] = {"Caustic Lighting", "Dorodur Speed", "URL1", "Dorodur Sound",
+                              "Sound Balance", "Mute", "caustic lighting", "Other"};
+
+void Init(app::SettingsTable& t) {
+  app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
+  app::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
+  app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
+}
+
+bool Same(const app::SettingsTable& a, const app::SettingsTable& b) {
+  for (int i = 0; i < 3; ++i) {
+    // Read-only rows are read and never written back.
+    const bool saved = a.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
+    if (a.rows[i].number != b.rows[i].number ||
+        (saved && std::strcmp(a.rows[i].text, b.rows[i].text) != 0))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fakes::FakeRegistry registry;
+  // Records: name index, type (4 bytes), length, bytes.
+  size_t i = 0;
+  while (i + 6 <= size) {
+    const char* name = kNames[data[i] % 8];
+    uint32_t type;
+    std::memcpy(&type, data + i + 1, 4);
+    const size_t length = std::min<size_t>(data[i + 5], size - i - 6);
+    registry.Put(kPath, name, type % 16 == 15 ? type : type % 12,
+                 std::vector<uint8_t>(data + i + 6, data + i + 6 + length));
+    i += 6 + length;
+  }
+  app::SettingsTable table;
+  Init(table);
+  app::SoundSettings sound;
+  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  for (const app::SettingEntry& row : table.rows)
+    if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
+  if (sound.volume < 0 || sound.volume > 101 || sound.balance < 0 || sound.balance > 101)
+    __builtin_trap();
+
+  fakes::FakeRegistry again;
+  app::SaveSettings(again, kPath, table, sound, nullptr);
+  app::SettingsTable reloaded;
+  Init(reloaded);
+  app::SoundSettings reloadedSound;
+  app::LoadSettings(again, kPath, reloaded, reloadedSound, nullptr);
+  if (!Same(table, reloaded) || reloadedSound.volume != sound.volume ||
+      reloadedSound.balance != sound.balance || reloadedSound.mute != sound.mute)
+    __builtin_trap();
+  if (registry.OpenKeyCount() != 0 || again.OpenKeyCount() != 0) __builtin_trap();
+  return 0;
+}

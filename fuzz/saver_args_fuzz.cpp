@@ -1,0 +1,63 @@
+// Fuzzes the Linux saver's command line: the input is argv (words separated
+// by NUL bytes; the first word, when it starts with '=', is
+// $XSCREENSAVER_WINDOW). The setting options are taken out, the xscreensaver
+// options applied, and what is left joined and parsed as the screensaver's
+// line. Everything ends in a mode or a refusal with a message.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/setting_overrides.h"
+#include "platform/linux/xscreensaver_options.h"
+#include "shell/command_line.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> words(1, "marevia");
+  std::string word;
+  for (size_t i = 0; i < size && words.size() < 64; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(char(data[i]));
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string env;
+  bool haveEnv = false;
+  if (words.size() > 1 && !words[1].empty() && words[1][0] == '=') {
+    env = words[1].substr(1);
+    haveEnv = true;
+    words.erase(words.begin() + 1);
+  }
+
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int argc = int(words.size());
+  const std::vector<char*> before = argv;
+  linuxos::SettingOverrides overrides;
+  std::string error;
+  if (!linuxos::ParseSettingOverrides(argc, argv.data(), &overrides, &error)) {
+    if (error.empty() || argc != int(words.size()) || argv != before) __builtin_trap();
+    return 0;
+  }
+  if (argc < 1 || argv[argc] != nullptr) __builtin_trap();
+  for (auto v : {overrides.speed, overrides.brightness})
+    if (v && (*v < 1 || *v > 9)) __builtin_trap();
+  for (auto v : {overrides.volume, overrides.balance})
+    if (v && (*v < 1 || *v > 101)) __builtin_trap();
+
+  std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
+  linuxos::HackOptions hack = linuxos::ParseHackOptions(rest, haveEnv ? env.c_str() : nullptr);
+  if (!hack.error.empty()) return 0;
+  if (hack.saverArguments.empty()) __builtin_trap();
+  if (hack.window) linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(*hack.window));
+  else if (hack.testWindow) linuxos::InsertModeSwitch(&hack, "/t");
+  const std::string line = linuxos::JoinCommandLine(hack.saverArguments);
+  intptr_t parent = -1;
+  const shell::SaverMode mode = shell::ParseArguments(line.c_str(), &parent);
+  if (int(mode) < 0 || int(mode) > 4) __builtin_trap();
+  if (hack.window && mode != shell::SaverMode::Preview) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,223 @@
+// marevia-storm [CYCLES]: device reset and scene rebuild cycles (default
+// 100) on the real device of this build (OpenGL on Linux, Direct3D 8 on
+// Windows), each followed by a frame. Every frame must be the picture of the
+// first (a program deleted behind the renderer's back shows there), and
+// after the last cycle nothing may be left on the device: no vertex program
+// and no GL object (Linux) or no resource holding the device (Windows).
+// Prints the live objects and the resident set every tenth of the run.
+// MAREVIA_STORM_DUMP=1 writes each cycle's picture (storm_cycleN.png);
+// MAREVIA_STORM_NO_RESET=1 rebuilds without resetting the device.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/scene_units.h"
+#include "core/clock.h"
+#include "core/crt_rand.h"
+#include "gfx/current.h"
+#include "platform/common/png_writer.h"
+#include "soak/counting_device.h"
+#include "soak/process_memory.h"
+
+#ifdef _WIN32
+#include "platform/win32/d3d8_device.h"
+#include "platform/win32/image_readback.h"
+#include "platform/win32/saver_window_class.h"
+#else
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include "platform/linux/gl_device.h"
+#include "platform/linux/gl_window.h"
+#endif
+
+namespace {
+
+constexpr uint32_t kWidth = 320, kHeight = 240;
+uint32_t Seed() { return 7; }
+
+#ifdef _WIN32
+struct Platform {
+  HWND window = nullptr;
+  std::unique_ptr<win32::Direct3D8> d3d;
+  win32::WindowedChoice choice;
+  gfx::Device* device = nullptr;
+  gfx::PresentParameters params;
+  bool Open() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    win32::RegisterSaverClass(instance, DefWindowProcA);
+    window = CreateWindowExA(0, win32::kSaverWindowClass, "marevia-storm", WS_POPUP, 0, 0,
+                             kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+    d3d.reset(win32::Direct3D8::Create());
+    if (!window || !d3d) return false;
+    if (FAILED(win32::ChooseWindowedDevice(d3d->Get(), D3DADAPTER_DEFAULT, &choice))) return false;
+    params = win32::WindowedPresentParameters(choice, window, kWidth, kHeight,
+                                              D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
+    return SUCCEEDED(win32::CreateDevice(d3d->Get(), window, choice, &params, &device));
+  }
+  // References on the device beyond our own: every live resource holds one.
+  long LiveObjects() {
+    IDirect3DDevice8* native = win32::NativeDevice(device);
+    native->AddRef();
+    return long(native->Release()) - 1;
+  }
+  // Direct3D 8 cannot list its vertex shaders: counted on their way through.
+  long LivePrograms(const soak::CountingDevice& counting) { return counting.LivePrograms(); }
+  std::vector<uint8_t> Picture() {
+    win32::RgbImage image;
+    win32::ReadBackBuffer(*device, &image);
+    return image.rgb;
+  }
+  void Close() {
+    gfx::SafeRelease(device);
+    d3d.reset();
+    if (window) DestroyWindow(window);
+  }
+};
+#else
+struct Platform {
+  gl::GlWindow* window = nullptr;
+  gl::GlDevice* glDevice = nullptr;
+  gfx::Device* device = nullptr;
+  gfx::PresentParameters params;
+  bool Open() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    std::string error;
+    window = gl::GlWindow::Create("marevia-storm", 64, 64, false, &error);
+    if (!window) return false;
+    if (FAILED(gl::GlDevice::Create(kWidth, kHeight, gfx::Format::D16, nullptr, &glDevice)))
+      return false;
+    device = glDevice;
+    params.BackBufferWidth = kWidth;
+    params.BackBufferHeight = kHeight;
+    return true;
+  }
+  // GL names in use (buffers, textures, programs, shaders, vertex arrays,
+  // framebuffers, renderbuffers) among the first 20000 of each kind.
+  long LiveObjects() {
+    long n = 0;
+    for (GLuint name = 1; name <= 20000; ++name)
+      n += glIsBuffer(name) + glIsTexture(name) + glIsProgram(name) + glIsShader(name) +
+           glIsVertexArray(name) + glIsFramebuffer(name) + glIsRenderbuffer(name);
+    return n;
+  }
+  // The GL device deletes its programs on a reset, so GL itself is asked.
+  long LivePrograms(const soak::CountingDevice&) {
+    long n = 0;
+    for (GLuint name = 1; name <= 20000; ++name) n += glIsProgram(name);
+    return n;
+  }
+  std::vector<uint8_t> Picture() { return glDevice->ReadBackBufferRGBA(); }
+  void Close() {
+    gfx::SafeRelease(device);
+    delete window;
+    SDL_Quit();
+  }
+};
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int cycles = argc > 1 ? std::atoi(argv[1]) : 100;
+  if (cycles < 10) {
+    std::fprintf(stderr, "usage: marevia-storm [CYCLES >= 10]\n");
+    return 2;
+  }
+  Platform platform;
+  if (!platform.Open()) {
+    std::fprintf(stderr, "marevia-storm: no device\n");
+    return 1;
+  }
+  soak::CountingDevice counting(platform.device);
+  core::VirtualClock clock;
+  core::SetClock(&clock);
+  scene::SetBuildSeedSource(&Seed);
+  gfx::SurfaceDesc bb;
+  bb.Width = kWidth;
+  bb.Height = kHeight;
+  // One whole cycle first: what the device makes for itself on first use
+  // (its fixed-function programs, for one) stays with it and is not the
+  // scene's. What the storm leaves beyond that is.
+  {
+    auto warmUp = std::make_unique<app::SceneUnits>();
+    warmUp->OnUnitSelected(0, &counting);
+    warmUp->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center);
+    warmUp->DrawFrame(1.0f);
+    platform.Picture();
+    warmUp->OnDeviceLost();
+  }
+  platform.device->Reset(&platform.params);
+  const long baseline = platform.LiveObjects();
+  const long baselinePrograms = platform.LivePrograms(counting);
+  core::CrtSrand(1);
+  int status = 0;
+  std::printf("%6s %10s %8s %12s %10s\n", "cycle", "live", "programs", "heap_bytes", "rss_kib");
+  {
+    auto units = std::make_unique<app::SceneUnits>();
+    units->OnUnitSelected(0, &counting);
+    std::vector<uint8_t> first;
+    long liveAtTenth = -1, programsAtStart = 0;
+    for (int c = 0; c <= cycles; ++c) {
+      if (c > 0) {
+        units->OnDeviceLost();
+        if (!std::getenv("MAREVIA_STORM_NO_RESET") && FAILED(platform.device->Reset(&platform.params))) {
+          std::fprintf(stderr, "marevia-storm: reset failed in cycle %d\n", c);
+          status = 1;
+          break;
+        }
+      }
+      if (FAILED(units->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center))) status = 1;
+      units->DrawFrame(1.0f);  // the same moment every cycle: the same picture
+      std::vector<uint8_t> picture = platform.Picture();
+      if (std::getenv("MAREVIA_STORM_DUMP")) {
+        const std::string name = "storm_cycle" + std::to_string(c) + ".png";
+        std::vector<uint8_t> copy = picture;
+        const uint32_t channels = uint32_t(picture.size() / (kWidth * kHeight));
+        png::WritePng(name, kWidth, kHeight, [&](uint32_t y, uint8_t* rgb) {
+          for (uint32_t x = 0; x < kWidth; ++x)
+            for (int k = 0; k < 3; ++k) rgb[x * 3 + k] = copy[(size_t(y) * kWidth + x) * channels + k];
+          return true;
+        }, nullptr);
+      }
+      if (c == 0) first = picture;
+      else if (picture != first) {
+        size_t differing = 0;
+        for (size_t i = 0; i < picture.size() && i < first.size(); ++i) differing += picture[i] != first[i];
+        std::fprintf(stderr,
+                     "marevia-storm: cycle %d draws another picture (%zu bytes differ, %d "
+                     "creations refused so far)\n",
+                     c, differing, counting.FailedCalls());
+        status = 1;
+      }
+      if (c % (cycles / 10) == 0) {
+        const long live = platform.LiveObjects() - baseline;
+        std::printf("%6d %10ld %8ld %12zu %10zu\n", c, live,
+                    platform.LivePrograms(counting) - baselinePrograms, soak::HeapInUse(),
+                    soak::ResidentKiB());
+        std::fflush(stdout);
+        if (c == cycles / 10) liveAtTenth = live;
+        else if (c > cycles / 10 && live != liveAtTenth) status = 1;
+      }
+      const long programs = platform.LivePrograms(counting) - baselinePrograms;
+      if (c == 0) programsAtStart = programs;
+      else if (programs != programsAtStart) status = 1;
+    }
+    units->OnDeviceLost();
+  }
+  scene::SetBuildSeedSource(nullptr);
+  core::SetClock(nullptr);
+  gfx::SetCurrentDevice(nullptr);
+  // Bindings the device holds go with a reset.
+  platform.device->Reset(&platform.params);
+  const long left = platform.LiveObjects() - baseline;
+  const long programs = platform.LivePrograms(counting) - baselinePrograms;
+  std::printf("after release: live %ld, programs %ld\n", left, programs);
+  if (left != 0 || programs != 0) status = 1;
+  platform.Close();
+  std::printf("%s\n", status ? "FAIL" : "ok");
+  return status;
+}
