@@ -6,55 +6,6 @@
 
 namespace shell {
 
-void RunSaverLoop(os::EventPump& pump, FrameHooks& hooks, std::span<RenderUnit> units,
-                  FrameTimes* times) {
-  while (!pump.QuitRead()) {
-    if (pump.DispatchOne()) continue;
-    if (pump.QuitRead()) break;
-    pump.Sleep(10);
-    if (hooks.ErrorMode())
-      hooks.AnimateErrorBox();
-    else
-      RenderAllUnits(hooks, units, times);
-  }
-}
-
-void RenderAllUnits(FrameHooks& hooks, std::span<RenderUnit> units, FrameTimes* times) {
-  times->appTime = SaverTimer(TimerCommand::AppTime);
-  times->elapsedTime = SaverTimer(TimerCommand::Elapsed);
-  hooks.AdvanceFrame();
-  hooks.ComposeFrameStatus();
-  for (size_t i = 0; i < units.size(); ++i) {
-    RenderUnit& u = units[i];
-    hooks.ActivateUnit(int(i));
-    if (!u.device) continue;
-    HRESULT hr = u.device->TestCooperativeLevel();
-    if (hr == D3DERR_DEVICELOST) return;
-    if (hr == D3DERR_DEVICENOTRESET) {
-      if (u.windowed) hooks.RefreshDisplayMode(int(i));
-      if (u.objectsReset) {
-        hooks.OnDeviceLost();
-        u.objectsReset = false;
-      }
-      HRESULT reset = u.device->Reset(&u.presentParameters);
-      if (FAILED(reset)) {
-        hooks.ResetFailed(reset);
-      } else {
-        HRESULT rebuilt = hooks.OnDeviceReset();
-        if (FAILED(rebuilt))
-          hooks.ResetFailed(rebuilt);
-        else
-          u.objectsReset = true;
-      }
-    }
-    hooks.DrawFrame();
-  }
-  for (size_t i = 0; i < units.size(); ++i) {
-    hooks.ActivateUnit(int(i));
-    if (units[i].device) units[i].device->Present();
-  }
-}
-
 bool UpdateFrameRate(FrameStatistics& stats, float now, float* fps) {
   ++stats.frameCount;
   float span = now - stats.lastStatusTime;
@@ -85,10 +36,10 @@ std::string FormatFrameStatus(float fps, uint32_t width, uint32_t height,
   return s;
 }
 
-std::string FormatDeviceStatus(DeviceType type, uint32_t behaviour, const char* description) {
-  bool hal = type == DeviceType::HAL;
-  std::string s = hal ? "HAL" : type == DeviceType::SW ? "SW" : "REF";
-  using namespace Behaviour;
+std::string FormatDeviceStatus(gfx::DeviceType type, uint32_t behaviour, const char* description) {
+  bool hal = type == gfx::DeviceType::HAL;
+  std::string s = hal ? "HAL" : type == gfx::DeviceType::SW ? "SW" : "REF";
+  using namespace gfx::Behaviour;
   if ((behaviour & HARDWARE_VERTEXPROCESSING) && (behaviour & PUREDEVICE))
     s += hal ? " (pure hw vp)" : " (simulated pure hw vp)";
   else if (behaviour & HARDWARE_VERTEXPROCESSING)

@@ -130,7 +130,7 @@ void CD3DScreensaver::ComposeDeviceStatus() {
       std::snprintf(description, sizeof description, "%.*s", int(sizeof description - 1),
                     adapters[u.adapterIndex]->identifier.Description);
     const std::string s =
-        FormatDeviceStatus(shell::DeviceType(uint32_t(u.deviceType)), u.behaviour, description);
+        FormatDeviceStatus(u.deviceType, u.behaviour, description);
     std::snprintf(u.deviceStatus, sizeof u.deviceStatus, "%s", s.c_str());
   }
 }
