@@ -42,4 +42,19 @@ void ExerciseImage(const assets::Image& image) {
   }
 }
 
+std::vector<std::string> SplitArguments(const uint8_t* data, size_t size, const char* program) {
+  std::vector<std::string> words(1, program);
+  std::string word;
+  for (size_t i = 0; i < size && words.size() < 64; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(char(data[i]));
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
 }  // namespace fuzz

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "assets/image.h"
 #include "assets/resource_store.h"
@@ -27,5 +29,9 @@ class InputAsset : public assets::AssetSource {
 // recording device (both with and without DXT3) and checks nothing leaks.
 // Traps on any violation.
 void ExerciseImage(const assets::Image& image);
+
+// A command line from the input: the program name, then the arguments the
+// input separates with NUL bytes (at most 63 of them).
+std::vector<std::string> SplitArguments(const uint8_t* data, size_t size, const char* program);
 
 }  // namespace fuzz

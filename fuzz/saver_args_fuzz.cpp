@@ -9,20 +9,11 @@
 
 #include "platform/linux/setting_overrides.h"
 #include "platform/linux/xscreensaver_options.h"
+#include "fuzz/fuzz_support.h"
 #include "shell/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> words(1, "marevia");
-  std::string word;
-  for (size_t i = 0; i < size && words.size() < 64; ++i) {
-    if (data[i] == 0) {
-      words.push_back(word);
-      word.clear();
-    } else {
-      word.push_back(char(data[i]));
-    }
-  }
-  if (!word.empty()) words.push_back(word);
+  std::vector<std::string> words = fuzz::SplitArguments(data, size, "marevia");
   std::string env;
   bool haveEnv = false;
   if (words.size() > 1 && !words[1].empty() && words[1][0] == '=') {

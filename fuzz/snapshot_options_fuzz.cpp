@@ -5,19 +5,10 @@
 #include <vector>
 
 #include "app/snapshot_options.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> words(1, "marevia-snapshot");
-  std::string word;
-  for (size_t i = 0; i < size && words.size() < 64; ++i) {
-    if (data[i] == 0) {
-      words.push_back(word);
-      word.clear();
-    } else {
-      word.push_back(char(data[i]));
-    }
-  }
-  if (!word.empty()) words.push_back(word);
+  std::vector<std::string> words = fuzz::SplitArguments(data, size, "marevia-snapshot");
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   app::SnapshotOptions o;
