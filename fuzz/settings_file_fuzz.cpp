@@ -2,12 +2,8 @@
 // settings from it never fails hard; the sound levels come out in range and
 // the texts terminated; saving and loading again gives the same values; and
 // a damaged file's bytes are kept beside it rather than lost.
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 
 #include "app/settings_store.h"
@@ -15,17 +11,24 @@
 
 namespace {
 
-const std::string& Dir() {
-  static const std::string dir = [] {
-    // In memory where there is a tmpfs: the store syncs every write.
-    char shm[] = "/dev/shm/marevia_settings_fuzz_XXXXXX";
-    char tmp[] = "/tmp/marevia_settings_fuzz_XXXXXX";
-    const char* made = mkdtemp(shm);
-    if (!made) made = mkdtemp(tmp);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
+// The files in memory: a write to disk would cost a sync per input.
+class MemoryStorage : public linuxos::SettingsStorage {
+ public:
+  bool Load(const std::string& path, size_t limit, std::string* text) override {
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    *text = it->second.substr(0, limit);
+    return true;
+  }
+  void KeepDamaged(const std::string& path, const std::string&) override {
+    files[path + ".damaged"] = files[path];
+  }
+  bool Replace(const std::string& path, const std::string& text) override {
+    files[path] = text;
+    return true;
+  }
+  std::map<std::string, std::string> files;
+};
 
 void Init(app::SettingsTable& t) {
   app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
@@ -33,26 +36,17 @@ void Init(app::SettingsTable& t) {
   app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = Dir() + "/settings.ini", damaged = path + ".damaged";
-  std::remove(path.c_str());
-  std::remove(damaged.c_str());
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  const std::string path = "/settings/settings.ini", damaged = path + ".damaged";
+  MemoryStorage storage;
+  storage.files[path].assign(reinterpret_cast<const char*>(data), size);
   app::SettingsTable table;
   Init(table);
   app::SoundSettings sound;
   {
-    linuxos::SettingsFile file(path);
+    linuxos::SettingsFile file(path, storage);
     app::LoadSettings(file, app::kRegistryPath, table, sound, nullptr);
     for (const app::SettingEntry& row : table.rows)
       if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
@@ -64,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever the file held is either still readable in the new file or kept
   // whole beside it.
   const std::string original(reinterpret_cast<const char*>(data), size);
-  if (access(damaged.c_str(), F_OK) == 0 && ReadAll(damaged) != original) __builtin_trap();
+  auto kept = storage.files.find(damaged);
+  if (kept != storage.files.end() && kept->second != original) __builtin_trap();
 
   app::SettingsTable again;
   Init(again);
   app::SoundSettings againSound;
   {
-    linuxos::SettingsFile file(path);
+    linuxos::SettingsFile file(path, storage);
     app::LoadSettings(file, app::kRegistryPath, again, againSound, nullptr);
   }
   for (int i = 0; i < 3; ++i) {

@@ -189,7 +189,40 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(d);
 }
 
+class DiskStorage : public SettingsStorage {
+ public:
+  bool Load(const std::string& path, size_t limit, std::string* text) override {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> chunk(limit);
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    text->assign(chunk.data(), static_cast<size_t>(in.gcount()));
+    return true;
+  }
+
+  void KeepDamaged(const std::string& path, const std::string& text) override {
+    // A hard link keeps every byte (even past what was read); a copy of what
+    // was read otherwise.
+    std::string kept = path + ".damaged";
+    g_mkdir_with_parents(DirectoryOf(path).c_str(), 0700);
+    unlink(kept.c_str());
+    if (link(path.c_str(), kept.c_str()) != 0)
+      g_file_set_contents(kept.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  }
+
+  bool Replace(const std::string& path, const std::string& text) override {
+    g_mkdir_with_parents(DirectoryOf(path).c_str(), 0700);
+    RemoveStaleTemporaries(path);
+    return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  }
+};
+
 }  // namespace
+
+SettingsStorage& SettingsStorage::Disk() {
+  static DiskStorage disk;
+  return disk;
+}
 
 class SettingsFileKey : public os::RegistryKey {
  public:
@@ -247,7 +280,8 @@ class SettingsFileKey : public os::RegistryKey {
   std::string group_;
 };
 
-SettingsFile::SettingsFile(std::string path) : path_(std::move(path)), file_(g_key_file_new()) {}
+SettingsFile::SettingsFile(std::string path, SettingsStorage& storage)
+    : path_(std::move(path)), storage_(storage), file_(g_key_file_new()) {}
 
 SettingsFile::~SettingsFile() { g_key_file_free(file_); }
 
@@ -329,12 +363,7 @@ void SettingsFile::Read() {
   loadedText_.clear();
 
   std::string text;
-  std::ifstream in(path_, std::ios::binary);
-  if (in) {
-    std::vector<char> chunk(kMaxFileBytes + 1);
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    text.assign(chunk.data(), static_cast<size_t>(in.gcount()));
-  }
+  if (!storage_.Load(path_, kMaxFileBytes + 1, &text)) text.clear();
   const std::string original = text;
   if (text.size() > kMaxFileBytes) text.resize(kMaxFileBytes);
   // Every line this program writes ends in a newline: a last line without
@@ -377,19 +406,12 @@ void SettingsFile::Write() {
   g_free(data);
   if (text == loadedText_ && damagedText_.empty()) return;
 
-  std::string dir = DirectoryOf(path_);
-  g_mkdir_with_parents(dir.c_str(), 0700);
   if (!damagedText_.empty()) {
-    // The old file stays whole beside the new one: a hard link keeps every
-    // byte (even past what was read); a copy of what was read otherwise.
-    std::string kept = path_ + ".damaged";
-    unlink(kept.c_str());
-    if (link(path_.c_str(), kept.c_str()) != 0)
-      g_file_set_contents(kept.c_str(), damagedText_.data(), static_cast<gssize>(damagedText_.size()), nullptr);
+    // The old file stays whole beside the new one.
+    storage_.KeepDamaged(path_, damagedText_);
     damagedText_.clear();
   }
-  RemoveStaleTemporaries(path_);
-  lastWriteOk_ = g_file_set_contents(path_.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  lastWriteOk_ = storage_.Replace(path_, text);
   if (lastWriteOk_) loadedText_ = text;
 }
 

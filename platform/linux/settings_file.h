@@ -18,9 +18,25 @@ struct _GKeyFile;
 
 namespace linuxos {
 
+// Where the file's bytes are kept: the disk unless a caller hands in another
+// (the fuzzer keeps them in memory, where a write costs no sync).
+class SettingsStorage {
+ public:
+  virtual ~SettingsStorage() = default;
+  // Up to `limit` bytes of the file; false when there is none to read.
+  virtual bool Load(const std::string& path, size_t limit, std::string* text) = 0;
+  // Keeps a damaged file whole as "<path>.damaged" before it is replaced;
+  // `text` is what was read of it.
+  virtual void KeepDamaged(const std::string& path, const std::string& text) = 0;
+  // Replaces the file in one step; false when the new bytes did not get there.
+  virtual bool Replace(const std::string& path, const std::string& text) = 0;
+
+  static SettingsStorage& Disk();
+};
+
 class SettingsFile : public os::Registry {
  public:
-  explicit SettingsFile(std::string path);
+  explicit SettingsFile(std::string path, SettingsStorage& storage = SettingsStorage::Disk());
   ~SettingsFile() override;
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
@@ -46,6 +62,7 @@ class SettingsFile : public os::Registry {
   long Open(const std::string& group, bool create, std::unique_ptr<os::RegistryKey>* out);
 
   std::string path_;
+  SettingsStorage& storage_;
   _GKeyFile* file_ = nullptr;
   int openKeys_ = 0;
   bool changed_ = false;
