@@ -1,6 +1,7 @@
 #include "platform/linux/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -237,10 +238,29 @@ void AudioCallback(void* user, Uint8* stream, int bytes) {
   device->Mix(reinterpret_cast<float*>(stream), frames);
 }
 
+// alsa-lib prints its configuration errors on stderr, a dozen lines on a
+// machine without a sound card, where the saver simply runs silent; under
+// xscreensaver they would reach the user's log on every start. SDL loads the
+// same library, so a handler set here quiets those it opens too.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the process
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(IgnoreAlsaError);
+}
+
 }  // namespace
 
 HRESULT SdlSoundDevice::Open(SdlSoundDevice** out) {
   *out = nullptr;
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return E_FAIL;
   auto* device = new SdlSoundDevice(0, kOutputRate, 2);
   SDL_AudioSpec want{}, have{};

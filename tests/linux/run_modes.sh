@@ -302,6 +302,9 @@ case "$case_name" in
     for mode in /s -window /t; do
       MAREVIA_TEST_FRAMES=5 start_saver $mode
       expect_clean_end "5 frames in $mode"
+      # Nothing else on stderr (xscreensaver keeps it in the user's log),
+      # not even on a machine without a sound card.
+      ! grep -vE '^marevia: (back buffer|first frame)' "$log" || fail "unexpected output on stderr in $mode"
     done
     ;;
   error_box)
