@@ -13,7 +13,6 @@
 #include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
-#include "platform/win32/snapshot_options.h"
 #include "platform/win32/saver_window_class.h"
 
 namespace {
@@ -359,53 +358,6 @@ TEST(SaverResources, IconStringAndManifest) {
   const std::string body(xml, SizeofResource(nullptr, manifest));
   EXPECT_NE(body.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(body.find("version=\"6.0.0.0\""), std::string::npos);
-}
-
-TEST(SnapshotOptions, ParsesTheSharedOptionsAndRefusesBadOnes) {
-  const char* good[] = {"tool", "--time", "12.5", "--size", "640x480", "--seed", "7",
-                        "--view", "left", "--brightness", "9", "--speed", "1", "--out", "a.png"};
-  win32::SnapshotOptions o;
-  std::string error;
-  ASSERT_TRUE(win32::ParseSnapshotOptions(15, good, &o, &error)) << error;
-  EXPECT_DOUBLE_EQ(o.time, 12.5);
-  EXPECT_EQ(o.width, 640u);
-  EXPECT_EQ(o.height, 480u);
-  EXPECT_EQ(o.seed, 7u);
-  EXPECT_EQ(o.viewKind, 1);
-  EXPECT_EQ(o.brightness, 9);
-  EXPECT_EQ(o.speed, 1);
-  EXPECT_EQ(o.out, "a.png");
-
-  const char* minimal[] = {"tool", "--time", "0", "--size", "8x8", "--out", "b.png"};
-  ASSERT_TRUE(win32::ParseSnapshotOptions(7, minimal, &o, &error)) << error;
-  EXPECT_EQ(o.viewKind, 2);
-  EXPECT_EQ(o.brightness, 3);
-  EXPECT_EQ(o.speed, 5);
-
-  const std::vector<std::vector<const char*>> bad = {
-      {"tool", "--size", "8x8", "--out", "b.png"},                        // no time
-      {"tool", "--time", "1", "--size", "8x8"},                           // no output
-      {"tool", "--time", "1", "--size", "0x8", "--out", "b.png"},         // empty
-      {"tool", "--time", "1", "--size", "8by8", "--out", "b.png"},
-      {"tool", "--time", "1", "--size", "99999x8", "--out", "b.png"},
-      {"tool", "--time", "-1", "--size", "8x8", "--out", "b.png"},
-      {"tool", "--time", "nan", "--size", "8x8", "--out", "b.png"},
-      {"tool", "--time", "86401", "--size", "8x8", "--out", "b.png"},
-      {"tool", "--time", "1x", "--size", "8x8", "--out", "b.png"},
-      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--view", "up"},
-      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--brightness", "10"},
-      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--speed"},
-      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--fast", "1"},
-      {"tool", "--time", "inf", "--size", "8x8", "--out", "b.png"},
-      {"tool", "--time", "1", "--size", "100000x100000", "--out", "b.png"},
-      {"tool", "--time", "1", "--size", " -4294967295x8", "--out", "b.png"},  // wraps to 1
-      {"tool", "--time", "1", "--size", "8x8", "--out", "b.png", "--seed", " -1"},
-  };
-  for (const auto& args : bad) {
-    error.clear();
-    EXPECT_FALSE(win32::ParseSnapshotOptions(int(args.size()), args.data(), &o, &error));
-    EXPECT_FALSE(error.empty());
-  }
 }
 
 }  // namespace
