@@ -6,7 +6,7 @@
 
 #include "scene/paths.h"
 #include "tests/fakes/fake_os.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/fake_registry.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
 
@@ -91,7 +91,7 @@ class App : public ::testing::Test {
 
   fakes::ScriptedGraphics graphics;
   fakes::FakeOs os;
-  fakes::MemoryRegistry registry;
+  fakes::FakeRegistry registry;
   SurfRecorder surf;
   shell::Platform platform{&os, &registry, &surf, 0};
   std::unique_ptr<RecordingApp> saver;
@@ -167,12 +167,12 @@ TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
   for (const Case& c : cases) {
     fakes::ScriptedGraphics g;
     fakes::FakeOs o;
-    fakes::MemoryRegistry r;
+    fakes::FakeRegistry r;
     shell::Platform p{&o, &r, nullptr, 0};
     o.graphics = &g;
     fakes::AddMonitors(o, g, c.monitors);
     if (c.secondOnTheLeft) o.monitors[1].rect = {-1024, 0, 0, 768};
-    r.SetDword(app::kRegistryPath, "AllScreensSame", c.allScreensSame);
+    r.PutDword(app::kRegistryPath, "AllScreensSame", c.allScreensSame);
     o.commandLine = "m /s";
     RecordingApp a(p);
     a.Startup();
@@ -190,7 +190,7 @@ TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
   for (const Case& c : {Case{4, 1.0f}, Case{1, 0.5f}, Case{9, 1.8333334f}}) {
     fakes::ScriptedGraphics g;
     fakes::FakeOs o;
-    fakes::MemoryRegistry r;
+    fakes::FakeRegistry r;
     shell::Platform p{&o, &r, nullptr, 0};
     o.graphics = &g;
     fakes::AddMonitors(o, g, 1);
@@ -232,7 +232,7 @@ TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
   fakes::AddMonitors(os, graphics, 1);
   os.commandLine = "m /s";
   os.win9x = true;
-  registry.SetDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
+  registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
   os.passwordAnswers = {false};
   saver = std::make_unique<RecordingApp>(platform);
   saver->Startup();

@@ -7,7 +7,7 @@
 #include "app/vivev_screensaver.h"
 #include "fake_dialog.h"
 #include "tests/fakes/fake_os.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/fake_registry.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
 
@@ -72,7 +72,7 @@ class ConfigMode : public ::testing::Test {
   shell::ModeRecord chosen;
   fakes::ScriptedGraphics graphics;
   fakes::FakeOs os;
-  fakes::MemoryRegistry registry;
+  fakes::FakeRegistry registry;
   dialogs_test::FakeDialogHost host;
   shell::Platform platform{&os, &registry, nullptr, 0, &host};
   std::unique_ptr<app::CVivevScreensaver> saver;
@@ -131,7 +131,7 @@ TEST(ConfigModeWithoutDialogs, NothingOpens) {
   os.graphics = &graphics;
   fakes::AddMonitors(os, graphics, 1);
   os.commandLine = "marevia.scr /c";
-  fakes::MemoryRegistry registry;
+  fakes::FakeRegistry registry;
   shell::Platform platform{&os, &registry, nullptr, 0};
   app::CVivevScreensaver saver(platform);
   ASSERT_EQ(saver.Startup(), S_OK);

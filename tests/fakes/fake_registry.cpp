@@ -1,5 +1,6 @@
 #include "tests/fakes/fake_registry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -67,10 +68,12 @@ long FakeRegistry::Open(const std::string& key, const std::string& path, bool cr
 }
 
 long FakeRegistry::CreateKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) {
+  if (failingPaths.count(path)) return os::REG_ACCESS_DENIED;
   return Open(KeyName(root, path), path, true, "CreateKey", out);
 }
 
 long FakeRegistry::OpenKey(os::RegRoot root, const char* path, std::unique_ptr<os::RegistryKey>* out) {
+  if (failingPaths.count(path)) return os::REG_ACCESS_DENIED;
   return Open(KeyName(root, path), path, false, "OpenKey", out);
 }
 
@@ -89,6 +92,28 @@ void FakeRegistry::PutString(const std::string& path, const std::string& name, c
   std::vector<uint8_t> bytes(text.begin(), text.end());
   bytes.push_back(0);
   Put(path, name, os::RegType::SZ, std::move(bytes));
+}
+
+void FakeRegistry::PutBinary(const std::string& path, const std::string& name, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  Put(path, name, os::RegType::BINARY, std::vector<uint8_t>(p, p + size));
+}
+
+uint32_t FakeRegistry::Dword(const std::string& path, const std::string& name) const {
+  const StoredValue* v = Find(path, name);
+  if (!v || v->data.size() != 4) return 0xDEADBEEF;
+  uint32_t value;
+  std::memcpy(&value, v->data.data(), 4);
+  return value;
+}
+
+std::vector<uint8_t> FakeRegistry::Bytes(const std::string& path, const std::string& name) const {
+  const StoredValue* v = Find(path, name);
+  return v ? v->data : std::vector<uint8_t>{};
+}
+
+size_t FakeRegistry::WriteCount() const {
+  return size_t(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("Set ", 0) == 0; }));
 }
 
 bool FakeRegistry::HasKey(const std::string& path, os::RegRoot root) const {

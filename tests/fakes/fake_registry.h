@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,21 @@ class FakeRegistry : public os::Registry {
   void Put(const std::string& path, const std::string& name, uint32_t type, std::vector<uint8_t> data);
   void PutDword(const std::string& path, const std::string& name, uint32_t value);
   void PutString(const std::string& path, const std::string& name, const std::string& text);  // with terminator
+  void PutBinary(const std::string& path, const std::string& name, const void* data, size_t size);
   bool HasKey(const std::string& path, os::RegRoot root = os::RegRoot::CurrentUser) const;
   const StoredValue* Find(const std::string& path, const std::string& name) const;
   size_t ValueCount(const std::string& path) const;
+  bool HasValue(const std::string& path, const std::string& name) const { return Find(path, name) != nullptr; }
+  uint32_t Dword(const std::string& path, const std::string& name) const;  // 0xDEADBEEF unless 4 bytes
+  std::vector<uint8_t> Bytes(const std::string& path, const std::string& name) const;  // empty if none
+  size_t WriteCount() const;  // SetValue calls so far
   int OpenKeyCount() const { return openKeys_; }
 
   // "CreateKey PATH", "OpenKey PATH", "CreateSubKey PATH", "Query NAME", "Set NAME",
   // "Close PATH"; a test may append its own entries in between.
   std::vector<std::string> log;
   bool failCreate = false;
+  std::set<std::string> failingPaths;  // CreateKey and OpenKey of these paths are denied
 
  private:
   friend class FakeRegistryKey;

@@ -11,7 +11,7 @@
 
 #include "app/vivev_screensaver.h"
 #include "tests/fakes/fake_os.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/fake_registry.h"
 #include "tests/fakes/recording_device.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
@@ -368,7 +368,7 @@ struct Rig {
   }
   fakes::ScriptedGraphics graphics;
   fakes::FakeOs os;
-  fakes::MemoryRegistry registry;
+  fakes::FakeRegistry registry;
   shell::Platform platform{&os, &registry, nullptr, 0};
   std::unique_ptr<app::CVivevScreensaver> saver;
 };

@@ -134,7 +134,7 @@ TEST_F(Devices, AFailedModeStepsDownAndIsRememberedForTheNextRun) {
 TEST_F(Devices, NothingIsWrittenWhenTheFirstModeWorks) {
   RunFull(2);
   EXPECT_EQ(graphics.creations.size(), 2u);
-  EXPECT_TRUE(registry.writes.empty());
+  EXPECT_TRUE(registry.WriteCount() == 0);
 }
 
 TEST_F(Devices, AModeRefusedByTheApplicationStepsDownToo) {
@@ -178,7 +178,7 @@ TEST_F(Devices, AMonitorWithoutAnyWorkingModeIsDroppedTheOthersRun) {
 }
 
 TEST_F(Devices, LeftBlackMonitorsGetNoUnitAndDoNotCountInTheRenderArea) {
-  registry.SetDword(kScreen2, "Leave Black", 1);
+  registry.PutDword(kScreen2, "Leave Black", 1);
   Configure("m.scr /s", 2);
   Make();
   os.sleepLimit = os.sleeps + 1;
@@ -199,7 +199,7 @@ TEST_F(Devices, LeftBlackMonitorsGetNoUnitAndDoNotCountInTheRenderArea) {
 }
 
 TEST_F(Devices, DisabledHardwareWithoutSoftwareLeavesTheMonitorBlack) {
-  registry.SetDword(kScreen1, "Disable Hardware", 1);
+  registry.PutDword(kScreen1, "Disable Hardware", 1);
   Configure("m.scr /s", 2);
   graphics.adapters[0].types.resize(1);  // HAL only
   Make();
@@ -211,7 +211,7 @@ TEST_F(Devices, DisabledHardwareWithoutSoftwareLeavesTheMonitorBlack) {
 }
 
 TEST_F(Devices, DisabledHardwareUsesTheSoftwareDevice) {
-  registry.SetDword(kScreen1, "Disable Hardware", 1);
+  registry.PutDword(kScreen1, "Disable Hardware", 1);
   RunFull(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_EQ(graphics.creations[0].type, gfx::DeviceType::SW);

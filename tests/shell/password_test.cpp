@@ -15,7 +15,7 @@ class Password : public SaverTest {
   void Start(bool win9x, int usePassword) {
     Configure("m.scr /s", 2);
     os.win9x = win9x;
-    if (usePassword >= 0) registry.SetDword("Control Panel\\Desktop", "ScreenSaveUsePassword", uint32_t(usePassword));
+    if (usePassword >= 0) registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", uint32_t(usePassword));
     Make();
     ASSERT_EQ(saver->Startup(), S_OK);
   }
@@ -31,7 +31,7 @@ TEST_F(Password, WithoutAVerifierInputEndsAtOnce) {
     r.Configure("m.scr /s");
     r.os.win9x = c.win9x;
     if (c.usePassword >= 0)
-      r.registry.SetDword("Control Panel\\Desktop", "ScreenSaveUsePassword", uint32_t(c.usePassword));
+      r.registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", uint32_t(c.usePassword));
     r.Make();
     r.saver->Startup();
     r.os.onSleep = [&](int n) {
@@ -132,7 +132,7 @@ TEST_F(Password, ASuspendEndsOnlyWithoutAVerifier) {
 TEST_F(Password, TheTestWindowNeverAsks) {
   Configure("m.scr /t");
   os.win9x = true;
-  registry.SetDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
+  registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
   os.onSleep = [&](int n) {
     if (n == 1) os.Post(1000, WM::DESTROY);
   };

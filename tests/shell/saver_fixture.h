@@ -9,7 +9,7 @@
 
 #include "shell/d3d_screensaver.h"
 #include "tests/fakes/fake_os.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/fake_registry.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
 
@@ -103,7 +103,7 @@ struct Rig {
 
   fakes::ScriptedGraphics graphics;
   fakes::FakeOs os;
-  fakes::MemoryRegistry registry;
+  fakes::FakeRegistry registry;
   shell::Platform platform{&os, &registry, nullptr, 0};
   std::unique_ptr<TestSaver> saver;  // destroyed first
 };

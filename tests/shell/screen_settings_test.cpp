@@ -33,12 +33,12 @@ TEST_F(ScreenSettings, ModeAndHardwareChoicesApplyOnlyToTheirCard) {
     uint8_t id[16];
     for (int i = 0; i < 16; ++i)
       id[i] = uint8_t(r.graphics.adapters[0].identifier.DeviceIdentifier[i] ^ (c.sameCard ? 0 : 0x5A));
-    if (c.storeId) r.registry.SetBinary(kScreen1, "Adapter ID", id, 16);
-    r.registry.SetDword(kScreen1, "Leave Black", 1);
-    r.registry.SetDword(kScreen1, "Disable Hardware", 1);
-    r.registry.SetDword(kScreen1, "Width", 800);
-    r.registry.SetDword(kScreen1, "Height", 600);
-    r.registry.SetDword(kScreen1, "Format", 23);
+    if (c.storeId) r.registry.PutBinary(kScreen1, "Adapter ID", id, 16);
+    r.registry.PutDword(kScreen1, "Leave Black", 1);
+    r.registry.PutDword(kScreen1, "Disable Hardware", 1);
+    r.registry.PutDword(kScreen1, "Width", 800);
+    r.registry.PutDword(kScreen1, "Height", 600);
+    r.registry.PutDword(kScreen1, "Format", 23);
     r.Make();
     r.saver->Startup();
     const shell::AdapterRecord& a = *r.saver->Adapter(0);
@@ -52,10 +52,10 @@ TEST_F(ScreenSettings, ModeAndHardwareChoicesApplyOnlyToTheirCard) {
 
 TEST_F(ScreenSettings, BadValuesLeaveTheFieldsAlone) {
   Configure("m.scr /c");
-  registry.keys[{os::RegRoot::CurrentUser, kScreen1}]["Width"] = {os::RegType::SZ, {'8', '0', 0}};
-  registry.SetBinary(kScreen1, "Height", "\x01\x02", 2);
-  registry.SetBinary(kScreen1, "Adapter ID", "toolongtoolongtoolong", 21);  // read as none
-  registry.SetDword(kScreen1, "Format", 23);
+  registry.Put(kScreen1, "Width", os::RegType::SZ, {'8', '0', 0});
+  registry.PutBinary(kScreen1, "Height", "\x01\x02", 2);
+  registry.PutBinary(kScreen1, "Adapter ID", "toolongtoolongtoolong", 21);  // read as none
+  registry.PutDword(kScreen1, "Format", 23);
   const shell::AdapterRecord& a = Start();
   EXPECT_EQ(a.preferredWidth, 0u);
   EXPECT_EQ(a.preferredHeight, 0u);
@@ -65,11 +65,11 @@ TEST_F(ScreenSettings, BadValuesLeaveTheFieldsAlone) {
 TEST_F(ScreenSettings, ReadingCreatesTheSubkeysOfMonitorsWithAdapters) {
   Configure("m.scr /c", 2);
   graphics.adapters[1].monitor = 0x777;  // no monitor of ours
-  registry.SetDword(kKey, "AllScreensSame", 1);
+  registry.PutDword(kKey, "AllScreensSame", 1);
   Start();
   EXPECT_EQ(saver->AllScreensSame(), 1);
-  EXPECT_TRUE(registry.keys.count({os::RegRoot::CurrentUser, kScreen1}));
-  EXPECT_FALSE(registry.keys.count({os::RegRoot::CurrentUser, kScreen2}));
+  EXPECT_TRUE(registry.HasKey(kScreen1));
+  EXPECT_FALSE(registry.HasKey(kScreen2));
 }
 
 TEST_F(ScreenSettings, SavingWritesEveryValueAndReadsBackTheSame) {
