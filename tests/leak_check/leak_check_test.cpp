@@ -2,6 +2,8 @@
 // block we allocate and lose inside a call from Mesa's driver (here, in a
 // GL debug-message callback) has to be reported. A rule naming the driver
 // would swallow it, and with it any leak of ours made under a GL call.
+// And the OpenGL tests' context teardown must leave a texture the device
+// never released reported as ours, with nothing of the driver's beside it.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "platform/linux/gl_window.h"
+#include "tests/gl/gl_test_context.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MAREVIA_ASAN 1
@@ -49,27 +52,78 @@ int LeakThroughTheDriver() {
   return 0;
 }
 
-TEST(LeakCheck, ALeakMadeUnderAGlCallIsReported) {
-  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
-  const std::string command = std::string("'") + LEAK_CHECK_BINARY + "' --leak-child 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+// Run on the test context by the texture child (through RUN_ALL_TESTS, so
+// that the context's teardown runs as in every OpenGL test program).
+TEST(DISABLED_LeakChild, TextureNeverReleased) {
+  gl::GlDevice* device = gltest::MakeDevice(64, 64);
+  if (!device) std::exit(3);
+  gfx::Texture* texture = nullptr;  // created, uploaded and forgotten
+  ASSERT_EQ(device->CreateTexture(32, 32, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED,
+                                  &texture),
+            S_OK);
+  device->Release();
+}
+
+// The child's exit status and what it wrote.
+struct ChildRun {
+  int status = -1;
   std::string out;
+};
+ChildRun RunChild(const char* option) {
+  ChildRun run;
+  const std::string command = std::string("'") + LEAK_CHECK_BINARY + "' " + option + " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
   char buf[512];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  ASSERT_NE(WEXITSTATUS(status), 3) << "no OpenGL context\n" << out;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+  run.status = pclose(p);
+  return run;
+}
+
+// The child ended by itself, and on an OpenGL context.
+::testing::AssertionResult RanOnAContext(const ChildRun& run) {
+  if (!WIFEXITED(run.status)) return ::testing::AssertionFailure() << run.out;
+  if (WEXITSTATUS(run.status) == 3)
+    return ::testing::AssertionFailure() << "no OpenGL context\n" << run.out;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LeakCheck, ALeakMadeUnderAGlCallIsReported) {
+  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
+  const ChildRun run = RunChild("--leak-child");
+  ASSERT_TRUE(RanOnAContext(run));
+  const std::string& out = run.out;
   EXPECT_NE(out.find("detected memory leaks"), std::string::npos) << out;
   EXPECT_NE(out.find("4321 byte(s)"), std::string::npos) << out;
   EXPECT_NE(out.find("LoseABlock"), std::string::npos) << out;
+}
+
+TEST(LeakCheck, ATextureNeverReleasedIsReportedAsOursAlone) {
+  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
+  const ChildRun run = RunChild("--leak-texture-child");
+  ASSERT_TRUE(RanOnAContext(run));
+  const std::string& out = run.out;
+  const size_t report = out.find("detected memory leaks");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_NE(out.find("GlDevice::CreateTexture", report), std::string::npos) << out;
+  // The driver's own blocks for the texture went with the context.
+  for (const char* driver : {"libgallium", "_dri.so"})
+    EXPECT_EQ(out.find(driver, report), std::string::npos) << driver << "\n" << out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--leak-child") == 0) return LeakThroughTheDriver();
+  if (argc == 2 && std::strcmp(argv[1], "--leak-texture-child") == 0) {
+    char filter[] = "--gtest_filter=DISABLED_LeakChild.*";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* args[] = {argv[0], filter, disabled, nullptr};
+    int count = 3;
+    ::testing::InitGoogleTest(&count, args);
+    return RUN_ALL_TESTS();
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
