@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   }
   snapshot::InstallStopHandlers();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The tool draws through GLX on an X display; a probe of Wayland first
+  // would only print libwayland's complaints (SDL_VIDEODRIVER still wins).
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "marevia-snapshot: no display (%s); run it under xvfb-run\n",
                  SDL_GetError());

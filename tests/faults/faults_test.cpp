@@ -74,8 +74,9 @@ FrameSummary Summarize(const fakes::RecordingDevice& device, const std::string& 
     ++s.draws;
     if (d.texture0) ++s.textured;
     EXPECT_NE(d.streams[0], 0u) << label << ": a draw without its vertex buffer";
-    if (call.name == "DrawIndexedPrimitive")
+    if (call.name == "DrawIndexedPrimitive") {
       EXPECT_NE(d.indices, 0u) << label << ": an indexed draw without its index buffer";
+    }
   }
   return s;
 }

@@ -278,8 +278,11 @@ TEST(StatusOverlay, TheQuadsAreRefilledOnlyWhenTheTextOrTheSizeChanges) {
   d.ClearCalls();
   overlay.Draw(&d, 800, 600, changed, 2);
   ASSERT_FALSE(d.Calls().empty());
-  for (const auto& c : d.Calls())
-    if (c.name == "DrawPrimitive") EXPECT_EQ(c.args[2], double(2 * (1 + visible)));
+  for (const auto& c : d.Calls()) {
+    if (c.name == "DrawPrimitive") {
+      EXPECT_EQ(c.args[2], double(2 * (1 + visible)));
+    }
+  }
 }
 
 TEST(StatusOverlay, LossReleasesEverythingAndARebuildMakesOneTextureAgain) {
