@@ -1,20 +1,21 @@
-// marevia-reset-probe MODE [CYCLES]: Direct3D 8 alone, none of our code, to
-// tell what a device reset does to a light and to the process's memory.
-// Each cycle draws one lit triangle facing light 0, reads the centre pixel
-// back and resets the device; every tenth of the run it prints the resident
-// set. Modes:
+// marevia-reset-probe MODE [CYCLES [PER_CYCLE]]: Direct3D 8 alone, none of
+// our code, to tell what a device reset does to a light and what the
+// objects of a scene build cost the process's memory. Every tenth of the
+// run it prints the resident set, the bytes in use in the Windows heaps and
+// the GL textures alive (when wined3d's context is current here). Modes:
 //   lit       SetLight + LightEnable(0, TRUE) each cycle, then Reset
 //   unlit     the same with LightEnable(0, FALSE) before each Reset
 //   reset     Reset only: no light, no draw
 //   recreate  the device released and created again each cycle
-//   texture | cube | buffer | shader
+//   texture | mipmapped | cube | buffer | shader
 //             no reset: one object of that kind created, drawn with and
 //             released each cycle (a managed 256 x 256 texture, a managed
-//             128 x 128 cube with its mip chain, a dynamic default-pool
-//             vertex buffer, a vertex shader); a third argument makes that
-//             many each cycle
-// After a reset every state is at its default, so the pixel of the lit
-// modes must be the same in every cycle.
+//             512 x 512 one with its mip chain, a managed 128 x 128 cube
+//             with its mip chain, a dynamic default-pool vertex buffer, a
+//             vertex shader), PER_CYCLE of them
+// The lit modes draw one lit triangle facing light 0 and read the centre
+// pixel back each cycle. After a reset every state is at its default, so
+// that pixel must be the same in every cycle.
 #include <windows.h>
 #include <d3d8.h>
 #include <psapi.h>
@@ -144,14 +145,21 @@ void DrawTriangle(IDirect3DDevice8* device, DWORD shader) {
 
 // One object of the kind made, used in a draw and released.
 bool Churn(IDirect3DDevice8* device, const char* kind) {
-  if (!std::strcmp(kind, "texture")) {
+  if (!std::strcmp(kind, "texture") || !std::strcmp(kind, "mipmapped")) {
+    const bool mipmapped = kind[0] == 'm';
+    const UINT edge = mipmapped ? 512 : 256;
     IDirect3DTexture8* t = nullptr;
-    if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t)))
+    if (FAILED(device->CreateTexture(edge, edge, mipmapped ? 0 : 1, 0, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_MANAGED, &t)))
       return false;
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(t->LockRect(0, &locked, nullptr, 0))) {
-      std::memset(locked.pBits, 0x80, size_t(locked.Pitch) * 256);
-      t->UnlockRect(0);
+    for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+      D3DLOCKED_RECT locked;
+      D3DSURFACE_DESC desc;
+      t->GetLevelDesc(level, &desc);
+      if (SUCCEEDED(t->LockRect(level, &locked, nullptr, 0))) {
+        std::memset(locked.pBits, 0x80, size_t(locked.Pitch) * desc.Height);
+        t->UnlockRect(level);
+      }
     }
     device->SetTexture(0, t);
     DrawTriangle(device, kFvf);
@@ -218,11 +226,13 @@ int main(int argc, char** argv) {
   const int perCycle = argc > 3 ? std::atoi(argv[3]) : 1;
   const bool lit = !std::strcmp(mode, "lit"), unlit = !std::strcmp(mode, "unlit");
   const bool recreate = !std::strcmp(mode, "recreate");
-  const bool churn = !std::strcmp(mode, "texture") || !std::strcmp(mode, "cube") ||
+  const bool churn = !std::strcmp(mode, "texture") || !std::strcmp(mode, "mipmapped") ||
+                     !std::strcmp(mode, "cube") ||
                      !std::strcmp(mode, "buffer") || !std::strcmp(mode, "shader");
   if ((!lit && !unlit && !recreate && !churn && std::strcmp(mode, "reset")) || cycles < 1) {
     std::fprintf(stderr,
-                 "usage: marevia-reset-probe lit|unlit|reset|recreate|texture|cube|buffer|shader "
+                 "usage: marevia-reset-probe "
+                 "lit|unlit|reset|recreate|texture|mipmapped|cube|buffer|shader "
                  "[CYCLES [PER_CYCLE]]\n");
     return 2;
   }
