@@ -59,4 +59,26 @@ size_t SystemHeapBytes() {
 #endif
 }
 
+size_t CommittedKiB() {
+#ifdef _WIN32
+  size_t committed = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (const char* p = nullptr; VirtualQuery(p, &info, sizeof info) == sizeof info;) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) committed += info.RegionSize;
+    const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+    if (next <= p) break;
+    p = next;
+  }
+  return committed / 1024;
+#else
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long v[6] = {};
+  const int n =
+      std::fscanf(f, "%lu %lu %lu %lu %lu %lu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  std::fclose(f);
+  return n == 6 ? v[5] * size_t(sysconf(_SC_PAGESIZE)) / 1024 : 0;
+#endif
+}
+
 }  // namespace soak

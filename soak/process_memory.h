@@ -13,5 +13,9 @@ size_t HeapInUse();
 // wined3d included, not the Unix side beneath); elsewhere the C heap with
 // its mapped blocks.
 size_t SystemHeapBytes();
+// Private memory committed, in KiB: on Windows every committed private
+// region VirtualQuery shows (under Wine the Windows side's allocations, not
+// the Unix side's); elsewhere the data segment.
+size_t CommittedKiB();
 
 }  // namespace soak

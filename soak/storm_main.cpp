@@ -4,8 +4,8 @@
 // first (a program deleted behind the renderer's back shows there), and
 // after the last cycle nothing may be left on the device: no vertex program
 // and no GL object (Linux) or no resource holding the device (Windows).
-// Prints the live objects, the GL names in use, our heap, the system's heaps
-// and the resident set every tenth of the run.
+// Prints the live objects, the GL names in use, our heap, the system's heaps,
+// the private commit and the resident set every tenth of the run.
 // MAREVIA_STORM_DUMP=1 writes each cycle's picture (storm_cycleN.png);
 // MAREVIA_STORM_NO_RESET=1 rebuilds without resetting the device.
 #include <cstdio>
@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
   const long baselinePrograms = platform.LivePrograms(counting);
   core::CrtSrand(1);
   int status = 0;
-  std::printf("%6s %10s %8s %9s %12s %12s %10s\n", "cycle", "live", "programs", "gl_names",
-              "heap_bytes", "os_heaps", "rss_kib");
+  std::printf("%6s %10s %8s %9s %12s %12s %11s %10s\n", "cycle", "live", "programs",
+              "gl_names", "heap_bytes", "os_heaps", "commit_kib", "rss_kib");
   {
     auto units = std::make_unique<app::SceneUnits>();
     units->OnUnitSelected(0, &counting);
@@ -224,10 +224,10 @@ int main(int argc, char** argv) {
       }
       if (c % (cycles / 10) == 0) {
         const long live = platform.LiveObjects() - baseline;
-        std::printf("%6d %10ld %8ld %9ld %12zu %12zu %10zu\n", c, live,
+        std::printf("%6d %10ld %8ld %9ld %12zu %12zu %11zu %10zu\n", c, live,
                     platform.LivePrograms(counting) - baselinePrograms, platform.GlNames(),
                     soak::HeapInUse(),
-                    soak::SystemHeapBytes(), soak::ResidentKiB());
+                    soak::SystemHeapBytes(), soak::CommittedKiB(), soak::ResidentKiB());
         std::fflush(stdout);
         if (c == cycles / 10) liveAtTenth = live;
         else if (c > cycles / 10 && live != liveAtTenth) status = 1;
