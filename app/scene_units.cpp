@@ -60,7 +60,9 @@ HRESULT SceneUnits::DrawFrame(float appTime, const std::function<void()>& overSc
 }
 
 HRESULT SceneUnits::OnDeviceLost() {
-  if (current_) current_->ReleaseSceneLists();
+  if (!current_) return S_OK;
+  current_->ReleaseSceneLists();
+  scene::ReleaseSceneDevice();
   return S_OK;
 }
 

@@ -104,4 +104,8 @@ void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width
   device->SetRenderState(gfx::RenderState::LIGHTING, 1);
 }
 
+void ReleaseSceneDevice() {
+  if (gfx::Device* device = gfx::CurrentDevice()) device->LightEnable(0, false);
+}
+
 }  // namespace scene

@@ -54,4 +54,10 @@ void ResetSwayOffset();
 void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width,
                       uint32_t height, ViewKind kind);
 
+// Before the current device is reset: light 0 goes off again. A reset turns
+// every light off anyway, but Wine 8 keeps one of its eight light slots for
+// each light still enabled at a reset, and from the ninth build on light 0
+// would light nothing.
+void ReleaseSceneDevice();
+
 }  // namespace scene

@@ -4,7 +4,8 @@
 // first (a program deleted behind the renderer's back shows there), and
 // after the last cycle nothing may be left on the device: no vertex program
 // and no GL object (Linux) or no resource holding the device (Windows).
-// Prints the live objects and the resident set every tenth of the run.
+// Prints the live objects, the GL names in use, our heap, the system's heaps,
+// the private commit and the resident set every tenth of the run.
 // MAREVIA_STORM_DUMP=1 writes each cycle's picture (storm_cycleN.png);
 // MAREVIA_STORM_NO_RESET=1 rebuilds without resetting the device.
 #include <cstdio>
@@ -63,6 +64,32 @@ struct Platform {
     native->AddRef();
     return long(native->Release()) - 1;
   }
+  // GL names wined3d holds (textures, buffers, programs, shaders,
+  // framebuffers, renderbuffers among the first 20000 of each), when its
+  // context is current on this thread: with Wine's Direct3D "csmt" off.
+  // -1 otherwise.
+  long GlNames() {
+    static HMODULE gl = LoadLibraryA("opengl32.dll");
+    using CurrentFn = void*(WINAPI*)();
+    using IsFn = unsigned char(WINAPI*)(unsigned);
+    auto proc = [](const char* name) {
+      return gl ? reinterpret_cast<void*>(GetProcAddress(gl, name)) : nullptr;
+    };
+    auto current = reinterpret_cast<CurrentFn>(proc("wglGetCurrentContext"));
+    auto getProc = reinterpret_cast<void*(WINAPI*)(const char*)>(proc("wglGetProcAddress"));
+    if (!current || !getProc || !current()) return -1;
+    IsFn is[6] = {reinterpret_cast<IsFn>(proc("glIsTexture")),
+                  reinterpret_cast<IsFn>(getProc("glIsBuffer")),
+                  reinterpret_cast<IsFn>(getProc("glIsProgram")),
+                  reinterpret_cast<IsFn>(getProc("glIsShader")),
+                  reinterpret_cast<IsFn>(getProc("glIsFramebuffer")),
+                  reinterpret_cast<IsFn>(getProc("glIsRenderbuffer"))};
+    long n = 0;
+    for (IsFn f : is)
+      if (f)
+        for (unsigned name = 1; name <= 20000; ++name) n += f(name) ? 1 : 0;
+    return n;
+  }
   // Direct3D 8 cannot list its vertex shaders: counted on their way through.
   long LivePrograms(const soak::CountingDevice& counting) { return counting.LivePrograms(); }
   std::vector<uint8_t> Picture() {
@@ -110,6 +137,7 @@ struct Platform {
     for (GLuint name = 1; name <= 20000; ++name) n += glIsProgram(name);
     return n;
   }
+  long GlNames() { return LiveObjects(); }
   std::vector<uint8_t> Picture() { return glDevice->ReadBackBufferRGBA(); }
   void Close() {
     gfx::SafeRelease(device);
@@ -155,7 +183,8 @@ int main(int argc, char** argv) {
   const long baselinePrograms = platform.LivePrograms(counting);
   core::CrtSrand(1);
   int status = 0;
-  std::printf("%6s %10s %8s %12s %10s\n", "cycle", "live", "programs", "heap_bytes", "rss_kib");
+  std::printf("%6s %10s %8s %9s %12s %12s %11s %10s\n", "cycle", "live", "programs",
+              "gl_names", "heap_bytes", "os_heaps", "commit_kib", "rss_kib");
   {
     auto units = std::make_unique<app::SceneUnits>();
     units->OnUnitSelected(0, &counting);
@@ -195,9 +224,10 @@ int main(int argc, char** argv) {
       }
       if (c % (cycles / 10) == 0) {
         const long live = platform.LiveObjects() - baseline;
-        std::printf("%6d %10ld %8ld %12zu %10zu\n", c, live,
-                    platform.LivePrograms(counting) - baselinePrograms, soak::HeapInUse(),
-                    soak::ResidentKiB());
+        std::printf("%6d %10ld %8ld %9ld %12zu %12zu %11zu %10zu\n", c, live,
+                    platform.LivePrograms(counting) - baselinePrograms, platform.GlNames(),
+                    soak::HeapInUse(),
+                    soak::SystemHeapBytes(), soak::CommittedKiB(), soak::ResidentKiB());
         std::fflush(stdout);
         if (c == cycles / 10) liveAtTenth = live;
         else if (c > cycles / 10 && live != liveAtTenth) status = 1;

@@ -10,6 +10,14 @@ using namespace gfx;
 namespace {
 double Num(const void* object) { return RecordingDevice::SerialOf(object); }
 double Bits(float f) { return f; }
+
+// FNV-1a, continued from h.
+uint64_t Hash(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+constexpr uint64_t kHashStart = 1469598103934665603ull;
 }  // namespace
 
 std::string Call::Text() const {
@@ -413,6 +421,14 @@ HRESULT RecordingDevice::LightEnable(uint32_t index, bool enable) {
   Record("LightEnable", {double(index), double(enable)});
   if (index >= lights_.size()) return D3DERR_INVALIDCALL;
   lightEnabled_[index] = enable;
+  int& slot = lightSlot_[index];
+  if (!enable && slot >= 0) {
+    slotTaken_[size_t(slot)] = false;
+    slot = -1;
+  } else if (enable && slot < 0) {
+    for (int k = 0; k < kLightSlots && slot < 0; ++k)
+      if (!slotTaken_[size_t(k)]) slotTaken_[size_t(slot = k)] = true;
+  }
   return S_OK;
 }
 
@@ -495,13 +511,38 @@ void RecordingDevice::RecordDraw() {
   d.indices = SerialOf(indices_);
   d.texture0 = SerialOf(textures_[0]);
   d.constants = constants_;
+  for (uint32_t i = 0; i < lightSlot_.size(); ++i)
+    if (LightLit(i)) d.litLights |= 1u << i;
   if (hashStreams_) {
     for (int i = 0; i < 4; ++i) {
       auto* buffer = dynamic_cast<MemVertexBuffer*>(streams_[i]);
       if (!buffer) continue;
-      uint64_t h = 1469598103934665603ull;
-      for (uint8_t b : buffer->bytes) h = (h ^ b) * 1099511628211ull;
-      d.streamHashes[i] = h;
+      d.streamHashes[i] = Hash(kHashStart, buffer->bytes.data(), buffer->bytes.size());
+    }
+    uint64_t h = kHashStart;
+    for (const auto& [state, value] : renderStates_) {
+      h = Hash(h, &state, sizeof state);
+      h = Hash(h, &value, sizeof value);
+    }
+    for (const auto& [state, value] : stageStates_) {
+      h = Hash(h, &state, sizeof state);
+      h = Hash(h, &value, sizeof value);
+    }
+    for (const auto& [state, m] : transforms_) {
+      h = Hash(h, &state, sizeof state);
+      h = Hash(h, &m, sizeof m);
+    }
+    h = Hash(h, &material_, sizeof material_);
+    for (uint32_t i = 0; i < lights_.size(); ++i)
+      if (LightLit(i)) h = Hash(Hash(h, &i, sizeof i), &lights_[i], sizeof lights_[i]);
+    d.stateHash = h;
+    if (auto* t = dynamic_cast<MemTexture*>(textures_[0]); t && !t->levels.empty())
+      d.texture0Hash = Hash(kHashStart, t->levels[0].bytes.data(), t->levels[0].bytes.size());
+    if (auto* c = dynamic_cast<MemCubeTexture*>(textures_[0])) {
+      uint64_t ch = kHashStart;
+      for (const auto& face : c->faces)
+        if (!face.empty()) ch = Hash(ch, face[0].bytes.data(), face[0].bytes.size());
+      d.texture0Hash = ch;
     }
   }
   draws_.push_back(d);
@@ -541,6 +582,21 @@ HRESULT RecordingDevice::TestCooperativeLevel() { return cooperativeLevel; }
 HRESULT RecordingDevice::Reset(PresentParameters* p) {
   Record("Reset", {});
   if (p) SetBackBufferSize(p->BackBufferWidth, p->BackBufferHeight);
+  // Every state goes back to its default and nothing stays bound.
+  renderStates_.clear();
+  stageStates_.clear();
+  transforms_.clear();
+  constants_ = {};
+  shader_ = 0;
+  ReleaseBindings();
+  strides_ = {};
+  material_ = {};
+  lights_ = {};
+  lightEnabled_ = {};
+  for (int& slot : lightSlot_) {
+    if (slot >= 0 && !resetKeepsLightSlots_) slotTaken_[size_t(slot)] = false;
+    slot = -1;
+  }
   if (resetDeletesShaders_) {
     // As the OpenGL back-end does: every program goes, and handles start over.
     shaders_.clear();

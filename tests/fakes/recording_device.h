@@ -32,6 +32,13 @@ struct DrawRecord {
   // Contents of the bound streams (FNV-1a of their bytes), when the device
   // was asked to hash them; 0 otherwise.
   std::array<uint64_t, 4> streamHashes{};
+  // Lights that light this draw: enabled, and holding one of the device's
+  // light slots (bit i for light i).
+  uint32_t litLights = 0;
+  // With hashing on: the states in force (render, stage, transforms,
+  // material, lit lights) and texture 0's top level (every face of a cube).
+  uint64_t stateHash = 0;
+  uint64_t texture0Hash = 0;
 };
 
 class RecordingDevice;
@@ -144,11 +151,17 @@ class RecordingDevice : public gfx::Device {
   // CreateIndexBuffer, CreateVertexShader and every Lock / LockRect.
   void FailCreationNumber(uint64_t n) { failAt_ = n; }
   uint64_t CreationCalls() const { return creationCalls_; }
-  // Draw records then carry a hash of each bound stream's bytes.
+  // Draw records then carry a hash of each bound stream's bytes, of the
+  // states in force and of texture 0.
   void SetHashStreams(bool on) { hashStreams_ = on; }
   // Reset deletes every vertex program and hands out the same handles again
   // (the OpenGL back-end's behaviour; Direct3D 8 keeps them).
   void SetResetDeletesShaders(bool on) { resetDeletesShaders_ = on; }
+  // Wine 8's Direct3D 8: a light still enabled when the device is reset keeps
+  // one of the device's eight light slots for good, although the reset turns
+  // it off. Once they are all taken, a light enabled later reports itself
+  // enabled but lights nothing.
+  void SetResetKeepsLightSlots(bool on) { resetKeepsLightSlots_ = on; }
   // Vertex programs created and not deleted (also counted in LiveObjects).
   int LiveShaders() const { return liveShaders_; }
   void SetSupportsDxt3(bool on) { supportsDxt3_ = on; }
@@ -176,6 +189,8 @@ class RecordingDevice : public gfx::Device {
   const gfx::Material& CurrentMaterial() const { return material_; }
   const gfx::Light& LightValue(uint32_t i) const { return lights_[i]; }
   bool LightEnabled(uint32_t i) const { return lightEnabled_[i]; }
+  // Enabled and holding a light slot: what a draw is lit by.
+  bool LightLit(uint32_t i) const { return lightSlot_[i] >= 0; }
   const ShaderRecord* Shader(uint32_t handle) const;
   static uint32_t SerialOf(const void* object);
 
@@ -257,6 +272,10 @@ class RecordingDevice : public gfx::Device {
   gfx::Material material_{};
   std::array<gfx::Light, 8> lights_{};
   std::array<bool, 8> lightEnabled_{};
+  bool resetKeepsLightSlots_ = false;
+  static constexpr int kLightSlots = 8;
+  std::array<int, 8> lightSlot_ = {-1, -1, -1, -1, -1, -1, -1, -1};  // -1: none
+  std::array<bool, kLightSlots> slotTaken_{};
 };
 
 }  // namespace fakes

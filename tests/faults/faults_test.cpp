@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
+#include "render/water_surface.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -49,6 +50,8 @@ class Saver {
     time_ += 0.01f;
     units_->DrawFrame(time_);
   }
+  // A frame at a given moment, the clock left where it is.
+  void FrameAt(float t) { units_->DrawFrame(t); }
   app::SceneUnits& Units() { return *units_; }
 
  private:
@@ -220,6 +223,89 @@ TEST(Faults, ProgramsDrawnAfterAResetAndRebuildAreAlive) {
     }
   }
   EXPECT_EQ(device.LiveShaders(), 0);
+}
+
+// What a frame hands the device, draw by draw, without the serials that
+// change with every build: the call, the program's tokens or the FVF code,
+// the contents of streams and texture, the constants, the states in force
+// and the lights that light it.
+std::vector<std::string> FrameSignature(const fakes::RecordingDevice& device) {
+  std::vector<std::string> out;
+  for (const fakes::DrawRecord& d : device.Draws()) {
+    std::string s = device.Calls()[d.callIndex].Text();
+    char buf[160];
+    uint64_t program = d.shader;
+    if (const fakes::ShaderRecord* shader = device.Shader(d.shader)) {
+      program = 1469598103934665603ull;
+      for (uint32_t token : shader->function) program = (program ^ token) * 1099511628211ull;
+    }
+    std::snprintf(buf, sizeof buf, " program %llx state %llx texture %llx lit %x",
+                  (unsigned long long)program, (unsigned long long)d.stateHash,
+                  (unsigned long long)d.texture0Hash, d.litLights);
+    s += buf;
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(buf, sizeof buf, " stream%d %u/%llx", i, d.strides[i],
+                    (unsigned long long)d.streamHashes[i]);
+      s += buf;
+    }
+    s += d.indices ? " indexed" : "";
+    for (float c : d.constants) s += " " + std::to_string(c);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The same moment drawn after every reset and rebuild is the frame of the
+// first build on a fresh device: a reset returns every state to its default,
+// so whatever the scene relies on it must set again, and whatever it leaves
+// on the device before the reset must not change a later frame. On a device
+// like Wine 8's, a light left enabled at each reset uses up a light slot,
+// and from the ninth build on the water is drawn unlit.
+TEST(Faults, FramesAfterResetsAreTheFrameOfAFreshBuild) {
+  struct Case {
+    const char* label;
+    bool resetKeepsLightSlots, resetDeletesShaders;
+  };
+  const Case cases[] = {
+      {"Direct3D 8", false, false},
+      {"Wine 8's Direct3D 8", true, false},
+      {"OpenGL back-end", false, true},
+  };
+  for (const Case& c : cases) {
+    fakes::RecordingDevice device(320, 240);
+    device.SetHashStreams(true);
+    device.SetResetKeepsLightSlots(c.resetKeepsLightSlots);
+    device.SetResetDeletesShaders(c.resetDeletesShaders);
+    // The water's step is shared by the process; at rest it stays at rest.
+    render::SetWaterSmoothedStep(0);
+    {
+      Saver saver(&device);
+      ASSERT_EQ(saver.Build(), S_OK) << c.label;
+      saver.FrameAt(1.0f);
+      const std::vector<std::string> fresh = FrameSignature(device);
+      ASSERT_GT(fresh.size(), 10u) << c.label;
+      for (int cycle = 1; cycle <= 12; ++cycle) {
+        saver.Units().OnDeviceLost();
+        gfx::PresentParameters params;
+        params.BackBufferWidth = 320;
+        params.BackBufferHeight = 240;
+        ASSERT_EQ(device.Reset(&params), S_OK);
+        ASSERT_EQ(saver.Build(), S_OK);
+        device.ClearCalls();
+        saver.FrameAt(1.0f);
+        const std::vector<std::string> frame = FrameSignature(device);
+        ASSERT_EQ(frame.size(), fresh.size()) << c.label << ", cycle " << cycle;
+        for (size_t i = 0; i < frame.size(); ++i)
+          ASSERT_EQ(frame[i].substr(0, 400), fresh[i].substr(0, 400))
+              << c.label << ", cycle " << cycle << ", draw " << i;
+        for (size_t i = 0; i < frame.size(); ++i)
+          ASSERT_EQ(frame[i], fresh[i]) << c.label << ", cycle " << cycle << ", draw " << i;
+      }
+    }
+    device.ReleaseBindings();
+    EXPECT_EQ(device.LiveObjects(), 0) << c.label;
+  }
+  render::SetWaterSmoothedStep(0);
 }
 
 }  // namespace
