@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
 
   linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
   linuxos::OverrideRegistry registry(settingsFile, overrides);
-  linuxos::SdlSoundSystem sound;
+  // Drawing modes open the sound output after the first picture is shown:
+  // probing the sound system must not hold the picture up.
+  linuxos::SdlSoundSystem sound(DrawingMode(mode));
   linuxos::GtkDialogHost dialogs;
   shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
   app::CVivevScreensaver saver(platform);
@@ -128,8 +130,8 @@ int main(int argc, char** argv) {
     linuxos::LinuxSaverOs::RestoreDefaultSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
-  if (limit > 0 || report) {
-    os.SetPresentHook([&os, limit, report](long frames) {
+  if (DrawingMode(mode)) {
+    os.SetPresentHook([&os, &sound, limit, report](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
                      "marevia: first frame presented %.1f ms after main (process age %.0f ms)\n",
                      ms, ProcessAgeMs());
       }
+      if (frames == 1) sound.StartOutput();
       if (limit > 0 && frames == limit) os.EndSoon();
     });
   }
