@@ -39,8 +39,10 @@ HRESULT CreateTextureFromImage(gfx::Device* device, Image image, bool mipmapped,
 HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
                                 gfx::Texture** out) {
   if (!device || !out || chain.empty() || chain[0].data.empty()) return D3DERR_INVALIDCALL;
-  // A device without the picture's format gets it converted, chain and all.
-  if (!device->SupportsTextureFormat(chain[0].format))
+  // A device without the picture's format gets it converted, chain and all
+  // (A8R8G8B8 is what conversion gives: that one goes to the device as it is).
+  if (chain[0].format != gfx::Format::A8R8G8B8 &&
+      !device->SupportsTextureFormat(chain[0].format))
     return CreateTextureFromImage(device, std::move(chain[0]), chain.size() > 1, out);
   const uint32_t levels = uint32_t(chain.size());
   gfx::Texture* texture = nullptr;
