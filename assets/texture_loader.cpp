@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/mip_chain.h"
+#include "assets/picture_prefetch.h"
 #include "assets/resource_store.h"
 #include "gfx/current.h"
 
@@ -32,11 +33,21 @@ HRESULT CreateTextureFromImage(gfx::Device* device, Image image, bool mipmapped,
   if (!device || !out || image.data.empty()) return D3DERR_INVALIDCALL;
   image = ForDevice(device, std::move(image));
   const uint32_t levels = mipmapped ? FullMipLevelCount(image.width, image.height) : 1;
-  const uint32_t width = image.width, height = image.height;
-  const gfx::Format format = image.format;
-  std::vector<Image> chain = BuildMipChain(std::move(image), levels);
+  return CreateTextureFromLevels(device, BuildMipChain(std::move(image), levels), out);
+}
+
+HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
+                                gfx::Texture** out) {
+  if (!device || !out || chain.empty() || chain[0].data.empty()) return D3DERR_INVALIDCALL;
+  // A device without the picture's format gets it converted, chain and all
+  // (A8R8G8B8 is what conversion gives: that one goes to the device as it is).
+  if (chain[0].format != gfx::Format::A8R8G8B8 &&
+      !device->SupportsTextureFormat(chain[0].format))
+    return CreateTextureFromImage(device, std::move(chain[0]), chain.size() > 1, out);
+  const uint32_t levels = uint32_t(chain.size());
   gfx::Texture* texture = nullptr;
-  HRESULT hr = device->CreateTexture(width, height, levels, 0, format, gfx::Pool::MANAGED, &texture);
+  HRESULT hr = device->CreateTexture(chain[0].width, chain[0].height, levels, 0, chain[0].format,
+                                     gfx::Pool::MANAGED, &texture);
   if (FAILED(hr)) return hr;
   if (!texture) return E_FAIL;
   for (uint32_t i = 0; i < levels && SUCCEEDED(hr); ++i) {
@@ -57,12 +68,16 @@ HRESULT CreateTextureFromImage(gfx::Device* device, Image image, bool mipmapped,
 
 HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped) {
   if (!slot) return D3DERR_INVALIDCALL;
-  AssetBytes bytes = LoadAssetResource(id);
-  if (bytes) {
-    Image image;
-    HRESULT hr = DecodeImage(bytes.data, bytes.size, &image);
-    if (FAILED(hr)) return hr;
-    hr = CreateTextureFromImage(gfx::CurrentDevice(), std::move(image), mipmapped, slot);
+  const PictureJob job{id, PictureJob::Kind::Texture, mipmapped, 0};
+  PreparedPicture prepared;
+  PicturePrefetch* prefetch = CurrentPicturePrefetch();
+  if (!prefetch || !prefetch->Take(job, &prepared)) {
+    AssetBytes bytes = LoadAssetResource(id);
+    prepared = PreparePicture(job, bytes.data, bytes.size, bool(bytes));
+  }
+  if (prepared.found) {
+    if (FAILED(prepared.hr)) return prepared.hr;
+    HRESULT hr = CreateTextureFromLevels(gfx::CurrentDevice(), std::move(prepared.levels), slot);
     if (FAILED(hr)) return hr;
   }
   return *slot ? S_OK : E_FAIL;
@@ -79,14 +94,18 @@ HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::Cu
   if (!cube) return E_FAIL;
   bool allFaces = true;
   for (uint32_t face = 0; face < 6; ++face) {
-    Image picture;
-    AssetBytes bytes = LoadAssetResource(ids[face]);
-    if (!bytes || FAILED(DecodeImage(bytes.data, bytes.size, &picture))) {
+    const PictureJob job{ids[face], PictureJob::Kind::CubeFace, true, edge};
+    PreparedPicture prepared;
+    PicturePrefetch* prefetch = CurrentPicturePrefetch();
+    if (!prefetch || !prefetch->Take(job, &prepared)) {
+      AssetBytes bytes = LoadAssetResource(ids[face]);
+      prepared = PreparePicture(job, bytes.data, bytes.size, bool(bytes));
+    }
+    if (!prepared.found || FAILED(prepared.hr) || prepared.levels.size() != levels) {
       allFaces = false;
       continue;
     }
-    Image top = ResampleBox(ToArgb(picture), edge, edge);
-    std::vector<Image> chain = BuildMipChain(std::move(top), levels);
+    const std::vector<Image>& chain = prepared.levels;
     for (uint32_t i = 0; i < levels && SUCCEEDED(hr); ++i) {
       gfx::LockedRect locked;
       hr = cube->LockRect(gfx::CubeFace(face), i, &locked, nullptr, 0);

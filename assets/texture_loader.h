@@ -2,6 +2,7 @@
 // create-from-file-in-memory does for the saver's pictures, and the sky cube.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "assets/image.h"
 #include "gfx/device.h"
@@ -14,6 +15,11 @@ namespace assets {
 HRESULT CreateTextureFromImage(gfx::Device* device, Image image, bool mipmapped,
                                gfx::Texture** out);
 
+// The same from a prepared chain (level 0 the picture, one level or the
+// complete chain); a device without its format gets level 0 converted and
+// filtered again.
+HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
+                                gfx::Texture** out);
 // The texture slot is the caller's pointer, null on entry. A missing asset
 // gives E_FAIL and leaves the slot alone; a picture that does not decode
 // gives E_FAIL, a device failure its code, and the slot stays empty.

@@ -1,6 +1,7 @@
 #include "scene/scene.h"
 
 #include <ctime>
+#include <utility>
 
 #include "assets/texture_loader.h"
 #include "core/crt_rand.h"
@@ -35,6 +36,20 @@ std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
   // A failed build leaves the cube empty; the water then reflects nothing.
   assets::CreateCubeTextureFromFaces(ids, 128, &env->cube);
   return env;
+}
+
+std::vector<assets::PictureJob> ScenePictureJobs() {
+  using Kind = assets::PictureJob::Kind;
+  std::vector<assets::PictureJob> jobs;
+  for (int i = 0; i < render::kCausticFrameCount; ++i)
+    jobs.push_back({uint16_t(render::kFirstCausticId + i), Kind::Texture, false, 0});
+  for (uint16_t id = 163; id < 169; ++id) jobs.push_back({id, Kind::CubeFace, true, 128});
+  // Seabed, plants, scenery D, A, C, B, fish, shark, light shafts.
+  const std::pair<uint16_t, bool> textures[] = {{141, true}, {162, true}, {159, true},
+                                                {146, true}, {148, true}, {147, false},
+                                                {154, false}, {102, true}, {149, false}};
+  for (const auto& [id, mipmapped] : textures) jobs.push_back({id, Kind::Texture, mipmapped, 0});
+  return jobs;
 }
 
 Scene::Scene() { camera.InitCamera({0, 0, -5}, {0, 0, 8}, {0, 1, 0}); }

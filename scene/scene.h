@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "assets/picture_prefetch.h"
 #include "assets/texture_cache.h"
 #include "gfx/device.h"
 #include "render/light_shafts.h"
@@ -37,6 +39,10 @@ class EnvironmentCube {
 
 // Faces 163 ... 168 copied at 128 x 128 with a full filtered mip chain.
 std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId);
+
+// The pictures BuildScene makes textures of, in the order it asks for them
+// (a prefetch decodes them ahead; one missing here is only decoded later).
+std::vector<assets::PictureJob> ScenePictureJobs();
 
 class Scene {
  public:

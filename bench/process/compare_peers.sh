@@ -23,8 +23,8 @@
 # marevia and the .scr stop after exactly N presented frames
 # (MAREVIA_TEST_FRAMES); atlantis runs for the wall time ours took. Frames and
 # the first frame's time come from swap_counter.c, preloaded, where the program's
-# swaps reach it; ours also reports its first frame itself
-# (MAREVIA_REPORT_FIRST_FRAME).
+# swaps reach it; both builds of ours also report their first frame themselves
+# (MAREVIA_REPORT_FIRST_FRAME, the process's age: Wine's start included).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -193,7 +193,7 @@ for size in $sizes; do
           MAREVIA_TEST_FRAMES=$frames MAREVIA_REPORT_FIRST_FRAME=1 run ours 600 "${ours_cmd[@]}"
           [ "$last_valid" = 1 ] && ours_wall=$last_wall ;;
         wine)
-          MAREVIA_TEST_FRAMES=$frames run wine 600 "${wine_cmd[@]}" ;;
+          MAREVIA_TEST_FRAMES=$frames MAREVIA_REPORT_FIRST_FRAME=1 run wine 600 "${wine_cmd[@]}" ;;
         atlantis)
           # As long as ours ran (10 s when ours has not run yet this round or
           # presented nothing).

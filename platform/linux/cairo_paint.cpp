@@ -96,6 +96,11 @@ PangoLayout* CairoPaintContext::Layout(const char* text, int width) {
 
 int CairoPaintContext::DrawText(const char* text, os::Rect* rect, bool calculate) {
   if (!cr_ || !rect) return 0;
+  // No text draws nothing: the fonts need not load for the saver's empty box.
+  if (!text || !*text) {
+    if (calculate) rect->bottom = rect->top;
+    return 0;
+  }
   PangoLayout* layout = Layout(text, rect->right - rect->left);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);

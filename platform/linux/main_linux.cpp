@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/vivev_screensaver.h"
+#include "assets/picture_prefetch.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
@@ -21,6 +22,7 @@
 #include "platform/linux/setting_overrides.h"
 #include "platform/linux/settings_file.h"
 #include "shell/command_line.h"
+#include "scene/scene.h"
 #include "shell/platform.h"
 
 namespace {
@@ -93,6 +95,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The drawing modes decode the scene's pictures while the display, the
+  // windows and the device open; they are freed once the first frame is shown.
+  std::unique_ptr<assets::PicturePrefetch> prefetch;
+  intptr_t ignored = 0;
+  if (hack.rootWindow || DrawingMode(shell::ParseArguments(
+                             linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
+    prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(),
+                                                         assets::PicturePrefetch::DefaultWorkers());
+    assets::SetCurrentPicturePrefetch(prefetch.get());
+  }
+
   linuxos::LinuxSaverOs os;
   if (!os.Open(nullptr, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
@@ -115,7 +128,9 @@ int main(int argc, char** argv) {
 
   linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
   linuxos::OverrideRegistry registry(settingsFile, overrides);
-  linuxos::SdlSoundSystem sound;
+  // Drawing modes open the sound output after the first picture is shown:
+  // probing the sound system must not hold the picture up.
+  linuxos::SdlSoundSystem sound(DrawingMode(mode));
   linuxos::GtkDialogHost dialogs;
   shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
   app::CVivevScreensaver saver(platform);
@@ -128,14 +143,18 @@ int main(int argc, char** argv) {
     linuxos::LinuxSaverOs::RestoreDefaultSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
-  if (limit > 0 || report) {
-    os.SetPresentHook([&os, limit, report](long frames) {
+  if (DrawingMode(mode)) {
+    os.SetPresentHook([&os, &sound, &prefetch, limit, report](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
         std::fprintf(stderr,
                      "marevia: first frame presented %.1f ms after main (process age %.0f ms)\n",
                      ms, ProcessAgeMs());
+      }
+      if (frames == 1) {
+        prefetch.reset();
+        sound.StartOutput();
       }
       if (limit > 0 && frames == limit) os.EndSoon();
     });

@@ -31,8 +31,7 @@ class SdlSoundBuffer : public audio::SoundBuffer {
   SdlSoundBuffer(SdlSoundDevice* device, const audio::BufferDesc& desc)
       : device_(device), flags_(desc.flags), format_(desc.format), data_(desc.bufferBytes) {
     frames_ = desc.bufferBytes / format_.blockAlign;
-    // Source frames per output frame, 32.32 fixed point.
-    step_ = (static_cast<uint64_t>(format_.samplesPerSec) << 32) / static_cast<uint64_t>(device_->OutputRate());
+    UpdateStep();
     device_->AddRef();
     device_->LockAudio();
     device_->buffers_.push_back(this);
@@ -91,6 +90,13 @@ class SdlSoundBuffer : public audio::SoundBuffer {
     pan_ = p;
     UpdateGains();
     return S_OK;
+  }
+
+  // Source frames per output frame, 32.32 fixed point (again when a
+  // deferred output opens at another rate).
+  void UpdateStep() {
+    step_ = (static_cast<uint64_t>(format_.samplesPerSec) << 32) /
+            static_cast<uint64_t>(device_->OutputRate());
   }
 
   // Adds this buffer's next frames to out (interleaved, channels wide).
@@ -258,40 +264,68 @@ void QuietAlsa() {
 
 }  // namespace
 
-HRESULT SdlSoundDevice::Open(SdlSoundDevice** out) {
-  *out = nullptr;
+bool SdlSoundDevice::OpenOutput() {
+  if (deviceId_) return true;
   QuietAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return E_FAIL;
-  auto* device = new SdlSoundDevice(0, kOutputRate, 2);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = kOutputRate;
   want.format = AUDIO_F32SYS;  // SDL converts to the hardware's format
   want.channels = 2;
   want.samples = kOutputFrames;
   want.callback = AudioCallback;
-  want.userdata = device;
+  want.userdata = this;
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (id == 0) {
-    device->Release();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return E_FAIL;
+    return false;
   }
   // The device starts paused: the callback cannot run before these are set.
-  device->deviceId_ = id;
-  device->outputRate_ = have.freq;
-  device->outputChannels_ = have.channels;
+  deviceId_ = id;
+  outputRate_ = have.freq > 0 ? have.freq : kOutputRate;
+  outputChannels_ = have.channels > 0 ? have.channels : 2;
+  for (SdlSoundBuffer* b : buffers_) b->UpdateStep();
   SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+HRESULT SdlSoundDevice::Open(SdlSoundDevice** out) {
+  *out = nullptr;
+  auto* device = new SdlSoundDevice(0, kOutputRate, 2);
+  if (!device->OpenOutput()) {
+    device->Release();
+    return E_FAIL;
+  }
   *out = device;
   return S_OK;
 }
 
+SdlSoundSystem::~SdlSoundSystem() { gfx::SafeRelease(pending_); }
+
 HRESULT SdlSoundSystem::DirectSoundCreate(audio::SoundDevice** out) {
   if (!out) return E_INVALIDARG;
+  if (deferOutput_ && !outputStarted_) {
+    // A device that mixes nothing until StartOutput opens the output.
+    auto* device = new SdlSoundDevice(0, kOutputRate, 2);
+    gfx::SafeRelease(pending_);
+    pending_ = device;
+    pending_->AddRef();
+    *out = device;
+    return S_OK;
+  }
   SdlSoundDevice* device = nullptr;
   HRESULT hr = SdlSoundDevice::Open(&device);
   *out = device;
   return hr;
+}
+
+void SdlSoundSystem::StartOutput() {
+  if (outputStarted_) return;
+  outputStarted_ = true;
+  // Without an output the device keeps its buffers and stays silent.
+  if (pending_) pending_->OpenOutput();
+  gfx::SafeRelease(pending_);
 }
 
 }  // namespace linuxos

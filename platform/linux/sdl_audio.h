@@ -1,5 +1,7 @@
 // The sound seam on SDL2 audio: DirectSoundCreate opens the default output
-// (only then: a saver that never plays never touches the sound system), and
+// (only then: a saver that never plays never touches the sound system; or,
+// deferred, when StartOutput is called, so that probing the sound system does
+// not hold up the first picture), and
 // the device mixes its PCM buffers into it, looping or once, resampled to
 // the output rate, with volume and pan applied as DirectSound's attenuation
 // in hundredths of a decibel. Pairs with audio/sound.h.
@@ -19,6 +21,9 @@ class SdlSoundDevice : public audio::SoundDevice {
   SdlSoundDevice(uint32_t deviceId, int outputRate, int outputChannels);
   // The default output, opened now; E_FAIL when there is none.
   static HRESULT Open(SdlSoundDevice** out);
+  // Opens the default output behind a device made without one; false when
+  // there is none (the device then mixes nothing).
+  bool OpenOutput();
 
   HRESULT SetCooperativeLevel(gfx::WindowHandle window, uint32_t level) override;
   HRESULT CreateSoundBuffer(const audio::BufferDesc& desc, audio::SoundBuffer** out) override;
@@ -46,7 +51,21 @@ class SdlSoundDevice : public audio::SoundDevice {
 
 class SdlSoundSystem : public audio::SoundSystem {
  public:
+  // deferOutput: DirectSoundCreate hands out a device at once and the output
+  // behind it opens only at StartOutput (a missing output is then silence,
+  // not a failure).
+  explicit SdlSoundSystem(bool deferOutput = false) : deferOutput_(deferOutput) {}
+  ~SdlSoundSystem() override;
+  SdlSoundSystem(const SdlSoundSystem&) = delete;
+  SdlSoundSystem& operator=(const SdlSoundSystem&) = delete;
   HRESULT DirectSoundCreate(audio::SoundDevice** out) override;
+  // Opens the deferred output; later DirectSoundCreate calls open theirs at once.
+  void StartOutput();
+
+ private:
+  bool deferOutput_;
+  bool outputStarted_ = false;
+  SdlSoundDevice* pending_ = nullptr;  // the last deferred device, one reference
 };
 
 // DirectSound's result for a control the buffer was not created with.

@@ -8,10 +8,12 @@
 
 #include "app/moment.h"
 #include "app/snapshot_options.h"
+#include "assets/picture_prefetch.h"
 #include "platform/common/png_writer.h"
 #include "platform/linux/gl_device.h"
 #include "platform/linux/gl_window.h"
 #include "platform/linux/snapshot_moment.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   snapshot::InstallStopHandlers();
+  // The scene's pictures decode while SDL and the context open.
+  assets::PicturePrefetch prefetch(scene::ScenePictureJobs(),
+                                   assets::PicturePrefetch::DefaultWorkers());
+  assets::SetCurrentPicturePrefetch(&prefetch);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The tool draws through GLX on an X display; a probe of Wayland first
   // would only print libwayland's complaints (SDL_VIDEODRIVER still wins).

@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/vivev_screensaver.h"
+#include "assets/picture_prefetch.h"
 #include "platform/win32/dsound_sound.h"
 #include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_saver_os.h"
+#include "scene/scene.h"
+#include "shell/command_line.h"
 
 #include <commctrl.h>
 
@@ -55,6 +59,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   GetSystemTimeAsFileTime(&start);
   win32::InstallWin32Clock();
 
+  // The drawing modes decode the scene's pictures while the windows and the
+  // device open; they are freed once the first frame is shown.
+  std::unique_ptr<assets::PicturePrefetch> prefetch;
+  intptr_t parent = 0;
+  const shell::SaverMode mode = shell::ParseArguments(GetCommandLineA(), &parent);
+  if (mode == shell::SaverMode::Full || mode == shell::SaverMode::Test ||
+      mode == shell::SaverMode::Preview) {
+    prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(),
+                                                         assets::PicturePrefetch::DefaultWorkers());
+    assets::SetCurrentPicturePrefetch(prefetch.get());
+  }
+
   win32::Win32SaverOs os(instance);
   win32::Win32Registry registry;
   win32::DirectSoundSystem sound;
@@ -67,10 +83,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitCommonControls();
 
     saver.endAfterFrames = EnvironmentNumber("MAREVIA_TEST_FRAMES");
-    if (EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1)
-      saver.onFramePresented = [start](uint32_t frames) {
-        if (frames == 1) ReportFirstFrame(start);
-      };
+    const bool report = EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1;
+    saver.onFramePresented = [start, report, &prefetch](uint32_t frames) {
+      if (frames != 1) return;
+      if (report) ReportFirstFrame(start);
+      prefetch.reset();
+    };
 
     HRESULT hr = saver.Startup();
     if (FAILED(hr))

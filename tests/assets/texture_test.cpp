@@ -5,6 +5,7 @@
 
 #include "assets/dxt3.h"
 #include "assets/mip_chain.h"
+#include "assets/picture_prefetch.h"
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
@@ -238,6 +239,85 @@ TEST_F(TextureTest, CubeFacesAreDownsampledInFaceOrderWithAFullChain) {
   cube = nullptr;
   EXPECT_EQ(CreateCubeTextureFromFaces(ids, 128, &cube), E_OUTOFMEMORY);
   EXPECT_EQ(cube, nullptr);
+}
+
+// Pictures prepared on worker threads make the same textures, level for
+// level and result for result, as the loader alone: with no, one or several
+// workers, a bound of one or several waiting pictures, DXT3 kept or decoded,
+// a corrupt and a missing asset, cube faces among them, and jobs the build
+// asks for differently from the list (or twice).
+TEST_F(TextureTest, PrefetchedPicturesBuildTheSameTextures) {
+  store.Put(kJpeg, fixtures::EncodeJpeg(fixtures::Textured(64, 32, 1), true));
+  store.Put(kTga, fixtures::EncodeTga(fixtures::Textured(16, 16, 2)));
+  Bytes blocks(8 * 8 * 16);
+  for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 37 + 11);
+  store.Put(kDds, fixtures::EncodeDds(32, 32, blocks));
+  store.Put(kBmp, Bytes{'B', 'M', 1, 2, 3});  // corrupt
+  const uint16_t faces[6] = {163, 164, 165, 166, 167, 168};
+  for (uint16_t i = 0; i < 6; ++i)
+    store.Put(faces[i], fixtures::EncodeJpeg(fixtures::Textured(160, 160, 10 + i), false));
+  store.Put(166, Bytes{0xFF, 0xD8, 0xFF});  // a face that does not decode
+  using Kind = PictureJob::Kind;
+  const std::vector<PictureJob> jobs = {
+      {kJpeg, Kind::Texture, true, 0}, {kTga, Kind::Texture, false, 0},
+      {kDds, Kind::Texture, true, 0},  {kBmp, Kind::Texture, false, 0},
+      {150, Kind::Texture, true, 0},   {kGlow, Kind::Texture, true, 0},  // asked unmipmapped
+      {163, Kind::CubeFace, true, 128}, {164, Kind::CubeFace, true, 128},
+      {165, Kind::CubeFace, true, 128}, {166, Kind::CubeFace, true, 128},
+      {167, Kind::CubeFace, true, 64},  {168, Kind::CubeFace, true, 128}};  // 167 at another edge
+  store.Put(kGlow, fixtures::EncodeTga(fixtures::Textured(8, 8, 3)));
+
+  struct Built {
+    std::vector<HRESULT> results;
+    std::vector<std::vector<Bytes>> levels;
+  };
+  auto build = [&] {
+    Built b;
+    const std::pair<uint16_t, bool> textures[] = {{kJpeg, true}, {kTga, false}, {kDds, true},
+                                                  {kBmp, false}, {150, true},  {kGlow, false},
+                                                  {kJpeg, true}};  // the second time by itself
+    for (const auto& [id, mipmapped] : textures) {
+      gfx::Texture* t = nullptr;
+      b.results.push_back(CreateTextureFromResource(id, &t, mipmapped));
+      std::vector<Bytes> levels;
+      if (t) {
+        for (const fakes::MemLevel& l : Mem(t)->levels) levels.push_back(l.bytes);
+        t->Release();
+      }
+      b.levels.push_back(levels);
+    }
+    gfx::CubeTexture* cube = nullptr;
+    b.results.push_back(CreateCubeTextureFromFaces(faces, 128, &cube));
+    std::vector<Bytes> levels;
+    if (cube) {
+      for (const auto& face : static_cast<fakes::MemCubeTexture*>(cube)->faces)
+        for (const fakes::MemLevel& l : face) levels.push_back(l.bytes);
+      cube->Release();
+    }
+    b.levels.push_back(levels);
+    return b;
+  };
+  for (bool dxt3 : {true, false}) {
+    device.SetSupportsDxt3(dxt3);
+    const Built alone = build();
+    ASSERT_EQ(alone.results[3], E_FAIL);
+    ASSERT_EQ(alone.results[4], E_FAIL);
+    ASSERT_EQ(alone.results.back(), S_FALSE);
+    for (unsigned threads : {0u, 1u, 4u})
+      for (size_t waiting : {size_t(1), size_t(6)}) {
+        PicturePrefetch prefetch(jobs, threads, waiting);
+        SetCurrentPicturePrefetch(&prefetch);
+        const Built ahead = build();
+        SetCurrentPicturePrefetch(nullptr);
+        const std::string name = "dxt3 " + std::to_string(dxt3) + " threads " +
+                                 std::to_string(threads) + " waiting " + std::to_string(waiting);
+        EXPECT_EQ(ahead.results, alone.results) << name;
+        EXPECT_TRUE(ahead.levels == alone.levels) << name;
+        PreparedPicture p;
+        EXPECT_FALSE(prefetch.Take(jobs[0], &p)) << name << ": taken once only";
+        EXPECT_FALSE(prefetch.Take({999, Kind::Texture, false, 0}, &p)) << name;
+      }
+  }
 }
 
 TEST(MipChain, LevelCountsAndOddSizes) {

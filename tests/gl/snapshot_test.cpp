@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/moment.h"
+#include "assets/picture_prefetch.h"
 #include "platform/linux/png_writer.h"
+#include "scene/scene.h"
 #include "tests/gl/gl_test_context.h"
 
 namespace {
@@ -57,6 +60,33 @@ TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
     linuxos::WritePngRgb("snapshot_t10_got.png", 800, 600, got, &error);
     ADD_FAILURE() << "wrote snapshot_t10_got.png for comparison";
   }
+}
+
+// The scene's pictures decoded ahead on worker threads build the same scene:
+// the picture is the same to the byte as the one built on this thread alone.
+TEST(Snapshot, PicturesDecodedAheadDrawTheSameMoment) {
+  if (!gltest::ContextReady()) GTEST_SKIP() << "no OpenGL 3.3 context";
+  app::MomentOptions options;
+  options.time = 2.5;
+  options.seed = 3;
+  options.brightness = 5;
+  options.speed = 5;
+  std::vector<uint8_t> pictures[2];
+  for (int ahead = 0; ahead < 2; ++ahead) {
+    std::unique_ptr<assets::PicturePrefetch> prefetch;
+    if (ahead) {
+      prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(), 3);
+      assets::SetCurrentPicturePrefetch(prefetch.get());
+    }
+    gl::GlDevice* device = gltest::MakeDevice(320, 240);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(app::RenderMoment(*device, 320, 240, options), S_OK);
+    pictures[ahead] = device->ReadBackBufferRGBA();
+    device->Release();
+    assets::SetCurrentPicturePrefetch(nullptr);
+  }
+  ASSERT_EQ(pictures[0].size(), 320u * 240u * 4u);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace

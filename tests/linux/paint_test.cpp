@@ -74,8 +74,14 @@ TEST(ErrorBoxPaint, LongTextWrapsWithinTheWidth) {
   // A word wider than the box breaks instead of spilling over.
   int hw = dc.DrawText("Supercalifragilistichespiralidoso", &c, true);
   EXPECT_GT(hw, h1);
-  EXPECT_EQ(dc.DrawText("", &a, true) >= 0, true);
-  EXPECT_EQ(dc.DrawText(nullptr, &a, true) >= 0, true);
+  // No text takes no room and draws nothing.
+  for (const char* none : {"", static_cast<const char*>(nullptr)}) {
+    os::Rect r{10, 20, 300, 150};
+    EXPECT_EQ(dc.DrawText(none, &r, true), 0);
+    EXPECT_EQ(r.bottom, 20);
+    r = {10, 20, 300, 150};
+    EXPECT_EQ(dc.DrawText(none, &r, false), 0);
+  }
 }
 
 }  // namespace

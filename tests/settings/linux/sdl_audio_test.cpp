@@ -3,11 +3,13 @@
 // position, and the checks DirectSound makes on buffers and controls.
 #include "platform/linux/sdl_audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/ambient_sound_player.h"
@@ -166,21 +168,31 @@ TEST(SdlAudio, RefusesWhatDirectSoundRefuses) {
 }
 
 // The real SDL output: the player runs on the disk driver, and with no
-// output at all it stays silent without failing the program.
+// output at all it stays silent without failing the program. Deferred, the
+// player is ready before the sound system is touched and the output opens
+// only at StartOutput.
 TEST(SdlAudio, PlayerOnRealSdlOutput) {
   const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
   std::string saved = oldDriver ? oldDriver : "";
   std::string file = ::testing::TempDir() + "marevia-sdl-audio-test.raw";
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
-  for (const char* driver : {"disk", "no-such-driver"}) {
-    setenv("SDL_AUDIODRIVER", driver, 1);
-    linuxos::SdlSoundSystem system;
-    app::AmbientSoundPlayer player(&system);
-    HRESULT hr = player.Init(0, 100, 50);
-    player.PlayResource(145, false);
-    EXPECT_EQ(player.Ready(), std::string(driver) == "disk") << driver;
-    EXPECT_EQ(SUCCEEDED(hr), player.Ready()) << driver;
+  for (bool deferred : {false, true}) {
+    for (const char* driver : {"disk", "no-such-driver"}) {
+      const bool output = std::string(driver) == "disk";
+      setenv("SDL_AUDIODRIVER", driver, 1);
+      linuxos::SdlSoundSystem system(deferred);
+      app::AmbientSoundPlayer player(&system);
+      HRESULT hr = player.Init(0, 100, 50);
+      player.PlayResource(145, false);
+      EXPECT_EQ(player.Ready(), output || deferred) << driver << deferred;
+      EXPECT_EQ(SUCCEEDED(hr), player.Ready()) << driver << deferred;
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, output && !deferred) << driver << deferred;
+      system.StartOutput();
+      system.StartOutput();  // once only
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, output) << driver << deferred;
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // the player's device closed its output
   }
   if (oldDriver)
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
