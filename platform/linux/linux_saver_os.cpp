@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/linux/cairo_paint.h"
+#include "platform/linux/font_caches.h"
 #include "platform/linux/gl_graphics.h"
 #include "resources/strings.h"
 
@@ -103,6 +104,8 @@ LinuxSaverOs::~LinuxSaverOs() {
   }
   if (invisibleCursor_) XFreeCursor(display_, Cursor(invisibleCursor_));
   XSync(display_, False);
+  // Cairo's record of this display goes with its fonts, before the display.
+  if (kReleaseFontCachesAtExit) ReleaseFontCaches();
   XCloseDisplay(display_);
 }
 

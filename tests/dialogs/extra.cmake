@@ -22,8 +22,9 @@ if(TARGET marevia_dialogs_demo)
 endif()
 if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"
-                 "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp")
-  target_link_libraries(${target} PRIVATE marevia_gtk_dialogs)
+                 "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp"
+                 "${CMAKE_CURRENT_LIST_DIR}/linux/release_font_caches.cpp")
+  target_link_libraries(${target} PRIVATE marevia_gtk_dialogs marevia_font_caches)
 endif()
 # The real dialogs on the display: screenshots, Italian texts read back,
 # OK and Cancel clicked (one window test at a time on the shared display).

@@ -4,8 +4,14 @@
 // would swallow it, and with it any leak of ours made under a GL call.
 // And the OpenGL tests' context teardown must leave a texture the device
 // never released reported as ours, with nothing of the driver's beside it.
+// Cairo, Pango and fontconfig have no rule either: the programs release the
+// caches they keep (platform/linux/font_caches.h), so a surface or a layout
+// we forget is reported, and text drawn as the error box draws it leaves
+// nothing behind.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 #include <sys/wait.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -16,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/cairo_paint.h"
+#include "platform/linux/font_caches.h"
 #include "platform/linux/gl_window.h"
 #include "tests/gl/gl_test_context.h"
 
@@ -50,6 +58,47 @@ int LeakThroughTheDriver() {
   delete window;
   SDL_Quit();
   return 0;
+}
+
+// The error box's text, measured and drawn by the saver's painter into an
+// image, then the caches released as the programs release them.
+void PaintText(cairo_surface_t* surface) {
+  linuxos::CairoPaintContext dc(surface, 200, 80);
+  os::Rect rect{0, 0, 200, 80};
+  dc.FillWindowColour(rect);
+  dc.DrawText("Direct3D 8.0 forse non e stato inizializzato.", &rect, true);
+  dc.DrawText("Direct3D 8.0 forse non e stato inizializzato.", &rect, false);
+}
+
+// The text children: 0 when they did what they should (LeakSanitizer then
+// decides the exit status).
+int PaintAndRelease() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 80);
+  PaintText(surface);
+  cairo_surface_destroy(surface);
+  return linuxos::ReleaseFontCaches() ? 0 : 4;
+}
+
+int LoseASurface() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+  PaintText(surface);  // and forgotten
+  return linuxos::ReleaseFontCaches() ? 0 : 4;
+}
+
+int LoseALayout() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 80);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);  // measured and forgotten
+  PangoFontDescription* font = pango_font_description_from_string("Sans 10");
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, "Installa l'ultima versione di DirectX.", -1);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // The layout holds the font map: the caches must stay.
+  return h > 0 && !linuxos::ReleaseFontCaches() ? 0 : 4;
 }
 
 // Run on the test context by the texture child (through RUN_ALL_TESTS, so
@@ -112,9 +161,38 @@ TEST(LeakCheck, ATextureNeverReleasedIsReportedAsOursAlone) {
     EXPECT_EQ(out.find(driver, report), std::string::npos) << driver << "\n" << out;
 }
 
+// The report of a text child, from its first line on; empty when none.
+std::string ReportOf(const char* option) {
+  const ChildRun run = RunChild(option);
+  EXPECT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_NE(WEXITSTATUS(run.status), 4) << option << ": caches not as expected\n" << run.out;
+  const size_t report = run.out.find("detected memory leaks");
+  return report == std::string::npos ? std::string() : run.out.substr(report);
+}
+
+TEST(LeakCheck, TextDrawnByThePainterLeavesNothingOnceTheCachesGo) {
+  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
+  EXPECT_EQ(ReportOf("--paint-text-child"), "");
+}
+
+TEST(LeakCheck, ACairoSurfaceOrAPangoLayoutOfOursIsReported) {
+  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
+  // The surface: its block comes from inside Cairo, as would any Cairo
+  // object of ours (a rule naming the library hid it).
+  const std::string surface = ReportOf("--leak-surface-child");
+  EXPECT_NE(surface.find("libcairo.so"), std::string::npos) << surface;
+  EXPECT_NE(surface.find("9216 byte(s)"), std::string::npos) << surface;  // 48 x 48 x 4
+  // The layout, and with it the fonts and fontconfig patterns it holds.
+  const std::string layout = ReportOf("--leak-layout-child");
+  EXPECT_NE(layout.find("libfontconfig.so"), std::string::npos) << layout;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--paint-text-child") == 0) return PaintAndRelease();
+  if (argc == 2 && std::strcmp(argv[1], "--leak-surface-child") == 0) return LoseASurface();
+  if (argc == 2 && std::strcmp(argv[1], "--leak-layout-child") == 0) return LoseALayout();
   if (argc == 2 && std::strcmp(argv[1], "--leak-child") == 0) return LeakThroughTheDriver();
   if (argc == 2 && std::strcmp(argv[1], "--leak-texture-child") == 0) {
     char filter[] = "--gtest_filter=DISABLED_LeakChild.*";
