@@ -6,6 +6,7 @@
 
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -509,7 +510,7 @@ enum Group { kTarget, kConstants, kTransforms, kLighting, kFog, kFactor, kGroups
 // Uniform locations of one linked program (-1 where a stage lacks one).
 struct ProgramInfo {
   GLuint program = 0;
-  GLint pixelOffset = -1;
+  GLint pixelOffset = -1, flipY = -1;
   GLint tex2D = -1, texCube = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
   GLint constants = -1;
   // Fixed function only.
@@ -589,6 +590,7 @@ ProgramInfo Locate(GLuint p) {
   i.program = p;
   auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
   i.pixelOffset = u("uPixelOffset");
+  i.flipY = u("uFlipY");
   i.tex2D = u("uTex2D");
   i.texCube = u("uTexCube");
   i.textureFactor = u("uTextureFactor");
@@ -718,6 +720,13 @@ struct GlState {
   bool clipControl = false, s3tc = false, softwareRasterizer = false, inScene = false;
 
   GLuint fbo = 0, colour = 0, depth = 0;
+  // Drawing into the window's framebuffer (bottom row first): no offscreen
+  // target and no copy at Present. Once the window's size leaves the back
+  // buffer's, the offscreen target takes over.
+  bool direct = false, offscreenOnly = false, shaderFlip = false;
+  GLuint DrawFramebuffer() const { return direct ? 0 : fbo; }
+  // A rectangle of D3D rows in GL's window coordinates.
+  GLint RowsUp(int32_t top, int32_t bottom) const { return direct ? GLint(height) - bottom : top; }
   // Programs by (vertex stage, fragment key); vertex stage: a program's index,
   // or kFixedStage | the fixed-function key.
   static constexpr uint64_t kFixedStage = 1ull << 31;
@@ -808,6 +817,28 @@ void GlState::DefaultStates() {
 
 bool GlState::MakeTarget(uint32_t w, uint32_t h) {
   if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+  const bool wasDirect = direct;
+  direct = !offscreenOnly && target && target->CanDrawDirectly(w, h, depthFormat);
+  if (direct != wasDirect) Touch(kTarget);
+  // In the window the rows run the other way. With clip control GL mirrors
+  // them itself, winding and edge rules included, so edge pixels fall as they
+  // do offscreen; without it the vertex stage mirrors the position (uFlipY)
+  // and the winding turns.
+  shaderFlip = direct && !clipControl;
+  if (clipControl) glClipControl(direct ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  glFrontFace(shaderFlip ? GL_CW : GL_CCW);
+  if (direct) {
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteFramebuffers(1, &fbo);
+    fbo = colour = depth = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    width = w;
+    height = h;
+    glViewport(0, 0, GLsizei(w), GLsizei(h));
+    Touch(kTarget);
+    return true;
+  }
   if (!fbo) glGenFramebuffers(1, &fbo);
   if (!colour) glGenRenderbuffers(1, &colour);
   if (!depth) glGenRenderbuffers(1, &depth);
@@ -982,8 +1013,6 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   if (const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER)))
     s.softwareRasterizer = std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe");
   s.life->respecifyDynamic = !s.softwareRasterizer;
-  if (s.clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-
   if (!s.MakeTarget(width, height)) {
     d->Release();
     return D3DERR_NOTAVAILABLE;
@@ -991,9 +1020,6 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   // Registers and fixed-function inputs no vertex array feeds read (0, 0, 0, 1);
   // generated programs never read an input the layout lacks otherwise.
   for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
-  // With the top row stored first, Direct3D's clockwise front faces are GL's
-  // counter-clockwise ones.
-  glFrontFace(GL_CCW);
   s.DefaultStates();
   *out = d;
   return S_OK;
@@ -1003,15 +1029,24 @@ uint32_t GlDevice::Width() const { return s_->width; }
 uint32_t GlDevice::Height() const { return s_->height; }
 bool GlDevice::HasClipControl() const { return s_->clipControl; }
 bool GlDevice::HasS3tc() const { return s_->s3tc; }
+bool GlDevice::DrawsDirectly() const { return s_->direct; }
 
 std::vector<uint8_t> GlDevice::ReadBackBufferRGBA() {
   GlState& s = *s_;
   std::vector<uint8_t> px(size_t(s.width) * s.height * 4);
   glFinish();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.DrawFramebuffer());
+  if (s.direct) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  // The target stores the top row first, so GL's row order is already D3D's.
+  // The offscreen target stores the top row first, so GL's row order is
+  // already D3D's; a window's framebuffer stores the bottom row first.
   glReadPixels(0, 0, GLsizei(s.width), GLsizei(s.height), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  if (s.direct) {
+    const size_t row = size_t(s.width) * 4;
+    for (size_t top = 0, bottom = s.height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(px.begin() + top * row, px.begin() + (top + 1) * row,
+                       px.begin() + bottom * row);
+  }
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 0xFF;  // X8R8G8B8 has no alpha
   return px;
 }
@@ -1518,7 +1553,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     ReportUnsupported("table fog with a vertex program");
 
   GlShadow& g = s.shadow;
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.DrawFramebuffer());
   glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
   if (g.program != info->program) {
     glUseProgram(info->program);
@@ -1535,6 +1570,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
   auto stale = [&](Group group) { return info->seen[group] != s.generation[group]; };
   if (stale(kTarget)) {
     glUniform2f(info->pixelOffset, 1.0f / float(s.width), 1.0f / float(s.height));
+    if (info->flipY >= 0) glUniform1f(info->flipY, s.shaderFlip ? -1.0f : 1.0f);
     if (info->viewport >= 0) glUniform2f(info->viewport, float(s.width), float(s.height));
   }
   if (program && stale(kConstants)) glUniform4fv(info->constants, 96, s.constants.data());
@@ -1669,7 +1705,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(gfx::PrimitiveType type, uint32_t, uint32
 HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
                         gfx::D3DCOLOR color, float z, uint32_t) {
   GlState& s = *s_;
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.DrawFramebuffer());
   GLbitfield mask = 0;
   if (flags & gfx::ClearFlags::TARGET) {
     float c[4];
@@ -1690,12 +1726,13 @@ HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
     glClear(mask);
     return S_OK;
   }
-  // The target stores the top row first, so D3D rectangles need no flip.
+  // The offscreen target stores the top row first, so D3D rectangles need no
+  // flip there.
   glEnable(GL_SCISSOR_TEST);
   for (uint32_t i = 0; i < count; ++i) {
     const gfx::Rect& r = rects[i];
     if (r.right <= r.left || r.bottom <= r.top) continue;
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glScissor(r.left, s.RowsUp(r.top, r.bottom), r.right - r.left, r.bottom - r.top);
     glClear(mask);
   }
   glDisable(GL_SCISSOR_TEST);
@@ -1722,6 +1759,16 @@ HRESULT GlDevice::Present() {
   }
   int w = 0, h = 0;
   s.target->DrawableSize(&w, &h);
+  if (s.direct) {
+    s.target->Swap();
+    // The window no longer has the back buffer's size: from the next frame
+    // on the device draws offscreen and Present stretches the copy.
+    if (uint32_t(w) != s.width || uint32_t(h) != s.height) {
+      s.offscreenOnly = true;
+      s.MakeTarget(s.width, s.height);
+    }
+    return S_OK;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   // Flipped: the window's default framebuffer keeps GL's bottom-up rows.
@@ -1750,6 +1797,7 @@ HRESULT GlDevice::Reset(gfx::PresentParameters* params) {
   s.shader = 0;
   s.DefaultStates();
   s.inScene = false;
+  s.offscreenOnly = false;  // the window may have the new size
   return s.MakeTarget(w, h) ? S_OK : D3DERR_INVALIDCALL;
 }
 

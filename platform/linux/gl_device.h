@@ -22,13 +22,20 @@ class PresentTarget {
   virtual ~PresentTarget() = default;
   virtual void DrawableSize(int* width, int* height) = 0;
   virtual void Swap() = 0;
+  // True when the device may draw into the window's framebuffer itself: it
+  // has this size, 8-bit colour and a depth buffer of the device's format.
+  virtual bool CanDrawDirectly(uint32_t width, uint32_t height, gfx::Format depthFormat) {
+    return false;
+  }
 };
 
 class GlDevice : public gfx::Device {
  public:
   // Needs a current OpenGL 3.3 core context. The back buffer is an offscreen
   // target of the given size; Present copies it, stretched as Direct3D does in
-  // a window, to the target (none: headless, Present only flushes).
+  // a window, to the target (none: headless, Present only flushes). Where the
+  // target can take the back buffer as it is, the device draws into the
+  // window's framebuffer instead and Present only swaps.
   static HRESULT Create(uint32_t width, uint32_t height, gfx::Format depthFormat,
                         PresentTarget* target, GlDevice** out);
 
@@ -39,6 +46,7 @@ class GlDevice : public gfx::Device {
   // Driver facts for logs and tests.
   bool HasClipControl() const;
   bool HasS3tc() const;
+  bool DrawsDirectly() const;
 
   // gfx::Device
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

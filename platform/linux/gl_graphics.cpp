@@ -78,6 +78,16 @@ uint64_t Fnv1a(const std::string& s, uint64_t h) {
 
 int g_liveDevices = 0;
 
+// Test-only: with MAREVIA_GL_OFFSCREEN=1 every device draws into its own
+// target and copies it at Present. Never part of the command line.
+bool OffscreenNotForced() {
+  static const bool forced = [] {
+    const char* v = std::getenv("MAREVIA_GL_OFFSCREEN");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return !forced;
+}
+
 // Test-only: with MAREVIA_REPORT_BACK_BUFFER=1 every back buffer a device
 // takes (creation, reset) goes to stderr. Never part of the command line.
 void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
@@ -95,8 +105,10 @@ void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
 // with GetBackBuffer), so they run in the right context too.
 class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
  public:
-  GlUnitDevice(LinuxSaverOs* os, gfx::WindowHandle window, GLXContext context, bool autoSize)
-      : os_(os), window_(window), context_(context), autoSize_(autoSize) {}
+  GlUnitDevice(LinuxSaverOs* os, gfx::WindowHandle window, GLXContext context, bool autoSize,
+               Format backBuffer)
+      : os_(os), window_(window), context_(context), autoSize_(autoSize),
+        backBuffer_(backBuffer) {}
 
   HRESULT Init(uint32_t w, uint32_t h, Format depth) {
     Bind();
@@ -115,6 +127,24 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
       *width = t.width;
       *height = t.height;
     }
+  }
+  bool CanDrawDirectly(uint32_t w, uint32_t h, Format depth) override {
+    if (backBuffer_ != Format::X8R8G8B8 && backBuffer_ != Format::A8R8G8B8) return false;
+    LinuxSaverOs::DrawTarget t;
+    if (!os_->Target(window_, &t) || !t.alive || !t.config || uint32_t(t.width) != w ||
+        uint32_t(t.height) != h)
+      return false;
+    // The context was made with the window's configuration: its buffers are
+    // the framebuffer's.
+    auto attribute = [&](int which) {
+      int v = -1;
+      return glXGetFBConfigAttrib(os_->XDisplay(), t.config, which, &v) == Success ? v : -1;
+    };
+    int depthBits = depth == Format::D16 ? 16 : depth == Format::D24X8 ? 24
+                  : depth == Format::D32 ? 32 : -1;
+    return attribute(GLX_DOUBLEBUFFER) == True && attribute(GLX_RED_SIZE) == 8 &&
+           attribute(GLX_GREEN_SIZE) == 8 && attribute(GLX_BLUE_SIZE) == 8 &&
+           attribute(GLX_DEPTH_SIZE) == depthBits && OffscreenNotForced();
   }
   void Swap() override {
     LinuxSaverOs::DrawTarget t;
@@ -322,6 +352,7 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
   gfx::WindowHandle window_;
   GLXContext context_;
   bool autoSize_;
+  Format backBuffer_;
   gl::GlDevice* inner_ = nullptr;
   bool needsReset_ = false;
   bool sizeChangeSeen_ = false;
@@ -511,7 +542,9 @@ HRESULT GlGraphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
     c = CreateCoreContext(d, t.config);
   }
   if (!c) return D3DERR_NOTAVAILABLE;
-  auto* device = new GlUnitDevice(os_, window, c, autoSize);
+  Format backBuffer = params->BackBufferFormat;
+  if (params->Windowed && backBuffer == Format::UNKNOWN) backBuffer = Format::X8R8G8B8;
+  auto* device = new GlUnitDevice(os_, window, c, autoSize, backBuffer);
   HRESULT hr = device->Init(w, h, depth);
   if (FAILED(hr)) {
     device->Release();

@@ -10,19 +10,20 @@ namespace {
 
 // Shared by both vertex stages: our offscreen target stores the top row
 // first, D3D's pixel centres sit on integer coordinates (half a pixel from
-// GL's), and D3D's clip depth runs over [0, w].
-// Shared by both vertex stages: our offscreen target stores the top row
-// first, D3D's pixel centres sit on integer coordinates (half a pixel from
-// GL's), and D3D's clip depth runs over [0, w]. Positions are invariant: the
+// GL's), and D3D's clip depth runs over [0, w]. A window's own framebuffer
+// stores the bottom row first: uFlipY (-1) mirrors the finished position
+// there, so both show the same picture. Positions are invariant: the
 // caustic passes redraw the same geometry through another program with
 // LESSEQUAL depth. kDepthRemap comes from the prelude.
 const char kFinishPosition[] = R"(
 invariant gl_Position;
 uniform vec2 uPixelOffset;  // (1 / width, 1 / height)
+uniform float uFlipY;       // 1 offscreen, -1 in a window's framebuffer
 vec4 FinishPosition(vec4 p) {
   p.y = -p.y;
   p.xy += uPixelOffset * p.w;
   if (kDepthRemap) p.z = 2.0 * p.z - p.w;
+  p.y *= uFlipY;
   return p;
 }
 )";
@@ -70,7 +71,7 @@ void main() {
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = (aPosition.xy + 0.5) / uViewport * 2.0 - 1.0;
     float z = kDepthRemap ? 2.0 * aPosition.z - 1.0 : aPosition.z;
-    gl_Position = vec4(ndc * w, z * w, w);
+    gl_Position = vec4(ndc.x * w, ndc.y * w * uFlipY, z * w, w);
     vDiffuse = clamp(diffuse, 0.0, 1.0);
     vSpecular = clamp(specular, 0.0, 1.0);
     vTex0 = aTex0;

@@ -6,7 +6,7 @@
 namespace gl {
 
 GlWindow* GlWindow::Create(const char* title, int clientWidth, int clientHeight, bool visible,
-                           std::string* error) {
+                           std::string* error, int depthBits) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -15,8 +15,10 @@ GlWindow* GlWindow::Create(const char* title, int clientWidth, int clientHeight,
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The device renders into its own target with depth; the window only shows it.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   SDL_Window* w = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -37,6 +39,12 @@ GlWindow* GlWindow::Create(const char* title, int clientWidth, int clientHeight,
   auto* g = new GlWindow();
   g->window_ = w;
   g->context_ = c;
+  int r = 0, gr = 0, b = 0;
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &g->depthBits_);
+  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &gr);
+  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+  if (r != 8 || gr != 8 || b != 8) g->depthBits_ = -1;  // never drawn into directly
   return g;
 }
 
@@ -52,5 +60,17 @@ void GlWindow::DrawableSize(int* width, int* height) {
 }
 
 void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
+
+bool GlWindow::CanDrawDirectly(uint32_t width, uint32_t height, gfx::Format depthFormat) {
+  int w = 0, h = 0;
+  DrawableSize(&w, &h);
+  int bits = depthFormat == gfx::Format::D16     ? 16
+             : depthFormat == gfx::Format::D24X8 ? 24
+             : depthFormat == gfx::Format::D32   ? 32
+                                                 : -1;
+  return depthBits_ > 0 && bits == depthBits_ && uint32_t(w) == width && uint32_t(h) == height;
+}
+
+void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
 
 }  // namespace gl

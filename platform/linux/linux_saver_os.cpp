@@ -222,7 +222,9 @@ GLXFBConfig LinuxSaverOs::ConfigForScreen(int screen) {
   int glxMajor = 0, glxMinor = 0;
   if (glXQueryVersion(display_, &glxMajor, &glxMinor) &&
       (glxMajor > 1 || glxMinor >= 3)) {
-    // The device draws into its own target with depth; the window only shows it.
+    // With a 16-bit depth buffer, the saver's first choice, the device can
+    // draw into the window itself; any other configuration only shows its
+    // offscreen target.
     const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                               GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
                               GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
@@ -230,6 +232,15 @@ GLXFBConfig LinuxSaverOs::ConfigForScreen(int screen) {
     int n = 0;
     GLXFBConfig* list = glXChooseFBConfig(display_, screen, attributes, &n);
     if (list && n > 0) chosen = list[0];
+    for (int i = 0; i < n; ++i) {
+      int depth = 0, stencil = 0;
+      glXGetFBConfigAttrib(display_, list[i], GLX_DEPTH_SIZE, &depth);
+      glXGetFBConfigAttrib(display_, list[i], GLX_STENCIL_SIZE, &stencil);
+      if (depth == 16 && stencil == 0) {
+        chosen = list[i];
+        break;
+      }
+    }
     if (list) XFree(list);
   }
   configs_[screen] = chosen;

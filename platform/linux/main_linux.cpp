@@ -15,6 +15,7 @@
 
 #include "app/vivev_screensaver.h"
 #include "assets/picture_prefetch.h"
+#include "platform/linux/gl_driver_preload.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
@@ -97,10 +98,13 @@ int main(int argc, char** argv) {
 
   // The drawing modes decode the scene's pictures while the display, the
   // windows and the device open; they are freed once the first frame is shown.
+  // They also load the GL driver on a thread of its own meanwhile.
   std::unique_ptr<assets::PicturePrefetch> prefetch;
+  std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
   intptr_t ignored = 0;
   if (hack.rootWindow || DrawingMode(shell::ParseArguments(
                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
+    driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(),
                                                          assets::PicturePrefetch::DefaultWorkers());
     assets::SetCurrentPicturePrefetch(prefetch.get());
@@ -144,7 +148,7 @@ int main(int argc, char** argv) {
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (DrawingMode(mode)) {
-    os.SetPresentHook([&os, &sound, &prefetch, limit, report](long frames) {
+    os.SetPresentHook([&os, &sound, &prefetch, &driverPreload, limit, report](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
       }
       if (frames == 1) {
         prefetch.reset();
+        if (driverPreload) driverPreload->Release();
         sound.StartOutput();
       }
       if (limit > 0 && frames == limit) os.EndSoon();

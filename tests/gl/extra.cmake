@@ -20,3 +20,10 @@ cmake_language(EVAL CODE
 # The snapshot tool's refusal of bad options is tested on the real program.
 add_dependencies(${target} marevia-snapshot)
 target_compile_definitions(${target} PRIVATE SNAPSHOT_BINARY="$<TARGET_FILE:marevia-snapshot>")
+# The device without clip control (older drivers): it mirrors the rows of a
+# window's framebuffer in the vertex stage.
+add_test(NAME test_gl_no_clip_control COMMAND ${target}
+         "--gtest_filter=DirectDrawing.*:Snapshot.MomentAtTenSecondsMatchesTheReference")
+set_tests_properties(test_gl_no_clip_control PROPERTIES
+  ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=3.3;MESA_EXTENSION_OVERRIDE=-GL_ARB_clip_control"
+  RESOURCE_LOCK marevia_test_window)

@@ -49,6 +49,10 @@ bool ContextReady() {
   return ready && g_window;
 }
 
+void MakeCurrent() {
+  if (ContextReady()) g_window->MakeCurrent();
+}
+
 gl::GlDevice* MakeDevice(uint32_t width, uint32_t height) {
   if (!ContextReady()) return nullptr;
   gl::GlDevice* d = nullptr;

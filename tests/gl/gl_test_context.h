@@ -11,6 +11,9 @@ namespace gltest {
 // True when the context exists (it is made on first use).
 bool ContextReady();
 
+// Makes the shared context current again (after a test used a window of its own).
+void MakeCurrent();
+
 // A device with an offscreen back buffer of the given size (nullptr without a context).
 gl::GlDevice* MakeDevice(uint32_t width, uint32_t height);
 
