@@ -105,9 +105,7 @@ void PicturePrefetch::Work() {
 bool PicturePrefetch::Take(const PictureJob& job, PreparedPicture* out) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (Entry& e : entries_) {
-    if (e.job.id != job.id || e.job.kind != job.kind || e.job.mipmapped != job.mipmapped ||
-        e.job.edge != job.edge || e.state == State::Taken)
-      continue;
+    if (e.job != job || e.state == State::Taken) continue;
     if (e.state == State::Waiting) {
       e.state = State::Taken;  // the caller computes it; no worker will
       return false;

@@ -27,6 +27,7 @@ struct PictureJob {
   Kind kind = Kind::Texture;
   bool mipmapped = false;  // Texture: the complete chain, or level 0 only
   uint32_t edge = 0;       // CubeFace: the face's edge
+  bool operator==(const PictureJob&) const = default;
 };
 
 // What the loader gets for a job: found is false for an asset that does not

@@ -66,15 +66,23 @@ HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
   return S_OK;
 }
 
-HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped) {
-  if (!slot) return D3DERR_INVALIDCALL;
-  const PictureJob job{id, PictureJob::Kind::Texture, mipmapped, 0};
+namespace {
+
+// The job's picture from the current prefetch when a worker has it, or
+// prepared here.
+PreparedPicture Prepared(const PictureJob& job) {
   PreparedPicture prepared;
   PicturePrefetch* prefetch = CurrentPicturePrefetch();
-  if (!prefetch || !prefetch->Take(job, &prepared)) {
-    AssetBytes bytes = LoadAssetResource(id);
-    prepared = PreparePicture(job, bytes.data, bytes.size, bool(bytes));
-  }
+  if (prefetch && prefetch->Take(job, &prepared)) return prepared;
+  AssetBytes bytes = LoadAssetResource(job.id);
+  return PreparePicture(job, bytes.data, bytes.size, bool(bytes));
+}
+
+}  // namespace
+
+HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped) {
+  if (!slot) return D3DERR_INVALIDCALL;
+  PreparedPicture prepared = Prepared({id, PictureJob::Kind::Texture, mipmapped, 0});
   if (prepared.found) {
     if (FAILED(prepared.hr)) return prepared.hr;
     HRESULT hr = CreateTextureFromLevels(gfx::CurrentDevice(), std::move(prepared.levels), slot);
@@ -94,13 +102,7 @@ HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::Cu
   if (!cube) return E_FAIL;
   bool allFaces = true;
   for (uint32_t face = 0; face < 6; ++face) {
-    const PictureJob job{ids[face], PictureJob::Kind::CubeFace, true, edge};
-    PreparedPicture prepared;
-    PicturePrefetch* prefetch = CurrentPicturePrefetch();
-    if (!prefetch || !prefetch->Take(job, &prepared)) {
-      AssetBytes bytes = LoadAssetResource(ids[face]);
-      prepared = PreparePicture(job, bytes.data, bytes.size, bool(bytes));
-    }
+    const PreparedPicture prepared = Prepared({ids[face], PictureJob::Kind::CubeFace, true, edge});
     if (!prepared.found || FAILED(prepared.hr) || prepared.levels.size() != levels) {
       allFaces = false;
       continue;

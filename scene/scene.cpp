@@ -34,7 +34,7 @@ std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
   uint16_t ids[6];
   for (int i = 0; i < 6; ++i) ids[i] = uint16_t(firstFaceId + i);
   // A failed build leaves the cube empty; the water then reflects nothing.
-  assets::CreateCubeTextureFromFaces(ids, 128, &env->cube);
+  assets::CreateCubeTextureFromFaces(ids, kEnvironmentCubeEdge, &env->cube);
   return env;
 }
 
@@ -43,13 +43,20 @@ std::vector<assets::PictureJob> ScenePictureJobs() {
   std::vector<assets::PictureJob> jobs;
   for (int i = 0; i < render::kCausticFrameCount; ++i)
     jobs.push_back({uint16_t(render::kFirstCausticId + i), Kind::Texture, false, 0});
-  for (uint16_t id = 163; id < 169; ++id) jobs.push_back({id, Kind::CubeFace, true, 128});
+  for (uint16_t id = 163; id < 169; ++id) jobs.push_back({id, Kind::CubeFace, true, kEnvironmentCubeEdge});
   // Seabed, plants, scenery D, A, C, B, fish, shark, light shafts.
   const std::pair<uint16_t, bool> textures[] = {{141, true}, {162, true}, {159, true},
                                                 {146, true}, {148, true}, {147, false},
                                                 {154, false}, {102, true}, {149, false}};
   for (const auto& [id, mipmapped] : textures) jobs.push_back({id, Kind::Texture, mipmapped, 0});
   return jobs;
+}
+
+std::unique_ptr<assets::PicturePrefetch> PrefetchScenePictures() {
+  auto prefetch = std::make_unique<assets::PicturePrefetch>(ScenePictureJobs(),
+                                                            assets::PicturePrefetch::DefaultWorkers());
+  assets::SetCurrentPicturePrefetch(prefetch.get());
+  return prefetch;
 }
 
 Scene::Scene() { camera.InitCamera({0, 0, -5}, {0, 0, 8}, {0, 1, 0}); }

@@ -38,11 +38,16 @@ class EnvironmentCube {
 };
 
 // Faces 163 ... 168 copied at 128 x 128 with a full filtered mip chain.
+inline constexpr uint32_t kEnvironmentCubeEdge = 128;
 std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId);
 
 // The pictures BuildScene makes textures of, in the order it asks for them
 // (a prefetch decodes them ahead; one missing here is only decoded later).
 std::vector<assets::PictureJob> ScenePictureJobs();
+
+// Starts decoding those pictures on this machine's default workers and makes
+// the loader take them from there until the prefetch is destroyed.
+std::unique_ptr<assets::PicturePrefetch> PrefetchScenePictures();
 
 class Scene {
  public:

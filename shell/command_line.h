@@ -11,4 +11,9 @@ enum class SaverMode : int { Config = 0, Preview = 1, Full = 2, Test = 3, Passwo
 // number given with c, p or a (0 when none).
 SaverMode ParseArguments(const char* commandLine, intptr_t* parentWindow);
 
+// The modes that open saver windows and draw the scene.
+inline bool IsDrawingMode(SaverMode m) {
+  return m == SaverMode::Preview || m == SaverMode::Full || m == SaverMode::Test;
+}
+
 }  // namespace shell

@@ -52,7 +52,7 @@ HRESULT CD3DScreensaver::Startup() {
 
   DiscoverMonitors();
 
-  if (mode == SaverMode::Preview || mode == SaverMode::Full || mode == SaverMode::Test) {
+  if (IsDrawingMode(mode)) {
     HRESULT hr = CreateSaverWindows();
     if (FAILED(hr)) SetErrorMode(hr);
   }

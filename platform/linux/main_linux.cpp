@@ -71,11 +71,6 @@ double ProcessAgeMs() {
           double(start) / double(sysconf(_SC_CLK_TCK))) * 1e3;
 }
 
-bool DrawingMode(shell::SaverMode m) {
-  return m == shell::SaverMode::Preview || m == shell::SaverMode::Full ||
-         m == shell::SaverMode::Test;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,12 +97,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
   intptr_t ignored = 0;
-  if (hack.rootWindow || DrawingMode(shell::ParseArguments(
+  if (hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
     driverPreload = std::make_unique<linuxos::GlDriverPreload>();
-    prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(),
-                                                         assets::PicturePrefetch::DefaultWorkers());
-    assets::SetCurrentPicturePrefetch(prefetch.get());
+    prefetch = scene::PrefetchScenePictures();
   }
 
   linuxos::LinuxSaverOs os;
@@ -134,20 +127,20 @@ int main(int argc, char** argv) {
   linuxos::OverrideRegistry registry(settingsFile, overrides);
   // Drawing modes open the sound output after the first picture is shown:
   // probing the sound system must not hold the picture up.
-  linuxos::SdlSoundSystem sound(DrawingMode(mode));
+  linuxos::SdlSoundSystem sound(shell::IsDrawingMode(mode));
   linuxos::GtkDialogHost dialogs;
   shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
 
-  if (DrawingMode(mode))
+  if (shell::IsDrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
   else
     linuxos::LinuxSaverOs::RestoreDefaultSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
-  if (DrawingMode(mode)) {
+  if (shell::IsDrawingMode(mode)) {
     os.SetPresentHook([&os, &sound, &prefetch, &driverPreload, limit, report](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -

@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
   }
   snapshot::InstallStopHandlers();
   // The scene's pictures decode while SDL and the context open.
-  assets::PicturePrefetch prefetch(scene::ScenePictureJobs(),
-                                   assets::PicturePrefetch::DefaultWorkers());
-  assets::SetCurrentPicturePrefetch(&prefetch);
+  const std::unique_ptr<assets::PicturePrefetch> prefetch = scene::PrefetchScenePictures();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The tool draws through GLX on an X display; a probe of Wayland first
   // would only print libwayland's complaints (SDL_VIDEODRIVER still wins).

@@ -64,12 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   intptr_t parent = 0;
   const shell::SaverMode mode = shell::ParseArguments(GetCommandLineA(), &parent);
-  if (mode == shell::SaverMode::Full || mode == shell::SaverMode::Test ||
-      mode == shell::SaverMode::Preview) {
-    prefetch = std::make_unique<assets::PicturePrefetch>(scene::ScenePictureJobs(),
-                                                         assets::PicturePrefetch::DefaultWorkers());
-    assets::SetCurrentPicturePrefetch(prefetch.get());
-  }
+  if (shell::IsDrawingMode(mode)) prefetch = scene::PrefetchScenePictures();
 
   win32::Win32SaverOs os(instance);
   win32::Win32Registry registry;
