@@ -13,6 +13,13 @@ bool ReleaseFontCaches() {
   PangoFontMap* map = pango_cairo_font_map_get_default();
   g_object_add_weak_pointer(G_OBJECT(map), reinterpret_cast<gpointer*>(&map));
   pango_cairo_font_map_set_default(nullptr);
+  // Pango sorts and matches fonts on worker threads; a task still running
+  // holds the map until its result comes back through the main context.
+  for (int waited = 0; map && waited < 2000; ++waited) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (map) g_usleep(1000);
+  }
   if (map) {
     // Still held (a live widget or layout): its fonts use Cairo's scaled
     // fonts and fontconfig's patterns, which must then stay.
