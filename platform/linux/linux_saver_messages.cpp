@@ -230,10 +230,8 @@ void LinuxSaverOs::NotifyPresented(const void* device) {
   if (onPresent_) onPresent_(framesPresented_);
 }
 
-void LinuxSaverOs::EndSoon() { endRequested_ = true; }
-
 void LinuxSaverOs::CheckSignal() {
-  if (!(g_signalled || endRequested_) || signalHandled_) return;
+  if (!g_signalled || signalHandled_) return;
   signalHandled_ = true;
   if (onSignal_)
     onSignal_();

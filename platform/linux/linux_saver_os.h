@@ -55,9 +55,6 @@ class LinuxSaverOs : public os::SaverOs {
   // drawing modes, where a pending one then ends the process.
   static void InstallSignalHandlers();
   static void RestoreDefaultSignals();
-  // Ends the saver from the message loop as a signal would (the test-only
-  // frame limit).
-  void EndSoon();
   // Called with the number of frames presented so far, after each frame's
   // presentation (counted on the first device that presents).
   void SetPresentHook(std::function<void(long)> hook) { onPresent_ = std::move(hook); }
@@ -174,7 +171,7 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long invisibleCursor_ = 0;
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
   std::function<void()> onSignal_;
-  bool signalHandled_ = false, endRequested_ = false;
+  bool signalHandled_ = false;
   std::function<void(long)> onPresent_;
   const void* pacer_ = nullptr;
   long framesPresented_ = 0;

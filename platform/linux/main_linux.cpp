@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   intptr_t ignored = 0;
   if (hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
+    linuxos::ApplyRasterThreadDefault();
     driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
   }
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
-    os.SetPresentHook([&os, &sound, &prefetch, &driverPreload, limit, report](long frames) {
+    os.SetPresentHook([&sound, &prefetch, &driverPreload, report](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -154,9 +155,10 @@ int main(int argc, char** argv) {
         if (driverPreload) driverPreload->Release();
         sound.StartOutput();
       }
-      if (limit > 0 && frames == limit) os.EndSoon();
     });
   }
+  // Counted by the frame loop, which also counts the error box's frames.
+  saver.endAfterFrames = uint32_t(limit);
 
   HRESULT hr = saver.Startup();
   if (FAILED(hr)) {

@@ -306,6 +306,9 @@ case "$case_name" in
       # not even on a machine without a sound card.
       ! grep -vE '^marevia: (back buffer|first frame)' "$log" || fail "unexpected output on stderr in $mode"
     done
+    # The error box's frames count too (a run without GL 3.3 once never ended).
+    MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
+    expect_clean_end "5 frames of the error box"
     ;;
   error_box)
     # No OpenGL 3.3: the full-screen saver shows the moving error box, and
