@@ -15,8 +15,7 @@
 #   MAREVIA_BIN       default build/linux/platform/linux/marevia
 #   MAREVIA_SCR       default build/windows/platform/win32/Marevia 3D.scr
 #   MAREVIA_WINEPREFIX  Wine prefix (scripts/wine-run creates it on first use)
-#   LP_NUM_THREADS    passed through to every program when set (unset, marevia
-#                     caps llvmpipe at six threads and the others take one per core)
+#   LP_NUM_THREADS    passed through to every program when set
 #
 # 600x400 is the test window (/t; atlantis -window -geometry 600x400). Any other
 # size is a screen of exactly that size, full screen (/s; atlantis -root); a

@@ -2,26 +2,8 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace linuxos {
-
-unsigned DefaultRasterThreads(unsigned cores) {
-  constexpr unsigned kMostThreads = 6;
-  if (cores == 0) return 1;
-  return cores < kMostThreads ? cores : kMostThreads;
-}
-
-void ApplyRasterThreadDefault() {
-  if (std::getenv("LP_NUM_THREADS")) return;
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  char value[16];
-  std::snprintf(value, sizeof value, "%u", DefaultRasterThreads(cores > 0 ? unsigned(cores) : 0));
-  setenv("LP_NUM_THREADS", value, 0);
-}
 
 GlDriverPreload::GlDriverPreload() {
   // Two threads use Xlib at once from here on (each on its own connection).

@@ -11,15 +11,6 @@
 
 namespace linuxos {
 
-// llvmpipe starts one rasterising thread per core. On a many-core machine
-// more than six cost CPU per frame and add no frames (1920x1080 on 15 cores:
-// about 0.8x the CPU at the same frame rate), and a saver should leave the
-// rest of the machine alone. Only llvmpipe reads the variable.
-unsigned DefaultRasterThreads(unsigned cores);
-// Sets LP_NUM_THREADS for this process unless the user has set it. Call
-// before any thread starts and before the driver loads.
-void ApplyRasterThreadDefault();
-
 class GlDriverPreload {
  public:
   GlDriverPreload();

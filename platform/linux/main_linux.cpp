@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
   intptr_t ignored = 0;
   if (hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
-    linuxos::ApplyRasterThreadDefault();
     driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
   }

@@ -1,12 +1,7 @@
 // xscreensaver's options as the Linux entry point applies them before the
 // saver parses its own command line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <string>
-
-#include "platform/linux/gl_driver_preload.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "shell/command_line.h"
 
@@ -97,33 +92,6 @@ TEST(HackOptions, WindowIdsInBothNotations) {
   EXPECT_FALSE(linuxos::ParseWindowId(""));
   EXPECT_FALSE(linuxos::ParseWindowId(" 12"));
   EXPECT_FALSE(linuxos::ParseWindowId("+12"));
-}
-
-// The drawing modes cap llvmpipe's threads, and keep whatever the user chose.
-TEST(RasterThreads, CappedByDefaultAndTheUsersValueKept) {
-  const struct {
-    unsigned cores, threads;
-  } cases[] = {{0, 1}, {1, 1}, {4, 4}, {6, 6}, {7, 6}, {15, 6}, {64, 6}};
-  for (const auto& c : cases) EXPECT_EQ(linuxos::DefaultRasterThreads(c.cores), c.threads) << c.cores;
-
-  const char* saved = std::getenv("LP_NUM_THREADS");
-  const std::string before = saved ? saved : "";
-  unsetenv("LP_NUM_THREADS");
-  linuxos::ApplyRasterThreadDefault();
-  const char* set = std::getenv("LP_NUM_THREADS");
-  ASSERT_NE(set, nullptr);
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  EXPECT_EQ(std::string(set),
-            std::to_string(linuxos::DefaultRasterThreads(cores > 0 ? unsigned(cores) : 0)));
-  for (const char* users : {"11", "0", ""}) {
-    setenv("LP_NUM_THREADS", users, 1);
-    linuxos::ApplyRasterThreadDefault();
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), users);
-  }
-  if (saved)
-    setenv("LP_NUM_THREADS", before.c_str(), 1);
-  else
-    unsetenv("LP_NUM_THREADS");
 }
 
 }  // namespace
