@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,9 @@ namespace linuxos {
 
 namespace {
 
-int g_xErrors = 0;
+// Atomic: the handler is the process's, and the driver preload's connection
+// reports on a thread of its own.
+std::atomic<int> g_xErrors{0};
 
 // A window that vanished under us (a preview's parent) makes every later
 // request on it fail; that must never end the process.
@@ -43,9 +46,7 @@ constexpr long kForeignEvents = StructureNotifyMask | ExposureMask;
 }  // namespace
 
 int LinuxSaverOs::TakeXErrors() {
-  int n = g_xErrors;
-  g_xErrors = 0;
-  return n;
+  return g_xErrors.exchange(0);
 }
 
 bool LinuxSaverOs::Open(const char* displayName, std::string* error) {

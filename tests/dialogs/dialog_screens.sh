@@ -86,10 +86,15 @@ key_to() {  # window "id ...", key
   sleep 0.3
 }
 
-finish() {  # waits for the demo to end by itself
+finish() {  # waits for the demo to end by itself, with status 0
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then echo "FAIL the demo did not end"; kill "$pid"; fail=1; fi
-  wait "$pid" 2>/dev/null
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL the demo did not end"; kill "$pid"; wait "$pid" 2>/dev/null; fail=1
+    return
+  fi
+  local status=0
+  wait "$pid" 2>/dev/null || status=$?
+  if [ "$status" -ne 0 ]; then echo "FAIL the program ended with status $status"; fail=1; fi
 }
 
 expect_line() {  # file, pattern
