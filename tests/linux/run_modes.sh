@@ -306,9 +306,6 @@ case "$case_name" in
       # not even on a machine without a sound card.
       ! grep -vE '^marevia: (back buffer|first frame)' "$log" || fail "unexpected output on stderr in $mode"
     done
-    # The error box's frames count too (a run without GL 3.3 once never ended).
-    MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
-    expect_clean_end "5 frames of the error box"
     ;;
   error_box)
     # No OpenGL 3.3: the full-screen saver shows the moving error box, and
@@ -326,6 +323,9 @@ case "$case_name" in
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     kill -TERM "$helper_pid"
+    # The test-only frame limit counts the box's frames too (it once never ended).
+    MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
+    expect_clean_end "5 frames of the error box"
     ;;
   config_no_gl)
     # The configuration mode without OpenGL 3.3: the message box of the
