@@ -4,7 +4,9 @@
 // SIGINT end the saver through EndSaver from the message loop.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
     });
   }
   // Counted by the frame loop, which also counts the error box's frames.
-  saver.endAfterFrames = uint32_t(limit);
+  saver.endAfterFrames = uint32_t(std::min<long>(limit, UINT32_MAX));
 
   HRESULT hr = saver.Startup();
   if (FAILED(hr)) {
