@@ -32,7 +32,7 @@ if [ -z "${RUN_MODES_INNER:-}" ]; then
   for attempt in 1 2; do
     mkdir -p "$out"
     rm -rf "${out:?}"/*
-    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp" \
+    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp -noreset" \
       bash "$0" "$@" \
       2>"$4/$case_name.stderr"
     status=$?

@@ -27,7 +27,7 @@ finish() {
 
 # Runs a command on the current display, or on a private one when there is none.
 on_display() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 # Builds one package of the configured build tree into $scratch/pkg; prints its path.

@@ -10,7 +10,7 @@ emulator=$1 scr=$2
 if [ -z "${MAREVIA_IN_16BIT_XVFB:-}" ]; then
   export MAREVIA_IN_16BIT_XVFB=1
   export MAREVIA_WINEPREFIX="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}-16bit"
-  exec xvfb-run -a -s "-screen 0 800x600x16" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 800x600x16 -noreset" bash "$0" "$@"
 fi
 . "$(dirname "$0")/run_lib.sh"
 status=0
