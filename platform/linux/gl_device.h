@@ -16,6 +16,15 @@ namespace gl {
 
 struct GlState;  // everything that touches GL lives behind this
 
+// The depth bits a framebuffer needs to hold a depth format as the device
+// keeps it; -1 for a format it never draws into a window with.
+inline int DepthBits(gfx::Format f) {
+  return f == gfx::Format::D16     ? 16
+         : f == gfx::Format::D24X8 ? 24
+         : f == gfx::Format::D32   ? 32
+                                   : -1;
+}
+
 // Where Present shows the back buffer: the window's default framebuffer.
 class PresentTarget {
  public:

@@ -140,11 +140,9 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
       int v = -1;
       return glXGetFBConfigAttrib(os_->XDisplay(), t.config, which, &v) == Success ? v : -1;
     };
-    int depthBits = depth == Format::D16 ? 16 : depth == Format::D24X8 ? 24
-                  : depth == Format::D32 ? 32 : -1;
     return attribute(GLX_DOUBLEBUFFER) == True && attribute(GLX_RED_SIZE) == 8 &&
            attribute(GLX_GREEN_SIZE) == 8 && attribute(GLX_BLUE_SIZE) == 8 &&
-           attribute(GLX_DEPTH_SIZE) == depthBits && OffscreenNotForced();
+           attribute(GLX_DEPTH_SIZE) == gl::DepthBits(depth) && OffscreenNotForced();
   }
   void Swap() override {
     LinuxSaverOs::DrawTarget t;

@@ -64,11 +64,8 @@ void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
 bool GlWindow::CanDrawDirectly(uint32_t width, uint32_t height, gfx::Format depthFormat) {
   int w = 0, h = 0;
   DrawableSize(&w, &h);
-  int bits = depthFormat == gfx::Format::D16     ? 16
-             : depthFormat == gfx::Format::D24X8 ? 24
-             : depthFormat == gfx::Format::D32   ? 32
-                                                 : -1;
-  return depthBits_ > 0 && bits == depthBits_ && uint32_t(w) == width && uint32_t(h) == height;
+  return depthBits_ > 0 && gl::DepthBits(depthFormat) == depthBits_ && uint32_t(w) == width &&
+         uint32_t(h) == height;
 }
 
 void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
