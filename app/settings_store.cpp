@@ -73,30 +73,34 @@ void LoadRow(os::RegistryKey& key, SettingEntry& row) {
   }
 }
 
-void WriteNumber(os::RegistryKey& key, const char* name, int32_t number) {
+long WriteNumber(os::RegistryKey& key, const char* name, int32_t number) {
   uint32_t value = static_cast<uint32_t>(number);
-  key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+  return key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
 }
 
-void SaveRow(os::RegistryKey& key, const SettingEntry& row) {
+long SaveRow(os::RegistryKey& key, const SettingEntry& row) {
   switch (static_cast<SettingKind>(row.kind)) {
     case SettingKind::Checkbox:
-      WriteNumber(key, row.valueName, row.number != 0 ? 1 : 0);
-      break;
+      return WriteNumber(key, row.valueName, row.number != 0 ? 1 : 0);
     case SettingKind::Text:
     case SettingKind::StoredText: {
       char text[256];
       CopyBounded(text, sizeof text, row.text);
-      key.SetValue(row.valueName, os::RegType::SZ, reinterpret_cast<const uint8_t*>(text),
-                   static_cast<uint32_t>(std::strlen(text) + 1));
-      break;
+      return key.SetValue(row.valueName, os::RegType::SZ, reinterpret_cast<const uint8_t*>(text),
+                          static_cast<uint32_t>(std::strlen(text) + 1));
     }
     case SettingKind::ReadOnlyText:
       break;
     case SettingKind::Trackbar:
-      WriteNumber(key, row.valueName, row.number);
-      break;
+      return WriteNumber(key, row.valueName, row.number);
   }
+  return os::REG_OK;
+}
+
+// Keeps the first refusal of a save: the rest is still written, so one
+// refused value does not cost the others.
+void Note(long* first, long result) {
+  if (*first == os::REG_OK) *first = result;
 }
 
 // A stored DWORD is unsigned: a "negative" level is out of range too.
@@ -138,18 +142,22 @@ void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTabl
   if (key && screens) screens->LoadScreenSettings(*key);
 }
 
-void SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
+long SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
                   const SoundSettings& sound, ScreenSettingsIO* screens) {
   std::unique_ptr<os::RegistryKey> key;
-  if (registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key) != os::REG_OK || !key) return;
+  const long opened = registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key);
+  if (opened != os::REG_OK || !key) return opened != os::REG_OK ? opened : os::REG_CANT_WRITE;
 
-  for (const SettingEntry& row : table.rows) SaveRow(*key, row);
+  long result = os::REG_OK;
+  for (const SettingEntry& row : table.rows) Note(&result, SaveRow(*key, row));
 
-  WriteNumber(*key, kSoundValue, sound.volume);
-  WriteNumber(*key, kBalanceValue, sound.balance);
-  WriteNumber(*key, kMuteValue, sound.mute);
+  Note(&result, WriteNumber(*key, kSoundValue, sound.volume));
+  Note(&result, WriteNumber(*key, kBalanceValue, sound.balance));
+  Note(&result, WriteNumber(*key, kMuteValue, sound.mute));
 
-  if (screens) screens->SaveScreenSettings(*key);
+  if (screens) Note(&result, screens->SaveScreenSettings(*key));
+  Note(&result, key->Close());
+  return result;
 }
 
 }  // namespace app
