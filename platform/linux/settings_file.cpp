@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -526,8 +528,13 @@ long SettingsFile::EndUse() {
 }
 
 void SettingsFile::Report(const std::string& what) {
-  if (reported_) return;
-  reported_ = true;
+  // Once per process: the log's path setting reads the same file first.
+  static std::mutex lock;
+  static std::set<std::string> told;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!told.insert(path_).second) return;
+  }
   std::fprintf(stderr, "marevia: %s %s: the settings are the defaults, and are not saved there\n", path_.c_str(),
                what.c_str());
 }

@@ -87,7 +87,6 @@ class SettingsFile : public os::Registry {
   bool changed_ = false;
   long lastWrite_ = os::REG_OK;
   long refusal_ = os::REG_OK;  // why the file must not be replaced (not a file, unreadable)
-  bool reported_ = false;
   std::string loadedText_;   // what the valid part of the file said, as GKeyFile writes it
   std::string damagedText_;  // the whole file, when part of it could not be read
 };
