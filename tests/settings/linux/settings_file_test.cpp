@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -642,5 +643,45 @@ TEST(SettingsFile, InstancesStartingTogetherKeepTheDamagedFile) {
     EXPECT_EQ(l.sound.mute, 1) << round;
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The bytes of the process's address space now (VmSize).
+size_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return size_t(std::stoull(line.substr(7))) * 1024;
+  return 0;
+}
+#endif
+
+// Reading takes memory by the file's size, not by the most it would read: a
+// small file loads with little address space to spare. (Not in the
+// sanitized build: its shadow memory leaves no address-space limit to set.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(SettingsFile, ReadingTakesMemoryByTheFileSize) {
+  TempDir dir;
+  const std::string file = dir / "settings.ini";
+  WriteAll(file, kHead + "Dorodur Sound=dword:30\n");
+  Load(file);  // whatever the first read sets up once, before the limit
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for a few hundred kilobytes more: less than the most a read takes.
+    const rlim_t room = AddressSpaceBytes() + (384 << 10);
+    struct rlimit limit = {room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    try {
+      _exit(Load(file).sound.volume == 30 ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(3);
+    }
+  }
+  bool finished = false;
+  const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong value, 2: no limit set, 3: out of memory";
+}
+#endif
 
 }  // namespace
