@@ -97,12 +97,6 @@ long SaveRow(os::RegistryKey& key, const SettingEntry& row) {
   return os::REG_OK;
 }
 
-// Keeps the first refusal of a save: the rest is still written, so one
-// refused value does not cost the others.
-void Note(long* first, long result) {
-  if (*first == os::REG_OK) *first = result;
-}
-
 // A stored DWORD is unsigned: a "negative" level is out of range too.
 bool OutOfLevelRange(int32_t value) {
   uint32_t v = static_cast<uint32_t>(value);
@@ -149,14 +143,14 @@ long SaveSettings(os::Registry& registry, const char* registryPath, const Settin
   if (opened != os::REG_OK || !key) return opened != os::REG_OK ? opened : os::REG_CANT_WRITE;
 
   long result = os::REG_OK;
-  for (const SettingEntry& row : table.rows) Note(&result, SaveRow(*key, row));
+  for (const SettingEntry& row : table.rows) os::NoteRefusal(&result, SaveRow(*key, row));
 
-  Note(&result, WriteNumber(*key, kSoundValue, sound.volume));
-  Note(&result, WriteNumber(*key, kBalanceValue, sound.balance));
-  Note(&result, WriteNumber(*key, kMuteValue, sound.mute));
+  os::NoteRefusal(&result, WriteNumber(*key, kSoundValue, sound.volume));
+  os::NoteRefusal(&result, WriteNumber(*key, kBalanceValue, sound.balance));
+  os::NoteRefusal(&result, WriteNumber(*key, kMuteValue, sound.mute));
 
-  if (screens) Note(&result, screens->SaveScreenSettings(*key));
-  Note(&result, key->Close());
+  if (screens) os::NoteRefusal(&result, screens->SaveScreenSettings(*key));
+  os::NoteRefusal(&result, key->Close());
   return result;
 }
 

@@ -62,6 +62,12 @@ inline long AnswerQuery(uint32_t storedType, const uint8_t* stored, uint32_t sto
   return REG_OK;
 }
 
+// A save goes on past a refused write, so that one refusal does not cost the
+// other values; it reports the first.
+inline void NoteRefusal(long* first, long result) {
+  if (*first == REG_OK) *first = result;
+}
+
 class Registry {
  public:
   virtual ~Registry() = default;

@@ -20,10 +20,8 @@ bool ReadDword(os::RegistryKey& key, const char* name, uint32_t* out) {
   return true;
 }
 
-// The first refusal stays in *first; later writes still happen.
 void WriteDword(os::RegistryKey& key, const char* name, uint32_t value, long* first) {
-  const long r = key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
-  if (*first == os::REG_OK) *first = r;
+  os::NoteRefusal(first, key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ long CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
     std::unique_ptr<os::RegistryKey> key;
     const long opened = registry->CreateKey(os::RegRoot::CurrentUser, path, &key);
     if (opened != os::REG_OK || !key) {
-      if (result == os::REG_OK) result = opened != os::REG_OK ? opened : os::REG_CANT_WRITE;
+      os::NoteRefusal(&result, opened != os::REG_OK ? opened : os::REG_CANT_WRITE);
       continue;
     }
     WriteDword(*key, "Leave Black", a.leaveBlack ? 1 : 0, &result);
@@ -79,10 +77,8 @@ long CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
     WriteDword(*key, "Width", a.preferredWidth, &result);
     WriteDword(*key, "Height", a.preferredHeight, &result);
     WriteDword(*key, "Format", uint32_t(a.preferredFormat), &result);
-    const long id = key->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
-    if (result == os::REG_OK) result = id;
-    const long closed = key->Close();
-    if (result == os::REG_OK) result = closed;
+    os::NoteRefusal(&result, key->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16));
+    os::NoteRefusal(&result, key->Close());
   }
   return result;
 }
