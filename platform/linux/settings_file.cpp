@@ -178,11 +178,13 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// g_file_set_contents writes "<file>.XXXXXX" and renames it; a process killed
-// in between leaves that temporary behind. Old ones are removed.
+// A save writes "<file>.saving-XXXXXX" and renames it; a process killed in
+// between leaves that temporary behind. Old ones are removed, and nothing
+// else: "<file>.backup" is the user's.
+constexpr char kTemporaryMark[] = ".saving-";
 void RemoveStaleTemporaries(const std::string& path) {
   std::string dir = DirectoryOf(path);
-  std::string base = path.substr(path.rfind('/') + 1) + ".";
+  std::string base = path.substr(path.rfind('/') + 1) + kTemporaryMark;
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   time_t now = time(nullptr);
@@ -352,7 +354,7 @@ class DiskStorage : public SettingsStorage {
     const std::string dir = DirectoryOf(file);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return CodeOf(errno);
     RemoveStaleTemporaries(file);
-    std::string temp = file + ".XXXXXX";
+    std::string temp = file + kTemporaryMark + "XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return CodeOf(errno);
     bool ok = fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0 && WriteAll(fd, text) && fsync(fd) == 0;

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -683,5 +684,25 @@ TEST(SettingsFile, ReadingTakesMemoryByTheFileSize) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong value, 2: no limit set, 3: out of memory";
 }
 #endif
+
+// A save removes only its own temporaries left by a killed saver, never a
+// file of the user's beside the settings, however old.
+TEST(SettingsFile, OnlyItsOwnLeftoversAreRemoved) {
+  TempDir dir;
+  const std::string file = dir / "settings.ini";
+  struct Beside {
+    std::string name;
+    bool removed;
+  };
+  const Beside beside[] = {{"settings.ini.backup", false}, {"settings.ini.saving-Ab12Cd", true},
+                           {"settings.ini.Ab12Cd", false}, {"settings.ini.saving-x", false}};
+  for (const Beside& b : beside) {
+    WriteAll(dir / b.name, "mine\n");
+    const struct timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimes((dir / b.name).c_str(), old);
+  }
+  EXPECT_EQ(LoadAndSave(file), os::REG_OK);
+  for (const Beside& b : beside) EXPECT_EQ(access((dir / b.name).c_str(), F_OK) != 0, b.removed) << b.name;
+}
 
 }  // namespace
