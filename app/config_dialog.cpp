@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "resources/dialogs.h"
+
 namespace app {
 
 namespace {
@@ -14,6 +16,27 @@ constexpr int32_t kCheckbox = 0, kText = 1, kTrackbar = 4;
 constexpr size_t kTextBytes = 256;
 constexpr size_t kCommandBytes = 260;
 }  // namespace
+
+std::string SaveFailureText(os::DialogHost& host, long result) {
+  struct Reason {
+    long result;
+    uint32_t text;
+  };
+  static constexpr Reason kReasons[] = {
+      {os::REG_ACCESS_DENIED, resources::kSaveDeniedString},
+      {os::REG_DISK_FULL, resources::kSaveDiskFullString},
+      {39, resources::kSaveDiskFullString},  // ERROR_HANDLE_DISK_FULL
+      {os::REG_NOT_A_FILE, resources::kSaveNotAFileString},
+      {os::REG_FILE_TOO_LARGE, resources::kSaveTooLargeString},
+      {os::REG_FILE_EXISTS, resources::kSaveNoCopyNameString},
+  };
+  std::string reason;
+  for (const Reason& r : kReasons)
+    if (r.result == result) reason = host.LoadDialogString(r.text);
+  if (reason.empty())
+    reason = host.LoadDialogString(resources::kSaveSystemErrorString) + " " + std::to_string(result) + ".";
+  return host.LoadDialogString(resources::kSaveFailedString) + "\n\n" + reason;
+}
 
 void SettingsToDialog(ConfigDialogModel& model, os::DialogView& dialog) {
   for (size_t i = 0; i < model.SettingRowCount(); ++i) {
@@ -60,7 +83,9 @@ void DialogToSettings(ConfigDialogModel& model, os::DialogView& dialog) {
 intptr_t ConfigDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint32_t message,
                                                     uintptr_t wParam, intptr_t) {
   if (message == os::DM::INITDIALOG) {
-    model_.SaveSettings();  // from now on every value exists in the store
+    // From now on every value exists in the store. A refusal here is told
+    // at OK, where the user can still keep the dialog's values.
+    model_.SaveSettings();
     dialog.TrackbarSetRange(kSpeed, 0, 8, false);
     dialog.TrackbarSetRange(kBrightness, 0, 8, false);
     SettingsToDialog(model_, dialog);
@@ -68,11 +93,19 @@ intptr_t ConfigDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint
   }
   if (message != os::DM::COMMAND) return 0;
   switch (os::CommandId(wParam)) {
-    case kOk:
+    case kOk: {
       DialogToSettings(model_, dialog);
-      model_.SaveSettings();
+      const long saved = model_.SaveSettings();
+      if (saved != os::REG_OK) {
+        // The dialog stays open with the user's values: OK tries again,
+        // Cancel leaves without them.
+        dialog.ShowMessageBox(SaveFailureText(host_, saved).c_str(),
+                              resources::FindDialog(resources::kConfigDialogId)->caption, os::MB::ICONWARNING);
+        break;
+      }
       dialog.EndDialog(kOk);
       break;
+    }
     case kCancel:
       model_.LoadSettings();
       dialog.EndDialog(kCancel);

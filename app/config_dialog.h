@@ -28,7 +28,8 @@ class ConfigDialogModel {
  public:
   virtual ~ConfigDialogModel() = default;
   virtual void LoadSettings() = 0;
-  virtual void SaveSettings() = 0;
+  // REG_OK, or why the settings did not get to the store.
+  virtual long SaveSettings() = 0;
   virtual size_t SettingRowCount() = 0;
   virtual SettingBinding SettingRow(size_t index) = 0;
   virtual std::string Url() = 0;  // "URL1"
@@ -37,6 +38,10 @@ class ConfigDialogModel {
   virtual SoundPreview& Preview() = 0;
   virtual void ShowDisplaySettings(gfx::WindowHandle parent) = 0;
 };
+
+// What the dialog tells the user when a save was refused with `result`: the
+// failure, then the reason, in the dialog strings' language.
+std::string SaveFailureText(os::DialogHost& host, long result);
 
 // Table to dialog and dialog to table, by kind.
 void SettingsToDialog(ConfigDialogModel& model, os::DialogView& dialog);

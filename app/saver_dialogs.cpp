@@ -73,7 +73,7 @@ class SaverConfigModel : public ConfigDialogModel {
   SaverConfigModel(CVivevScreensaver& saver, os::DialogHost& host, os::Registry* registry)
       : saver_(saver), host_(host), registry_(registry), display_(saver), preview_(saver.SoundPlayer()) {}
   void LoadSettings() override { saver_.LoadSettings(); }
-  void SaveSettings() override { saver_.SaveSettings(); }
+  long SaveSettings() override { return saver_.SaveSettings(); }
   size_t SettingRowCount() override { return 3; }
   SettingBinding SettingRow(size_t i) override {
     auto& row = saver_.Settings().rows[i];

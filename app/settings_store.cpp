@@ -73,30 +73,28 @@ void LoadRow(os::RegistryKey& key, SettingEntry& row) {
   }
 }
 
-void WriteNumber(os::RegistryKey& key, const char* name, int32_t number) {
+long WriteNumber(os::RegistryKey& key, const char* name, int32_t number) {
   uint32_t value = static_cast<uint32_t>(number);
-  key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+  return key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
 }
 
-void SaveRow(os::RegistryKey& key, const SettingEntry& row) {
+long SaveRow(os::RegistryKey& key, const SettingEntry& row) {
   switch (static_cast<SettingKind>(row.kind)) {
     case SettingKind::Checkbox:
-      WriteNumber(key, row.valueName, row.number != 0 ? 1 : 0);
-      break;
+      return WriteNumber(key, row.valueName, row.number != 0 ? 1 : 0);
     case SettingKind::Text:
     case SettingKind::StoredText: {
       char text[256];
       CopyBounded(text, sizeof text, row.text);
-      key.SetValue(row.valueName, os::RegType::SZ, reinterpret_cast<const uint8_t*>(text),
-                   static_cast<uint32_t>(std::strlen(text) + 1));
-      break;
+      return key.SetValue(row.valueName, os::RegType::SZ, reinterpret_cast<const uint8_t*>(text),
+                          static_cast<uint32_t>(std::strlen(text) + 1));
     }
     case SettingKind::ReadOnlyText:
       break;
     case SettingKind::Trackbar:
-      WriteNumber(key, row.valueName, row.number);
-      break;
+      return WriteNumber(key, row.valueName, row.number);
   }
+  return os::REG_OK;
 }
 
 // A stored DWORD is unsigned: a "negative" level is out of range too.
@@ -138,18 +136,22 @@ void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTabl
   if (key && screens) screens->LoadScreenSettings(*key);
 }
 
-void SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
+long SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
                   const SoundSettings& sound, ScreenSettingsIO* screens) {
   std::unique_ptr<os::RegistryKey> key;
-  if (registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key) != os::REG_OK || !key) return;
+  const long opened = registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key);
+  if (opened != os::REG_OK || !key) return opened != os::REG_OK ? opened : os::REG_CANT_WRITE;
 
-  for (const SettingEntry& row : table.rows) SaveRow(*key, row);
+  long result = os::REG_OK;
+  for (const SettingEntry& row : table.rows) os::NoteRefusal(&result, SaveRow(*key, row));
 
-  WriteNumber(*key, kSoundValue, sound.volume);
-  WriteNumber(*key, kBalanceValue, sound.balance);
-  WriteNumber(*key, kMuteValue, sound.mute);
+  os::NoteRefusal(&result, WriteNumber(*key, kSoundValue, sound.volume));
+  os::NoteRefusal(&result, WriteNumber(*key, kBalanceValue, sound.balance));
+  os::NoteRefusal(&result, WriteNumber(*key, kMuteValue, sound.mute));
 
-  if (screens) screens->SaveScreenSettings(*key);
+  if (screens) os::NoteRefusal(&result, screens->SaveScreenSettings(*key));
+  os::NoteRefusal(&result, key->Close());
+  return result;
 }
 
 }  // namespace app

@@ -48,7 +48,8 @@ class ScreenSettingsIO {
  public:
   virtual ~ScreenSettingsIO() = default;
   virtual void LoadScreenSettings(os::RegistryKey& appKey) = 0;
-  virtual void SaveScreenSettings(os::RegistryKey& appKey) = 0;
+  // REG_OK, or the first refusal of a write.
+  virtual long SaveScreenSettings(os::RegistryKey& appKey) = 0;
 };
 
 // Reads everything under HKEY_CURRENT_USER\registryPath, creating the key. A
@@ -56,8 +57,10 @@ class ScreenSettingsIO {
 void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTable& table,
                   SoundSettings& sound, ScreenSettingsIO* screens);
 // Writes everything; the key is open for the whole save, so a store that
-// commits when its last key closes writes one consistent set.
-void SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
+// commits when its last key closes writes one consistent set. REG_OK when
+// all of it got to the store, else the first refusal (the key's creation, a
+// value, or the store's own write when the key closes).
+long SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
                   const SoundSettings& sound, ScreenSettingsIO* screens);
 
 }  // namespace app

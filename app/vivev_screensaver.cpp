@@ -39,8 +39,8 @@ void CVivevScreensaver::LoadSettings() {
   if (registry) app::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
 }
 
-void CVivevScreensaver::SaveSettings() {
-  if (registry) app::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this);
+long CVivevScreensaver::SaveSettings() {
+  return registry ? app::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this) : os::REG_OK;
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {

@@ -29,8 +29,9 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   HRESULT OnDeviceLost() override;
   HRESULT OnDeviceDestroyed() override;
 
-  // Writes every setting (the configuration dialog's OK).
-  void SaveSettings();
+  // Writes every setting (the configuration dialog's OK): REG_OK, or why
+  // the store refused.
+  long SaveSettings();
 
   SettingsTable& Settings() { return settingsTable_; }
   SoundSettings& Sound() { return soundSettings; }

@@ -14,18 +14,21 @@ namespace {
 // The files in memory: a write to disk would cost a sync per input.
 class MemoryStorage : public linuxos::SettingsStorage {
  public:
-  bool Load(const std::string& path, size_t limit, std::string* text) override {
+  void Lock(const std::string&) override {}
+  void Unlock() override {}
+  long Load(const std::string& path, size_t limit, std::string* text, int*) override {
     auto it = files.find(path);
-    if (it == files.end()) return false;
+    if (it == files.end()) return os::REG_FILE_NOT_FOUND;
     *text = it->second.substr(0, limit);
-    return true;
+    return os::REG_OK;
   }
-  void KeepDamaged(const std::string& path, const std::string&) override {
+  long KeepDamaged(const std::string& path, const std::string&) override {
     files[path + ".damaged"] = files[path];
+    return os::REG_OK;
   }
-  bool Replace(const std::string& path, const std::string& text) override {
+  long Replace(const std::string& path, const std::string& text) override {
     files[path] = text;
-    return true;
+    return os::REG_OK;
   }
   std::map<std::string, std::string> files;
 };

@@ -27,7 +27,7 @@ namespace BN { constexpr uint32_t CLICKED = 0; }
 namespace CBN { constexpr uint32_t SELCHANGE = 1, SELENDOK = 9; }
 namespace TCN { constexpr intptr_t SELCHANGE = -551; }
 namespace TB { constexpr uint32_t THUMBTRACK = 5, ENDTRACK = 8; }  // scroll codes of a trackbar
-namespace MB { constexpr uint32_t ICONINFORMATION = 0x40; }
+namespace MB { constexpr uint32_t ICONWARNING = 0x30, ICONINFORMATION = 0x40; }
 namespace CB { constexpr int32_t ERR = -1; }
 
 inline uintptr_t MakeCommand(int32_t id, uint32_t notification) {
@@ -111,7 +111,7 @@ class DialogHost {
   // EndDialog, or -1 when the dialog could not be created.
   virtual intptr_t RunDialog(uint32_t templateId, gfx::WindowHandle parent,
                              DialogProcedure& procedure) = 0;
-  // LoadStringA of the dialog strings (2200-2212); "" when missing.
+  // LoadStringA of the dialog strings (2200-2212, 2220-2226); "" when missing.
   virtual std::string LoadDialogString(uint32_t id) = 0;
   // CreateProcessA(NULL, commandLine, ...) with an empty startup record;
   // true when the process was created. A build without command-line

@@ -19,10 +19,21 @@ constexpr long REG_FILE_NOT_FOUND = 2;       // ERROR_FILE_NOT_FOUND
 constexpr long REG_ACCESS_DENIED = 5;        // ERROR_ACCESS_DENIED
 constexpr long REG_INVALID_PARAMETER = 87;   // ERROR_INVALID_PARAMETER
 constexpr long REG_MORE_DATA = 234;          // ERROR_MORE_DATA
+// Why a write did not get to the store, as the Win32 codes a message names.
+constexpr long REG_DISK_FULL = 112;          // ERROR_DISK_FULL
+constexpr long REG_FILE_EXISTS = 80;         // ERROR_FILE_EXISTS: no free name left
+constexpr long REG_FILE_TOO_LARGE = 223;     // ERROR_FILE_TOO_LARGE
+constexpr long REG_NOT_A_FILE = 267;         // ERROR_DIRECTORY: a folder or device is in the way
+constexpr long REG_CANT_WRITE = 1013;        // ERROR_CANTWRITE
 
 class RegistryKey {
  public:
-  virtual ~RegistryKey() = default;  // closing the key
+  // Closes the key unless Close() did.
+  virtual ~RegistryKey() = default;
+  // RegCloseKey. A store that writes when its last open key closes answers
+  // with that write's result: a save learns here whether it got to the disk.
+  // Once closed, the key takes no more calls.
+  virtual long Close() = 0;
   // RegQueryValueExA: *size is the buffer size in, the value's size out;
   // REG_MORE_DATA (and nothing copied) when the buffer is too small.
   // type and data may be null.
@@ -49,6 +60,12 @@ inline long AnswerQuery(uint32_t storedType, const uint8_t* stored, uint32_t sto
   if (room < storedSize) return REG_MORE_DATA;
   for (uint32_t i = 0; i < storedSize; ++i) data[i] = stored[i];
   return REG_OK;
+}
+
+// A save goes on past a refused write, so that one refusal does not cost the
+// other values; it reports the first.
+inline void NoteRefusal(long* first, long result) {
+  if (*first == REG_OK) *first = result;
 }
 
 class Registry {

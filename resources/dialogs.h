@@ -1,5 +1,6 @@
 // The one table of the saver's dialog templates (106 configuration, 2214
-// sound, 200 and 201 display settings) and of the display strings 2200-2212.
+// sound, 200 and 201 display settings) and of the dialogs' strings (display
+// 2200-2212, a failed save 2220-2226).
 // The Windows build generates its .rc templates from it (tools/dialoggen);
 // the GTK back-end lays its windows out from it. Texts are UTF-8 here; the
 // Windows resources carry them in code page 1252 (resources/cp1252.h).
@@ -197,7 +198,22 @@ inline constexpr StringEntry kDialogStrings[] = {
     {2210, "Questo screensaver puo usare hardware 3D rendering su questo monitor."},
     {2211, "Questo screensaver puo usare software 3D rendering su questo monitor."},
     {2212, "Questo screensaver non puo essere visualizzato su questo monitor."},
+    // The configuration dialog's OK when the settings did not get to the
+    // store: the first line, then the reason (by the store's result code).
+    {2220, "Impossibile salvare le impostazioni. Le modifiche non sono state perse: premi OK per "
+           "riprovare o Cancella per uscire senza salvare."},
+    {2221, "Accesso negato: non e permesso scrivere le impostazioni."},
+    {2222, "Spazio su disco esaurito."},
+    {2223, "Al posto del file delle impostazioni c'e una cartella o un file speciale."},
+    {2224, "Le impostazioni sono troppo grandi per essere salvate."},
+    {2225, "Ci sono troppe copie danneggiate del file delle impostazioni: eliminane qualcuna."},
+    {2226, "Errore di sistema"},
 };
+
+// The ids of the save failure's texts.
+constexpr uint32_t kSaveFailedString = 2220, kSaveDeniedString = 2221, kSaveDiskFullString = 2222,
+                   kSaveNotAFileString = 2223, kSaveTooLargeString = 2224, kSaveNoCopyNameString = 2225,
+                   kSaveSystemErrorString = 2226;
 
 constexpr const DialogTemplate* FindDialog(uint32_t id) {
   for (const DialogTemplate& d : kDialogs)

@@ -72,7 +72,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
 
   // Screen settings under the application key ("AllScreensSame", "Screen %d").
   void LoadScreenSettings(os::RegistryKey& appKey) override;
-  void SaveScreenSettings(os::RegistryKey& appKey) override;
+  long SaveScreenSettings(os::RegistryKey& appKey) override;
 
   // The Sleep of the frame loop in milliseconds (the Linux hack's -delay sets it).
   uint32_t frameSleepMs = 10;

@@ -20,8 +20,8 @@ bool ReadDword(os::RegistryKey& key, const char* name, uint32_t* out) {
   return true;
 }
 
-void WriteDword(os::RegistryKey& key, const char* name, uint32_t value) {
-  key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+void WriteDword(os::RegistryKey& key, const char* name, uint32_t value, long* first) {
+  os::NoteRefusal(first, key.SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&value), sizeof value));
 }
 
 }  // namespace
@@ -56,9 +56,10 @@ void CD3DScreensaver::LoadScreenSettings(os::RegistryKey& appKey) {
   }
 }
 
-void CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
-  WriteDword(appKey, "AllScreensSame", uint32_t(allScreensSame));
-  if (!registry) return;
+long CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
+  long result = os::REG_OK;
+  WriteDword(appKey, "AllScreensSame", uint32_t(allScreensSame), &result);
+  if (!registry) return result;
   for (uint32_t m = 0; m < monitorCount; ++m) {
     const uint32_t ai = monitors[m].adapterIndex;
     if (ai >= adapterCount || !adapters[ai]) continue;
@@ -66,14 +67,20 @@ void CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
     char path[2100];
     std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(m + 1));
     std::unique_ptr<os::RegistryKey> key;
-    if (registry->CreateKey(os::RegRoot::CurrentUser, path, &key) != os::REG_OK || !key) continue;
-    WriteDword(*key, "Leave Black", a.leaveBlack ? 1 : 0);
-    WriteDword(*key, "Disable Hardware", a.disableHardware ? 1 : 0);
-    WriteDword(*key, "Width", a.preferredWidth);
-    WriteDword(*key, "Height", a.preferredHeight);
-    WriteDword(*key, "Format", uint32_t(a.preferredFormat));
-    key->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
+    const long opened = registry->CreateKey(os::RegRoot::CurrentUser, path, &key);
+    if (opened != os::REG_OK || !key) {
+      os::NoteRefusal(&result, opened != os::REG_OK ? opened : os::REG_CANT_WRITE);
+      continue;
+    }
+    WriteDword(*key, "Leave Black", a.leaveBlack ? 1 : 0, &result);
+    WriteDword(*key, "Disable Hardware", a.disableHardware ? 1 : 0, &result);
+    WriteDword(*key, "Width", a.preferredWidth, &result);
+    WriteDword(*key, "Height", a.preferredHeight, &result);
+    WriteDword(*key, "Format", uint32_t(a.preferredFormat), &result);
+    os::NoteRefusal(&result, key->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16));
+    os::NoteRefusal(&result, key->Close());
   }
+  return result;
 }
 
 }  // namespace shell

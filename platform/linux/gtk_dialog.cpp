@@ -279,8 +279,9 @@ class GtkDialogView : public os::DialogView {
     if (!c || !c->widget || !GTK_IS_NOTEBOOK(c->widget)) return -1;
     return gtk_notebook_get_current_page(GTK_NOTEBOOK(c->widget));
   }
-  void ShowMessageBox(const char* text, const char* caption, uint32_t) override {
-    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+  void ShowMessageBox(const char* text, const char* caption, uint32_t flags) override {
+    const GtkMessageType kind = (flags & 0x70) == os::MB::ICONWARNING ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, kind,
                                             GTK_BUTTONS_OK, "%s", resources::Cp1252ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(box), resources::Cp1252ToUtf8(caption).c_str());
     gtk_dialog_run(GTK_DIALOG(box));

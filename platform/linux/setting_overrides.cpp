@@ -83,6 +83,7 @@ class OverrideKey : public os::RegistryKey {
   long CreateSubKey(const char* name, std::unique_ptr<os::RegistryKey>* out) override {
     return inner_ ? inner_->CreateSubKey(name, out) : os::REG_ACCESS_DENIED;
   }
+  long Close() override { return inner_ ? inner_->Close() : os::REG_OK; }
 
  private:
   std::unique_ptr<os::RegistryKey> inner_;

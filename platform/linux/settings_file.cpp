@@ -1,18 +1,25 @@
 #include "platform/linux/settings_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace linuxos {
@@ -171,11 +178,13 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// g_file_set_contents writes "<file>.XXXXXX" and renames it; a process killed
-// in between leaves that temporary behind. Old ones are removed.
+// A save writes "<file>.saving-XXXXXX" and renames it; a process killed in
+// between leaves that temporary behind. Old ones are removed, and nothing
+// else: "<file>.backup" is the user's.
+constexpr char kTemporaryMark[] = ".saving-";
 void RemoveStaleTemporaries(const std::string& path) {
   std::string dir = DirectoryOf(path);
-  std::string base = path.substr(path.rfind('/') + 1) + ".";
+  std::string base = path.substr(path.rfind('/') + 1) + kTemporaryMark;
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   time_t now = time(nullptr);
@@ -189,32 +198,183 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(d);
 }
 
+// A registry code for why a file operation failed, for the message a
+// refused save shows.
+long CodeOf(int error) {
+  switch (error) {
+    case EACCES: case EPERM: case EROFS: return os::REG_ACCESS_DENIED;
+    case ENOSPC: case EDQUOT: return os::REG_DISK_FULL;
+    case EISDIR: case ENOTDIR: case ELOOP: return os::REG_NOT_A_FILE;
+    case EFBIG: return os::REG_FILE_TOO_LARGE;
+    default: return os::REG_CANT_WRITE;
+  }
+}
+
+// The file a path leads to through symbolic links (a dotfile manager's
+// link stays a link: the file it points to is read and replaced). A chain
+// that does not end in 40 steps ends at a link, which is no regular file.
+std::string FollowLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(st.st_size > 0 ? size_t(st.st_size) + 1 : size_t(4096), '\0');
+    ssize_t n = readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || size_t(n) >= target.size()) return at;
+    target.resize(size_t(n));
+    at = target[0] == '/' ? target : DirectoryOf(at) + "/" + target;
+  }
+  return at;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Whether the file at `copy` holds the bytes of `original` (same inode, or
+// same size and contents).
+bool SameBytes(const std::string& copy, const std::string& original) {
+  struct stat a, b;
+  if (stat(copy.c_str(), &a) != 0 || stat(original.c_str(), &b) != 0) return false;
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  if (!S_ISREG(a.st_mode) || a.st_size != b.st_size) return false;
+  std::ifstream x(copy, std::ios::binary), y(original, std::ios::binary);
+  std::vector<char> p(1 << 16), q(1 << 16);
+  while (x && y) {
+    x.read(p.data(), std::streamsize(p.size()));
+    y.read(q.data(), std::streamsize(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
+}
+
 class DiskStorage : public SettingsStorage {
  public:
-  bool Load(const std::string& path, size_t limit, std::string* text) override {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> chunk(limit);
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    text->assign(chunk.data(), static_cast<size_t>(in.gcount()));
-    return true;
+  void Lock(const std::string& path) override {
+    // The folder is locked, not the file: a replacement is a new file.
+    lock_ = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ < 0) return;  // no folder yet: nothing to read, and writes make the same file
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto nap = std::chrono::microseconds(200);
+    while (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+        std::fprintf(stderr, "marevia: %s stays locked by another process; going on without the lock\n",
+                     DirectoryOf(path).c_str());
+        break;
+      }
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, std::chrono::microseconds(20000));
+    }
   }
 
-  void KeepDamaged(const std::string& path, const std::string& text) override {
-    // A hard link keeps every byte (even past what was read); a copy of what
-    // was read otherwise.
-    std::string kept = path + ".damaged";
-    g_mkdir_with_parents(DirectoryOf(path).c_str(), 0700);
-    unlink(kept.c_str());
-    if (link(path.c_str(), kept.c_str()) != 0)
-      g_file_set_contents(kept.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  void Unlock() override {
+    if (lock_ >= 0) close(lock_);  // closing lets the lock go
+    lock_ = -1;
   }
 
-  bool Replace(const std::string& path, const std::string& text) override {
-    g_mkdir_with_parents(DirectoryOf(path).c_str(), 0700);
-    RemoveStaleTemporaries(path);
-    return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  long Load(const std::string& path, size_t limit, std::string* text, int* error) override {
+    text->clear();
+    const std::string file = FollowLinks(path);
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0) {
+      *error = errno;
+      return errno == ENOENT || errno == ENOTDIR ? os::REG_FILE_NOT_FOUND : CodeOf(errno);
+    }
+    if (!S_ISREG(st.st_mode)) return os::REG_NOT_A_FILE;  // a FIFO would block the open
+    // Non-blocking and without following links: what is opened is checked
+    // again, in case the path changed since.
+    int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      return errno == ENOENT ? os::REG_FILE_NOT_FOUND : errno == ELOOP ? os::REG_NOT_A_FILE : CodeOf(errno);
+    }
+    long result = os::REG_OK;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      result = os::REG_NOT_A_FILE;
+    } else {
+      // Sized to the file; one more byte than its size tells that it grew.
+      size_t want = std::min(limit, size_t(st.st_size) + 1);
+      text->resize(want);
+      size_t got = 0;
+      while (got < want) {
+        ssize_t n = read(fd, text->data() + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          *error = errno;
+          result = CodeOf(errno);
+        }
+        if (n <= 0) break;
+        got += size_t(n);
+        if (got == want && want < limit) text->resize(want = std::min(limit, want * 2));
+      }
+      text->resize(got);
+    }
+    close(fd);
+    return result;
   }
+
+  long KeepDamaged(const std::string& path, const std::string& text) override {
+    const std::string file = FollowLinks(path);
+    for (int n = 1; n <= kDamagedCopies; ++n) {
+      const std::string kept = file + ".damaged" + (n > 1 ? "." + std::to_string(n) : "");
+      struct stat st;
+      if (lstat(kept.c_str(), &st) == 0) {
+        if (SameBytes(kept, file)) return os::REG_OK;
+        continue;
+      }
+      // A hard link keeps every byte, even past what was read; it never
+      // takes a name that exists, so two savers cannot take the same one.
+      if (link(file.c_str(), kept.c_str()) == 0) return os::REG_OK;
+      if (errno == EEXIST) continue;
+      int fd = open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return CodeOf(errno);
+      }
+      const bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+      const int failure = errno;
+      close(fd);
+      if (!ok) unlink(kept.c_str());
+      return ok ? os::REG_OK : CodeOf(failure);
+    }
+    return os::REG_FILE_EXISTS;
+  }
+
+  long Replace(const std::string& path, const std::string& text) override {
+    const std::string file = FollowLinks(path);
+    struct stat st;
+    const bool exists = lstat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return os::REG_NOT_A_FILE;  // a folder or device stays
+    const std::string dir = DirectoryOf(file);
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return CodeOf(errno);
+    RemoveStaleTemporaries(file);
+    std::string temp = file + kTemporaryMark + "XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return CodeOf(errno);
+    bool ok = fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && ok) ok = false, failure = errno;
+    if (ok && rename(temp.c_str(), file.c_str()) != 0) ok = false, failure = errno;
+    if (!ok) {
+      unlink(temp.c_str());
+      return CodeOf(failure);
+    }
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the rename itself to disk
+    if (d >= 0) {
+      fsync(d);
+      close(d);
+    }
+    return os::REG_OK;
+  }
+
+ private:
+  int lock_ = -1;
 };
 
 }  // namespace
@@ -227,7 +387,13 @@ SettingsStorage& SettingsStorage::Disk() {
 class SettingsFileKey : public os::RegistryKey {
  public:
   SettingsFileKey(SettingsFile* owner, std::string group) : owner_(owner), group_(std::move(group)) {}
-  ~SettingsFileKey() override { owner_->EndUse(); }
+  ~SettingsFileKey() override { Close(); }
+
+  long Close() override {
+    if (closed_) return os::REG_OK;
+    closed_ = true;
+    return owner_->EndUse();
+  }
 
   long QueryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size) override {
     std::string stored = StoredName(name ? name : "");
@@ -278,6 +444,7 @@ class SettingsFileKey : public os::RegistryKey {
 
   SettingsFile* owner_;
   std::string group_;
+  bool closed_ = false;
 };
 
 SettingsFile::SettingsFile(std::string path, SettingsStorage& storage)
@@ -348,12 +515,77 @@ std::string SettingsFile::FindGroup(const std::string& group) const {
 }
 
 void SettingsFile::BeginUse() {
-  if (openKeys_++ == 0) Read();
+  if (openKeys_++ == 0) {
+    storage_.Lock(path_);
+    Read();
+  }
 }
 
-void SettingsFile::EndUse() {
-  if (--openKeys_ == 0 && changed_) Write();
+long SettingsFile::EndUse() {
+  if (--openKeys_ != 0) return os::REG_OK;
+  long result = os::REG_OK;
+  if (changed_) result = Write();
+  storage_.Unlock();
+  return result;
 }
+
+void SettingsFile::Report(const std::string& what) {
+  // Once per process: the log's path setting reads the same file first.
+  static std::mutex lock;
+  static std::set<std::string> told;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!told.insert(path_).second) return;
+  }
+  std::fprintf(stderr, "marevia: %s %s: the settings are the defaults, and are not saved there\n", path_.c_str(),
+               what.c_str());
+}
+
+namespace {
+
+bool IsBlankOrComment(const std::string& line) {
+  GKeyFile* probe = g_key_file_new();
+  // A key line alone does not read (it has no group), a group line makes one.
+  bool blank = LoadText(probe, line + "\n");
+  if (blank) {
+    gchar* start = g_key_file_get_start_group(probe);
+    blank = start == nullptr;
+    g_free(start);
+  }
+  g_key_file_free(probe);
+  return blank;
+}
+
+bool Reads(const std::string& text) {
+  GKeyFile* probe = g_key_file_new();
+  const bool ok = LoadText(probe, text);
+  g_key_file_free(probe);
+  return ok;
+}
+
+// The lines of a damaged file that can be read, in order: a line that
+// cannot is left out, and so are the values under a group line that
+// cannot (they belong to no key the file could name).
+std::string ReadableLines(const std::string& text) {
+  std::string kept;
+  bool inGroup = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    size_t first = line.find_first_not_of(" \t");
+    bool keep;
+    if (first != std::string::npos && line[first] == '[') {
+      keep = inGroup = Reads(line + "\n");
+    } else {
+      keep = IsBlankOrComment(line) || (inGroup && Reads("[g]\n" + line + "\n"));
+    }
+    if (keep) kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace
 
 void SettingsFile::Read() {
   g_key_file_free(file_);
@@ -361,9 +593,21 @@ void SettingsFile::Read() {
   changed_ = false;
   damagedText_.clear();
   loadedText_.clear();
+  refusal_ = os::REG_OK;
 
   std::string text;
-  if (!storage_.Load(path_, kMaxFileBytes + 1, &text)) text.clear();
+  int error = 0;
+  const long loaded = storage_.Load(path_, kMaxFileBytes + 1, &text, &error);
+  if (loaded == os::REG_NOT_A_FILE) {
+    Report("is not a regular file");
+  } else if (loaded != os::REG_OK && loaded != os::REG_FILE_NOT_FOUND) {
+    Report(std::string("cannot be read (") + std::strerror(error) + ")");
+  }
+  if (loaded != os::REG_OK) {
+    // What is there was not read, so it is not replaced either.
+    if (loaded != os::REG_FILE_NOT_FOUND) refusal_ = loaded;
+    text.clear();
+  }
   const std::string original = text;
   if (text.size() > kMaxFileBytes) text.resize(kMaxFileBytes);
   // Every line this program writes ends in a newline: a last line without
@@ -371,21 +615,24 @@ void SettingsFile::Read() {
   if (!text.empty() && text.back() != '\n') text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
 
   if (!LoadText(file_, text)) {
-    // Keep the longest run of whole lines from the start that still reads.
-    std::vector<size_t> ends;
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ends.push_back(at + 1);
-    size_t good = 0, bad = ends.size();  // prefixes of `good` lines read; of `bad` lines do not
-    while (bad - good > 1) {
-      size_t mid = (good + bad) / 2;
-      GKeyFile* probe = g_key_file_new();
-      bool ok = LoadText(probe, text.substr(0, ends[mid - 1]));
-      g_key_file_free(probe);
-      (ok ? good : bad) = mid;
-    }
-    text.resize(good ? ends[good - 1] : 0);
+    text = ReadableLines(text);
     g_key_file_free(file_);
     file_ = g_key_file_new();
-    LoadText(file_, text);
+    if (!LoadText(file_, text)) {
+      // Lines that read alone and not together: the longest run from the
+      // start that still reads.
+      std::vector<size_t> ends;
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ends.push_back(at + 1);
+      size_t good = 0, bad = ends.size();  // prefixes of `good` lines read; of `bad` lines do not
+      while (bad - good > 1) {
+        size_t mid = (good + bad) / 2;
+        (Reads(text.substr(0, ends[mid - 1])) ? good : bad) = mid;
+      }
+      text.resize(good ? ends[good - 1] : 0);
+      g_key_file_free(file_);
+      file_ = g_key_file_new();
+      LoadText(file_, text);
+    }
   }
   if (text != original) damagedText_ = original;
 
@@ -395,7 +642,7 @@ void SettingsFile::Read() {
   g_free(data);
 }
 
-void SettingsFile::Write() {
+long SettingsFile::Write() {
   changed_ = false;
   gchar* top = g_key_file_get_comment(file_, nullptr, nullptr, nullptr);
   if (!top || !*top) g_key_file_set_comment(file_, nullptr, nullptr, kTopComment, nullptr);
@@ -404,15 +651,20 @@ void SettingsFile::Write() {
   gchar* data = g_key_file_to_data(file_, &n, nullptr);
   std::string text(data, n);
   g_free(data);
-  if (text == loadedText_ && damagedText_.empty()) return;
+  if (text == loadedText_ && damagedText_.empty()) return lastWrite_ = os::REG_OK;
 
+  if (refusal_ != os::REG_OK) return lastWrite_ = refusal_;
+  // The reader stops at kMaxFileBytes: a longer file would read back cut.
+  if (text.size() > kMaxFileBytes) return lastWrite_ = os::REG_FILE_TOO_LARGE;
   if (!damagedText_.empty()) {
-    // The old file stays whole beside the new one.
-    storage_.KeepDamaged(path_, damagedText_);
+    // The old file stays whole beside the new one, or is not replaced.
+    lastWrite_ = storage_.KeepDamaged(path_, damagedText_);
+    if (lastWrite_ != os::REG_OK) return lastWrite_;
     damagedText_.clear();
   }
-  lastWriteOk_ = storage_.Replace(path_, text);
-  if (lastWriteOk_) loadedText_ = text;
+  lastWrite_ = storage_.Replace(path_, text);
+  if (lastWrite_ == os::REG_OK) loadedText_ = text;
+  return lastWrite_;
 }
 
 }  // namespace linuxos

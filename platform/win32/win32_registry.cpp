@@ -15,7 +15,14 @@ long CreateIn(HKEY parent, const char* path, std::unique_ptr<os::RegistryKey>* o
 class Win32Key : public os::RegistryKey {
  public:
   explicit Win32Key(HKEY key) : key_(key) {}
-  ~Win32Key() override { RegCloseKey(key_); }
+  ~Win32Key() override { Close(); }
+
+  long Close() override {
+    if (!key_) return ERROR_SUCCESS;
+    const LONG r = RegCloseKey(key_);
+    key_ = nullptr;
+    return r;
+  }
 
   long QueryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size) override {
     DWORD t = 0;

@@ -13,6 +13,7 @@ namespace {
 using dialogs_test::FakeDialogHost;
 using dialogs_test::FakeDialogView;
 using dialogs_test::FakeRegistry;
+using dialogs_test::MessageBoxShown;
 
 class RecordingPreview : public app::SoundPreview {
  public:
@@ -45,7 +46,16 @@ class FakeConfigModel : public app::ConfigDialogModel {
  public:
   explicit FakeConfigModel(FakeDialogHost& host) : host_(host) {}
   void LoadSettings() override { ++loads; live = stored; }
-  void SaveSettings() override { ++saves; stored = live; }
+  long SaveSettings() override {
+    ++saves;
+    if (refusals.empty()) {
+      stored = live;
+      return os::REG_OK;
+    }
+    const long r = refusals.front();  // the store refused: nothing changed there
+    refusals.erase(refusals.begin());
+    return r;
+  }
   size_t SettingRowCount() override { return 3; }
   app::SettingBinding SettingRow(size_t index) override {
     switch (index) {
@@ -62,6 +72,7 @@ class FakeConfigModel : public app::ConfigDialogModel {
 
   Values live, stored;
   int loads = 0, saves = 0;
+  std::vector<long> refusals;  // the results of the next saves that fail
   FakeRegistry registry;
   RecordingPreview preview;
   std::vector<gfx::WindowHandle> displayParents;
@@ -158,6 +169,52 @@ TEST_F(ConfigFixture, OkSavesTheSoundDialogValues) {
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(model.saves, 2);
   EXPECT_EQ(model.stored.volume, 71);
+}
+
+// A refused save at OK is told in a message box, with its reason, and the
+// dialog stays open with the user's values: OK again saves them, Cancel
+// leaves without them.
+TEST_F(ConfigFixture, RefusedSaveAtOkIsToldAndKeepsTheDialogOpen) {
+  struct Case {
+    long refusal;
+    uint32_t reason;  // the dialog string that says why
+    const char* number;  // shown with the general reason, or null
+  };
+  const Case cases[] = {
+      {os::REG_ACCESS_DENIED, 2221, nullptr},   {os::REG_DISK_FULL, 2222, nullptr},
+      {39, 2222, nullptr},                      {os::REG_NOT_A_FILE, 2223, nullptr},
+      {os::REG_FILE_TOO_LARGE, 2224, nullptr},  {os::REG_FILE_EXISTS, 2225, nullptr},
+      {1021, 2226, " 1021."},  // ERROR_KEY_DELETED: no words of its own
+  };
+  for (const Case& c : cases) {
+    for (bool retry : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.refusal) + (retry ? " retry" : " cancel"));
+      FakeDialogHost h;
+      FakeConfigModel m(h);
+      bool stillOpen = false;
+      h.Script(106, [&](FakeDialogView& v) {
+        m.refusals = {c.refusal};
+        v.DragTrackbar(1018, 8);
+        v.Click(1);
+        ASSERT_EQ(v.MessageBoxes().size(), 1u);
+        const MessageBoxShown& box = v.MessageBoxes()[0];
+        EXPECT_EQ(box.caption, "Marevia 3D Screensaver");
+        EXPECT_EQ(box.flags, os::MB::ICONWARNING);
+        EXPECT_EQ(box.text.find(h.LoadDialogString(2220)), 0u) << box.text;
+        const std::string reason = h.LoadDialogString(c.reason) + (c.number ? c.number : "");
+        EXPECT_NE(box.text.find("\n" + reason), std::string::npos) << box.text;
+        EXPECT_EQ(v.Control(1018).position, 8);  // what the user set is still there
+        stillOpen = true;
+        if (retry)
+          v.Click(1);
+        else
+          v.PressCancel();
+      });
+      EXPECT_EQ(app::RunConfigurationDialog(h, m, 0), retry ? 1 : 2);
+      EXPECT_TRUE(stillOpen);
+      EXPECT_EQ(m.stored.speed, retry ? 9 : 5);
+    }
+  }
 }
 
 TEST_F(ConfigFixture, DisplaySettingsButtonIsOwnedByTheDialog) {

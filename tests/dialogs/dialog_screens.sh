@@ -207,5 +207,40 @@ else
   expect_line "$home/.config/marevia/settings.ini" "^Caustic Lighting=dword:3"
 fi
 
+# 6. Linux: a folder where the settings file should be. OK cannot save: a
+#    message box says so and why, the dialog stays open, Cancel leaves, and
+#    the folder is still there. (Wine's registry does not refuse a write;
+#    the refusal's path is the same portable code, tested with the fakes.)
+count_windows() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+wait_count() {  # name, count
+  for _ in $(seq 150); do [ "$(count_windows "$1")" -eq "$2" ] && return 0; sleep 0.2; done
+  return 1
+}
+if [ -z "$emulator" ]; then
+  home="$out/home-refused"
+  rm -rf "$home"
+  mkdir -p "$home/.config/marevia/settings.ini"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" "$saver" /c >"$out/refused.out" 2>&1 &
+  pid=$!
+  if config=$(wait_window "Marevia 3D Screensaver"); then
+    click_du "$config" 240 148 209 16                  # OK
+    if wait_count "Marevia 3D Screensaver" 2; then
+      box=$(xdotool search --onlyvisible --name "^Marevia 3D Screensaver\$" | tail -1)
+      eval "$(xdotool getwindowgeometry --shell "$box")"
+      read_texts refused "$X $Y $WIDTH $HEIGHT" "Impossibile salvare le impostazioni" "cartella"
+      key_to "$box" Return
+      wait_count "Marevia 3D Screensaver" 1 || { echo "FAIL the message box stayed"; fail=1; }
+      config=$(wait_window "Marevia 3D Screensaver") && key_to "$config" Escape
+    else
+      echo "FAIL OK with no place to save showed no message box"; fail=1
+    fi
+  else
+    echo "FAIL the saver showed no configuration dialog"; fail=1
+  fi
+  finish
+  [ -d "$home/.config/marevia/settings.ini" ] || { echo "FAIL the folder in place of the file was replaced"; fail=1; }
+  expect_line "$out/refused.out" "settings.ini is not a regular file"
+fi
+
 [ "$fail" = 0 ] && echo "dialogs: all texts read, OK and Cancel behave"
 exit $fail

@@ -236,6 +236,7 @@ class FakeKey : public os::RegistryKey {
     values_[name ? name : ""] = {type, std::vector<uint8_t>(data, data + size)};
     return os::REG_OK;
   }
+  long Close() override { return os::REG_OK; }
 
  private:
   std::map<std::string, FakeRegistry::Value>& values_;

@@ -21,9 +21,13 @@ class FakeRegistryKey : public os::RegistryKey {
       : owner_(owner), key_(std::move(key)), path_(std::move(path)) {
     ++owner_->openKeys_;
   }
-  ~FakeRegistryKey() override {
+  ~FakeRegistryKey() override { Close(); }
+  long Close() override {
+    if (closed_) return os::REG_OK;
+    closed_ = true;
     --owner_->openKeys_;
     owner_->log.push_back("Close " + path_);
+    return owner_->closeResult;
   }
   long QueryValue(const char* name, uint32_t* type, uint8_t* data, uint32_t* size) override {
     owner_->log.push_back(std::string("Query ") + name);
@@ -36,6 +40,8 @@ class FakeRegistryKey : public os::RegistryKey {
   long SetValue(const char* name, uint32_t type, const uint8_t* data, uint32_t size) override {
     owner_->log.push_back(std::string("Set ") + name);
     if (size && !data) return os::REG_INVALID_PARAMETER;
+    auto refused = owner_->failingValues.find(name);
+    if (refused != owner_->failingValues.end()) return refused->second;
     StoredValue v{type, std::vector<uint8_t>(data, data + size)};
     owner_->keys_[key_][Lower(name)] = {name, std::move(v)};
     return os::REG_OK;
@@ -48,6 +54,7 @@ class FakeRegistryKey : public os::RegistryKey {
   FakeRegistry* owner_;
   std::string key_;
   std::string path_;
+  bool closed_ = false;
 };
 
 std::string FakeRegistry::KeyName(os::RegRoot root, const std::string& path) {

@@ -43,6 +43,8 @@ class FakeRegistry : public os::Registry {
   std::vector<std::string> log;
   bool failCreate = false;
   std::set<std::string> failingPaths;  // CreateKey and OpenKey of these paths are denied
+  std::map<std::string, long> failingValues;  // SetValue of these names answers the code, storing nothing
+  long closeResult = os::REG_OK;  // what every Close answers (a store that writes at the last close)
 
  private:
   friend class FakeRegistryKey;

@@ -55,3 +55,10 @@ if(NOT MAREVIA_PORTABLE_ONLY AND NOT WIN32)
             "${CMAKE_CURRENT_LIST_DIR}/probe/capture_check.py")
   set_tests_properties(settings_saver_sound PROPERTIES TIMEOUT 180 RESOURCE_LOCK marevia_test_window)
 endif()
+
+# Instances of the Linux saver started together on a damaged settings file.
+if(NOT MAREVIA_PORTABLE_ONLY AND NOT WIN32)
+  add_test(NAME settings_instances_together
+    COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/instances_together.sh" "$<TARGET_FILE:marevia>")
+  set_tests_properties(settings_instances_together PROPERTIES TIMEOUT 300)
+endif()

@@ -47,6 +47,27 @@ TEST_P(RegistryContract, KeysExistOnceCreated) {
   EXPECT_EQ(key->QueryValue("Nothing", nullptr, buf, &size), os::REG_FILE_NOT_FOUND);
 }
 
+// Close is RegCloseKey: REG_OK once what was set got to the store (a store
+// that writes at its last close writes there), nothing more to do after it.
+TEST_P(RegistryContract, CloseSaysTheValuesGotThere) {
+  std::unique_ptr<os::RegistryKey> key = Create(Base()), sub;
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->CreateSubKey("Screen 1", &sub), os::REG_OK);
+  const uint8_t seven[] = {7, 0, 0, 0};
+  EXPECT_EQ(sub->SetValue("Width", os::RegType::DWORD, seven, 4), os::REG_OK);
+  EXPECT_EQ(key->SetValue("Mute", os::RegType::DWORD, seven, 4), os::REG_OK);
+  EXPECT_EQ(sub->Close(), os::REG_OK);
+  EXPECT_EQ(key->Close(), os::REG_OK);
+  EXPECT_EQ(key->Close(), os::REG_OK);  // again: nothing to close
+  key.reset();
+  sub.reset();
+  std::unique_ptr<os::RegistryKey> again;
+  ASSERT_EQ(R().OpenKey(os::RegRoot::CurrentUser, (Base() + "\\Screen 1").c_str(), &again), os::REG_OK);
+  uint32_t value = 0, size = 4;
+  EXPECT_EQ(again->QueryValue("Width", nullptr, reinterpret_cast<uint8_t*>(&value), &size), os::REG_OK);
+  EXPECT_EQ(value, 7u);
+}
+
 TEST_P(RegistryContract, ValuesOfAnyTypeAndSizeComeBackAsSet) {
   struct Case {
     const char* name;

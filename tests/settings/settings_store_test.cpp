@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,12 @@ class ScreensProbe : public app::ScreenSettingsIO {
  public:
   explicit ScreensProbe(fakes::FakeRegistry& registry) : registry_(registry) {}
   void LoadScreenSettings(os::RegistryKey& key) override { Mark("LoadScreenSettings", key); }
-  void SaveScreenSettings(os::RegistryKey& key) override { Mark("SaveScreenSettings", key); }
+  long SaveScreenSettings(os::RegistryKey& key) override {
+    Mark("SaveScreenSettings", key);
+    return screensResult;
+  }
   int calls = 0;
+  long screensResult = os::REG_OK;
 
  private:
   void Mark(const char* what, os::RegistryKey& key) {
@@ -279,6 +284,42 @@ TEST(SettingsStore, KeyThatCannotBeCreatedChangesNothing) {
   app::SaveSettings(registry, kPath, table, sound, &screens);
   EXPECT_EQ(screens.calls, 0);
   EXPECT_FALSE(registry.HasKey(kPath));
+}
+
+// A save says whether everything got to the store: the first refusal, from
+// the key's creation, a value, the screen settings or the store's own write
+// when the key closes. A refused value does not stop the others.
+TEST(SettingsStore, SaveTellsTheFirstRefusal) {
+  struct Case {
+    const char* what;
+    bool failCreate;
+    std::map<std::string, long> failingValues;
+    long screens, close;
+    long expected;
+  };
+  const Case cases[] = {
+      {"all stored", false, {}, os::REG_OK, os::REG_OK, os::REG_OK},
+      {"key denied", true, {}, os::REG_OK, os::REG_OK, os::REG_ACCESS_DENIED},
+      {"one value", false, {{"Dorodur Speed", os::REG_ACCESS_DENIED}}, os::REG_OK, os::REG_OK, os::REG_ACCESS_DENIED},
+      {"first of two", false, {{"Mute", 1021}, {"Caustic Lighting", os::REG_DISK_FULL}}, os::REG_OK, os::REG_OK,
+       os::REG_DISK_FULL},
+      {"screens", false, {}, os::REG_ACCESS_DENIED, os::REG_OK, os::REG_ACCESS_DENIED},
+      {"write at close", false, {}, os::REG_OK, os::REG_DISK_FULL, os::REG_DISK_FULL},
+  };
+  for (const Case& c : cases) {
+    fakes::FakeRegistry registry;
+    registry.failCreate = c.failCreate;
+    registry.failingValues = c.failingValues;
+    registry.closeResult = c.close;
+    ScreensProbe screens(registry);
+    screens.screensResult = c.screens;
+    EXPECT_EQ(app::SaveSettings(registry, kPath, SaverTable(), app::SoundSettings{7, 8, 1}, &screens), c.expected)
+        << c.what;
+    if (!c.failCreate) {
+      EXPECT_EQ(registry.Dword(kPath, "Sound Balance"), 8u) << c.what;  // written all the same
+      EXPECT_EQ(screens.calls, 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

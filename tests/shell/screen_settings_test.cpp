@@ -72,6 +72,35 @@ TEST_F(ScreenSettings, ReadingCreatesTheSubkeysOfMonitorsWithAdapters) {
   EXPECT_FALSE(registry.HasKey(kScreen2));
 }
 
+// The save says whether its subkeys and values got to the store: the first
+// refusal, after writing what it could.
+TEST_F(ScreenSettings, SavingTellsTheFirstRefusal) {
+  struct Case {
+    const char* what;
+    const std::string* deniedPath;  // CreateKey refused, or null
+    const char* refusedValue;
+    long expected;
+  };
+  const Case cases[] = {
+      {"all stored", nullptr, nullptr, os::REG_OK},
+      {"second subkey", &kScreen2, nullptr, os::REG_ACCESS_DENIED},
+      {"a value", nullptr, "Width", os::REG_DISK_FULL},
+      {"the switch", nullptr, "AllScreensSame", os::REG_DISK_FULL},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.Configure("m.scr /c", 2);
+    rig.Make();
+    rig.saver->Startup();
+    if (c.deniedPath) rig.registry.failingPaths.insert(*c.deniedPath);
+    if (c.refusedValue) rig.registry.failingValues[c.refusedValue] = os::REG_DISK_FULL;
+    std::unique_ptr<os::RegistryKey> key;
+    ASSERT_EQ(rig.registry.CreateKey(os::RegRoot::CurrentUser, kKey, &key), os::REG_OK);
+    EXPECT_EQ(rig.saver->SaveScreenSettings(*key), c.expected) << c.what;
+    EXPECT_NE(rig.registry.Dword(kScreen1, "Height"), 0xDEADBEEFu) << c.what;  // the rest is written
+  }
+}
+
 TEST_F(ScreenSettings, SavingWritesEveryValueAndReadsBackTheSame) {
   Configure("m.scr /c", 2);
   Start();

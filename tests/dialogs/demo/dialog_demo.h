@@ -40,7 +40,10 @@ class DemoSaver : public app::ConfigDialogModel, public shell::DisplaySettingsMo
   DemoSaver(os::DialogHost& host, uint32_t adapters) : host_(host), adapters_(adapters) { stored_ = live_; }
 
   void LoadSettings() override { live_ = stored_; }
-  void SaveSettings() override { stored_ = live_; }
+  long SaveSettings() override {
+    stored_ = live_;
+    return os::REG_OK;
+  }
   size_t SettingRowCount() override { return 3; }
   app::SettingBinding SettingRow(size_t i) override {
     if (i == 0) return {4, &live_.brightness, spare_, 1020};

@@ -6,12 +6,18 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -136,9 +142,9 @@ TEST(SettingsFile, OneWritePerSave) {
   EXPECT_EQ(before.st_ino, after.st_ino);  // same values: the file was left alone
 }
 
-// What a damaged or hand-edited file gives: every value up to the first line
-// that cannot be read, defaults for the rest; the old file is kept aside at
-// the first write; a value in a wrong form reads as absent.
+// What a damaged or hand-edited file gives: every line that can be read,
+// defaults for the rest; the old file is kept aside at the first write; a
+// value in a wrong form reads as absent.
 TEST(SettingsFile, DamagedFilesReadAsFarAsTheyAreValid) {
   const std::string head = "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\n";
   struct Case {
@@ -153,8 +159,8 @@ TEST(SettingsFile, DamagedFilesReadAsFarAsTheyAreValid) {
        2, 101, 50, 0},
       {"truncated in a name", head + "Caustic Lighting=dword:9\nDorodur Spe", 9, 5, 101, 50, 0},
       {"truncated in the group", "[HKEY_CURRENT_USER\\Softw", 3, 5, 101, 50, 0},
-      {"garbage line", head + "Caustic Lighting=dword:8\n\x01\x02garbage\nDorodur Speed=dword:2\n", 8, 5, 101, 50, 0},
-      {"binary noise", std::string("\x7f" "ELF\0\0\xff\xfe\n", 9) + head + "Mute=dword:1\n", 3, 5, 101, 50, 0},
+      {"garbage line", head + "Caustic Lighting=dword:8\n\x01\x02garbage\nDorodur Speed=dword:2\n", 8, 2, 101, 50, 0},
+      {"binary noise", std::string("\x7f" "ELF\0\0\xff\xfe\n", 9) + head + "Mute=dword:1\n", 3, 5, 101, 50, 1},
       {"bad forms", head + "Caustic Lighting=dword:x9\nDorodur Speed=word:2\nDorodur Sound=dword:99999999999\n"
                            "Sound Balance=dword:0x21\nMute=hex:01,00,00,00\n",
        3, 5, 101, 33, 1},
@@ -277,10 +283,10 @@ TEST(SettingsFile, KillDuringSavesLeavesOldOrNewValues) {
   struct Screens : app::ScreenSettingsIO {
     uint32_t v = 300;
     void LoadScreenSettings(os::RegistryKey&) override {}
-    void SaveScreenSettings(os::RegistryKey& key) override {
+    long SaveScreenSettings(os::RegistryKey& key) override {
       std::unique_ptr<os::RegistryKey> s;
-      if (key.CreateSubKey("Screen 1", &s) == os::REG_OK)
-        s->SetValue("Width", os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&v), 4);
+      if (key.CreateSubKey("Screen 1", &s) != os::REG_OK) return os::REG_CANT_WRITE;
+      return s->SetValue("Width", os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&v), 4);
     }
   } screens;
   {
@@ -324,6 +330,379 @@ TEST(SettingsFile, KillDuringSavesLeavesOldOrNewValues) {
     EXPECT_EQ(access((file + ".damaged").c_str(), F_OK), -1);
   }
   EXPECT_GT(sawNew, 0);  // the kills did land at different moments
+}
+
+const std::string kHead = "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\n";
+
+// Saves what a start reads, as a saver does when the file's key is missing
+// or the file damaged; the save's result.
+long LoadAndSave(const std::string& file) {
+  linuxos::SettingsFile store(file);
+  Loaded l;
+  app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+  return app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+}
+
+// The copies of a damaged file beside it, by name.
+std::vector<std::string> DamagedCopies(const std::string& file) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= linuxos::kDamagedCopies; ++n) {
+    std::string name = file + ".damaged" + (n > 1 ? "." + std::to_string(n) : "");
+    if (access(name.c_str(), F_OK) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A line that cannot be read costs that line only: every valid line after it
+// is read; the values under a group line that cannot be read are not taken
+// for another group's.
+TEST(SettingsFile, BadLinesAreSkippedAndTheRestIsRead) {
+  const std::string other = "[HKEY_CURRENT_USER\\Software\\Other]\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t speed, volume, mute;
+  };
+  const Case cases[] = {
+      {"junk before a value", kHead + "junk\nDorodur Sound=dword:30\n", 5, 30, 0},
+      {"junk between values", kHead + "Dorodur Speed=dword:2\n=\n\x01\x02\nDorodur Sound=dword:30\nMute=dword:1\n", 2,
+       30, 1},
+      {"a value before any group", "Mute=dword:1\n" + kHead + "Dorodur Sound=dword:30\n", 5, 30, 0},
+      {"a broken group's values", kHead + "Dorodur Sound=dword:30\n[broken\nMute=dword:1\n", 5, 30, 0},
+      {"a group after a broken one", other + "[broken\nx=1\n" + kHead + "Dorodur Speed=dword:7\n", 7, 101, 0},
+      {"a NUL in a line", kHead + std::string("Mu\0te=dword:1\n", 14) + "Dorodur Sound=dword:30\n", 5, 30, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string file = dir / "settings.ini";
+    WriteAll(file, c.text);
+    Loaded l = Load(file);
+    EXPECT_EQ(l.table.rows[1].number, c.speed) << c.what;
+    EXPECT_EQ(l.sound.volume, c.volume) << c.what;
+    EXPECT_EQ(l.sound.mute, c.mute) << c.what;
+    EXPECT_EQ(LoadAndSave(file), os::REG_OK) << c.what;
+    EXPECT_EQ(ReadAll(file + ".damaged"), c.text) << c.what;
+    Loaded again = Load(file);
+    EXPECT_EQ(again.sound.volume, c.volume) << c.what;
+    EXPECT_EQ(again.sound.mute, c.mute) << c.what;
+  }
+}
+
+// Nothing the user wrote is deleted: every damaged file is kept under a name
+// of its own, the same one once; when every name is taken the file is left
+// as it is and the save says so.
+TEST(SettingsFile, DamagedCopiesAreNeverReplaced) {
+  TempDir dir;
+  std::string file = dir / "settings.ini";
+  auto damaged = [](int n) { return kHead + "Dorodur Sound=dword:" + std::to_string(n) + "\n\x01 damage " + std::to_string(n) + "\n"; };
+  for (int n = 1; n <= linuxos::kDamagedCopies; ++n) {
+    WriteAll(file, damaged(n));
+    EXPECT_EQ(LoadAndSave(file), os::REG_OK) << n;
+    EXPECT_EQ(Load(file).sound.volume, n) << n;
+  }
+  std::vector<std::string> copies = DamagedCopies(file);
+  ASSERT_EQ(copies.size(), size_t(linuxos::kDamagedCopies));
+  for (int n = 1; n <= linuxos::kDamagedCopies; ++n) EXPECT_EQ(ReadAll(copies[n - 1]), damaged(n)) << n;
+
+  // A damaged file that is kept already takes no new name.
+  WriteAll(file, damaged(3));
+  EXPECT_EQ(LoadAndSave(file), os::REG_OK);
+  EXPECT_EQ(DamagedCopies(file).size(), size_t(linuxos::kDamagedCopies));
+
+  // No name left: the damaged file stays, still read, and the save says why.
+  const std::string last = damaged(50);
+  WriteAll(file, last);
+  EXPECT_EQ(LoadAndSave(file), os::REG_FILE_EXISTS);
+  EXPECT_EQ(ReadAll(file), last);
+  EXPECT_EQ(Load(file).sound.volume, 50);
+  for (int n = 1; n <= linuxos::kDamagedCopies; ++n) EXPECT_EQ(ReadAll(copies[n - 1]), damaged(n)) << n;
+}
+
+// The program never writes what it will not read back: a save beyond what
+// the reader takes is refused and the file left alone; a file beyond it is
+// read as far as the reader goes and kept whole, through any number of
+// starts.
+TEST(SettingsFile, NothingIsWrittenThatWouldNotReadBack) {
+  TempDir dir;
+  std::string file = dir / "settings.ini";
+  WriteAll(file, kHead + "Mute=dword:1\n");
+  {
+    linuxos::SettingsFile store(file);
+    std::unique_ptr<os::RegistryKey> key;
+    ASSERT_EQ(store.CreateKey(os::RegRoot::CurrentUser, kPath, &key), os::REG_OK);
+    const std::vector<uint8_t> big(700 * 1024, 0xAB);  // twice as long as text
+    EXPECT_EQ(key->SetValue("Big", os::RegType::BINARY, big.data(), uint32_t(big.size())), os::REG_OK);
+    EXPECT_EQ(key->Close(), os::REG_FILE_TOO_LARGE);
+  }
+  EXPECT_EQ(ReadAll(file), kHead + "Mute=dword:1\n");
+
+  // Two megabytes whose last line is a value: after two starts that value
+  // is still on disk, in the file or in a kept copy.
+  const std::string huge = kHead + "Padding=sz:" + std::string(2 << 20, 'p') + "\nCaustic Lighting=dword:8\n";
+  WriteAll(file, huge);
+  EXPECT_EQ(LoadAndSave(file), os::REG_OK);
+  EXPECT_EQ(LoadAndSave(file), os::REG_OK);
+  std::vector<std::string> copies = DamagedCopies(file);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadAll(copies[0]), huge);
+  EXPECT_EQ(Load(file).table.rows[0].number, 3);  // past what the reader takes
+}
+
+// Whether a child process finished within a deadline (killed otherwise);
+// its exit status.
+int WaitWithDeadline(pid_t child, std::chrono::seconds limit, bool* finished) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (auto nap = std::chrono::microseconds(100);; nap = std::min(nap * 2, std::chrono::microseconds(50000))) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      *finished = true;
+      return status;
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(nap);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  *finished = false;
+  return status;
+}
+
+// Anything at the path that is not a regular file reads as no file, without
+// being opened (a FIFO's open would block until a writer came), is told
+// once on stderr, and stays as it is: the save is refused.
+TEST(SettingsFile, WhatIsNotARegularFileIsNeitherOpenedNorReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file, const TempDir& dir)> make;
+    mode_t type;  // what stays at the path
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& f, const TempDir&) { mkfifo(f.c_str(), 0600); }, S_IFIFO},
+      {"folder", [](const std::string& f, const TempDir&) { mkdir(f.c_str(), 0700); }, S_IFDIR},
+      {"link to a FIFO", [](const std::string& f, const TempDir& d) {
+         mkfifo((d / "fifo").c_str(), 0600);
+         symlink("fifo", f.c_str());
+       }, S_IFLNK},
+      {"link to a device", [](const std::string& f, const TempDir&) { symlink("/dev/zero", f.c_str()); }, S_IFLNK},
+      {"link loop", [](const std::string& f, const TempDir& d) {
+         symlink("b", f.c_str());
+         symlink("settings.ini", (d / "b").c_str());
+       }, S_IFLNK},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = dir / "settings.ini";
+    c.make(file, dir);
+    // In a child, so that a blocking open fails the test instead of hanging it.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(err[1], 2);
+      linuxos::SettingsFile store(file);
+      Loaded l;
+      app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+      app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+      const long saved = app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+      _exit(l.sound.volume == 101 && saved == os::REG_NOT_A_FILE ? 0 : 1);
+    }
+    close(err[1]);
+    bool finished = false;
+    const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(err[0]);
+    ASSERT_TRUE(finished) << c.what << ": the read blocked";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    EXPECT_NE(said.find(file + " is not a regular file"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.find("regular file"), said.rfind("regular file")) << c.what << ": told more than once";
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.what;
+  }
+}
+
+// A save that cannot get to the disk says why, and the file keeps what it
+// held.
+TEST(SettingsFile, RefusedSavesSayWhy) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const TempDir& dir)> make;  // the settings path
+    long expected;
+    bool needsUser;  // permissions do not hold for root: the child drops to another user
+  };
+  const Case cases[] = {
+      {"a folder in place of the file", [](const TempDir& d) {
+         mkdir((d / "settings.ini").c_str(), 0700);
+         return d / "settings.ini";
+       }, os::REG_NOT_A_FILE, false},
+      {"a file in place of the folder", [](const TempDir& d) {
+         WriteAll(d / "marevia", "x\n");
+         return d / "marevia/settings.ini";
+       }, os::REG_NOT_A_FILE, false},
+      {"a read-only folder", [](const TempDir& d) {
+         mkdir((d / "marevia").c_str(), 0755);
+         WriteAll(d / "marevia/settings.ini", kHead + "Mute=dword:1\n");
+         chmod((d / "marevia").c_str(), 0555);
+         chmod(d.Path().c_str(), 0755);
+         return d / "marevia/settings.ini";
+       }, os::REG_ACCESS_DENIED, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = c.make(dir);
+    const std::string before = ReadAll(file);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.needsUser && getuid() == 0 && setuid(65534) != 0) _exit(2);
+      linuxos::SettingsFile store(file);
+      app::SettingsTable table = SaverTable();
+      table.rows[1].number = 9;
+      const long saved = app::SaveSettings(store, kPath, table, app::SoundSettings{7, 8, 0}, nullptr);
+      _exit(saved == c.expected ? 0 : 1);
+    }
+    bool finished = false;
+    const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
+    ASSERT_TRUE(finished) << c.what;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << WEXITSTATUS(status);
+    EXPECT_EQ(ReadAll(file), before) << c.what;
+  }
+}
+
+// A settings file that is a symbolic link (a dotfile manager's) stays one:
+// the file it leads to is read, replaced beside itself, and its damaged
+// copy kept beside it.
+TEST(SettingsFile, ASymbolicLinkStaysOne) {
+  TempDir dir;
+  mkdir((dir / "dotfiles").c_str(), 0700);
+  mkdir((dir / "config").c_str(), 0700);
+  const std::string target = dir / "dotfiles/marevia.ini", file = dir / "config/settings.ini";
+  WriteAll(target, kHead + "Dorodur Sound=dword:30\n\x01 damage\n");
+  ASSERT_EQ(symlink("../dotfiles/marevia.ini", file.c_str()), 0);
+  ASSERT_EQ(symlink("config/settings.ini", (dir / "second").c_str()), 0);  // a chain of two
+  for (const std::string& path : {file, dir / "second"}) {
+    linuxos::SettingsFile store(path);
+    Loaded l;
+    app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+    EXPECT_EQ(l.sound.volume, path == file ? 30 : 40) << path;
+    l.sound.volume = path == file ? 40 : 41;
+    EXPECT_EQ(app::SaveSettings(store, kPath, l.table, l.sound, nullptr), os::REG_OK) << path;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Load(target).sound.volume, 41);
+  EXPECT_EQ(ReadAll(target + ".damaged"), kHead + "Dorodur Sound=dword:30\n\x01 damage\n");
+  EXPECT_EQ(DamagedCopies(file).size(), 0u);  // beside the file, not the link
+}
+
+// Instances that start together on a damaged file (one per monitor) take
+// turns: the damaged bytes are kept, once, and every instance reads the
+// values. Many rounds, all instances released at once.
+TEST(SettingsFile, InstancesStartingTogetherKeepTheDamagedFile) {
+  constexpr int kRounds = 40, kInstances = 6;
+  const std::string text = kHead + "Dorodur Sound=dword:30\n\x01 damage\nMute=dword:1\n";
+  for (int round = 0; round < kRounds; ++round) {
+    TempDir dir;
+    const std::string file = dir / "settings.ini";
+    WriteAll(file, text);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kInstances; ++i) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(gate[1]);
+        char c;
+        while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        linuxos::SettingsFile store(file);
+        Loaded l;
+        app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+        const long saved = app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+        _exit(l.sound.volume == 30 && l.sound.mute == 1 && saved == os::REG_OK ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);  // every instance goes now
+    for (pid_t child : children) {
+      bool finished = false;
+      const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
+      ASSERT_TRUE(finished) << round;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+    }
+    std::vector<std::string> copies = DamagedCopies(file);
+    ASSERT_EQ(copies.size(), 1u) << round;
+    EXPECT_EQ(ReadAll(copies[0]), text) << round;
+    Loaded l = Load(file);
+    EXPECT_EQ(l.sound.volume, 30) << round;
+    EXPECT_EQ(l.sound.mute, 1) << round;
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The bytes of the process's address space now (VmSize).
+size_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return size_t(std::stoull(line.substr(7))) * 1024;
+  return 0;
+}
+#endif
+
+// Reading takes memory by the file's size, not by the most it would read: a
+// small file loads with little address space to spare. (Not in the
+// sanitized build: its shadow memory leaves no address-space limit to set.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(SettingsFile, ReadingTakesMemoryByTheFileSize) {
+  TempDir dir;
+  const std::string file = dir / "settings.ini";
+  WriteAll(file, kHead + "Dorodur Sound=dword:30\n");
+  Load(file);  // whatever the first read sets up once, before the limit
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for a few hundred kilobytes more: less than the most a read takes.
+    const rlim_t room = AddressSpaceBytes() + (384 << 10);
+    struct rlimit limit = {room, room};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    try {
+      _exit(Load(file).sound.volume == 30 ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+      _exit(3);
+    }
+  }
+  bool finished = false;
+  const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong value, 2: no limit set, 3: out of memory";
+}
+#endif
+
+// A save removes only its own temporaries left by a killed saver, never a
+// file of the user's beside the settings, however old.
+TEST(SettingsFile, OnlyItsOwnLeftoversAreRemoved) {
+  TempDir dir;
+  const std::string file = dir / "settings.ini";
+  struct Beside {
+    std::string name;
+    bool removed;
+  };
+  const Beside beside[] = {{"settings.ini.backup", false}, {"settings.ini.saving-Ab12Cd", true},
+                           {"settings.ini.Ab12Cd", false}, {"settings.ini.saving-x", false}};
+  for (const Beside& b : beside) {
+    WriteAll(dir / b.name, "mine\n");
+    const struct timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimes((dir / b.name).c_str(), old);
+  }
+  EXPECT_EQ(LoadAndSave(file), os::REG_OK);
+  for (const Beside& b : beside) EXPECT_EQ(access((dir / b.name).c_str(), F_OK) != 0, b.removed) << b.name;
 }
 
 }  // namespace
