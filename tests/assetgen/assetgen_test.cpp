@@ -544,12 +544,10 @@ TEST(AssetGen, IconHasEveryExplorerSizeOfOnePicture) {
     for (const auto& pt : points) {
       const uint8_t* p = img.At(pt.u, pt.v);
       SCOPED_TRACE(::testing::Message() << img.side << " px at " << pt.u << "," << pt.v);
-      switch (pt.kind) {
-        case Clear: EXPECT_EQ(p[3], 0); break;
-        case Water: EXPECT_EQ(p[3], 255), EXPECT_GT(p[2], p[0] + 30); break;  // blue-green
-        case Fish: EXPECT_EQ(p[3], 255), EXPECT_GT(p[0], p[2] + 100); break;  // orange
-        case Eye: EXPECT_EQ(p[3], 255), EXPECT_LT(p[0] + p[1] + p[2], 200); break;
-      }
+      EXPECT_EQ(p[3], pt.kind == Clear ? 0 : 255);
+      if (pt.kind == Water) EXPECT_GT(p[2], p[0] + 30);          // blue-green
+      if (pt.kind == Fish) EXPECT_GT(p[0], p[2] + 100);          // orange
+      if (pt.kind == Eye) EXPECT_LT(p[0] + p[1] + p[2], 200);    // dark
     }
   }
 }
