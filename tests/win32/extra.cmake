@@ -55,3 +55,11 @@ set_tests_properties(win32_scr_mode_fallback PROPERTIES TIMEOUT 400)
 # The resources Explorer and the loader read from the built saver.
 add_test(NAME win32_scr_resources
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_resources.sh" "${scr_unix}" "${PROJECT_VERSION}")
+
+# A scaled display (LogPixels 144) in Italian and in English: the dialogs of
+# the demo and of the saver, and the full screen. Its own X server and prefix.
+add_test(NAME win32_scr_raised_dpi
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_raised_dpi.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}" "$<TARGET_FILE:marevia_dialogs_demo>"
+          "${PROJECT_SOURCE_DIR}/tests/dialogs/dialog_screens.sh" "${CMAKE_CURRENT_BINARY_DIR}/raised_dpi")
+set_tests_properties(win32_scr_raised_dpi PROPERTIES TIMEOUT 900)
