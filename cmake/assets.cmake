@@ -34,16 +34,20 @@ else()
   set(ASSETGEN_DEP assetgen)
 endif()
 
+# Icon 101 of the Windows program, drawn by the same generator.
+set(MAREVIA_ICON "${MAREVIA_ASSET_DIR}/marevia.ico")
+
 add_custom_command(
-  OUTPUT ${asset_files}
+  OUTPUT ${asset_files} "${MAREVIA_ICON}"
   COMMAND "${ASSETGEN}" --out "${MAREVIA_ASSET_DIR}"
   DEPENDS ${ASSETGEN_DEP}
   COMMENT "Generating the embedded assets"
   VERBATIM)
-add_custom_target(marevia_asset_files DEPENDS ${asset_files})
+add_custom_target(marevia_asset_files DEPENDS ${asset_files} "${MAREVIA_ICON}")
 
 if(WIN32)
-  set(rc "")
+  # Data, not text: no language.
+  set(rc "LANGUAGE 0, 0\n")
   foreach(id IN LISTS MAREVIA_ASSET_IDS)
     string(APPEND rc "${id} DDS \"${MAREVIA_ASSET_DIR}/${id}.bin\"\n")
   endforeach()

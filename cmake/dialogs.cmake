@@ -20,17 +20,33 @@ add_custom_command(
   COMMENT "Generating the dialog resources"
   VERBATIM)
 add_custom_target(marevia_dialogs_rc DEPENDS "${MAREVIA_DIALOGS_RC}")
-# marevia.rc finds the fragment on the resource compiler's include path.
-add_compile_options("$<$<COMPILE_LANGUAGE:RC>:-I${PROJECT_BINARY_DIR}>")
+# The manifest and the version resource carry the project's version; the
+# licence's first copyright line gives the year.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright_line REGEX "^Copyright" LIMIT_COUNT 1)
+string(REGEX MATCH "[0-9][0-9][0-9][0-9]" MAREVIA_COPYRIGHT_YEAR "${copyright_line}")
+if(PROJECT_VERSION_PATCH STREQUAL "" OR NOT MAREVIA_COPYRIGHT_YEAR)
+  message(FATAL_ERROR "the project's version (${PROJECT_VERSION}) must be MAJOR.MINOR.PATCH "
+                      "and LICENSE must start with a dated Copyright line")
+endif()
+set(MAREVIA_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+configure_file("${PROJECT_SOURCE_DIR}/resources/marevia.manifest.in" "${PROJECT_BINARY_DIR}/marevia.manifest" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/resources/version.rc.in" "${PROJECT_BINARY_DIR}/version.rc" @ONLY)
+set(MAREVIA_VERSION_RC "${PROJECT_BINARY_DIR}/version.rc")
 
-# Every program that compiles marevia.rc waits for the fragment and is rebuilt
-# when it changes.
+# marevia.rc finds the fragment and the manifest on the resource compiler's
+# include path, and the icon among the generated assets.
+add_compile_options("$<$<COMPILE_LANGUAGE:RC>:-I${PROJECT_BINARY_DIR}>"
+                    "$<$<COMPILE_LANGUAGE:RC>:-I${MAREVIA_ASSET_DIR}>")
+
+# Every program that compiles marevia.rc waits for the fragment and the icon
+# and is rebuilt when they or the manifest change.
 function(marevia_dialog_resources_for_rc_users)
   foreach(target marevia_scr test_win32 test_dialogs marevia_dialogs_demo)
     if(TARGET ${target})
-      add_dependencies(${target} marevia_dialogs_rc)
+      add_dependencies(${target} marevia_dialogs_rc marevia_asset_files)
       set_property(SOURCE "${PROJECT_SOURCE_DIR}/resources/marevia.rc" TARGET_DIRECTORY ${target}
-                   APPEND PROPERTY OBJECT_DEPENDS "${MAREVIA_DIALOGS_RC}")
+                   APPEND PROPERTY OBJECT_DEPENDS "${MAREVIA_DIALOGS_RC}" "${MAREVIA_ICON}"
+                   "${PROJECT_BINARY_DIR}/marevia.manifest")
     endif()
   endforeach()
 endfunction()

@@ -2,13 +2,12 @@
 # looks for hacks, its settings description, a man page and the licence, as
 # `cmake --install` and as a .deb. Windows: "Marevia 3D.scr" with a
 # read-me in a zip. Both from `cpack` (or the `package` target).
-set(MAREVIA_VERSION "1.0.0")
 set(pkg_src "${PROJECT_SOURCE_DIR}/packaging")
 set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${pkg_out}")
 
 set(CPACK_PACKAGE_NAME "marevia")
-set(CPACK_PACKAGE_VERSION "${MAREVIA_VERSION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the Marevia 3D authors")
 set(CPACK_PACKAGE_CONTACT "Marevia 3D authors <authors@marevia.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "underwater 3D screensaver")
@@ -37,7 +36,7 @@ elseif(WIN32)
   install(FILES "${pkg_out}/LEGGIMI-README.txt" "${pkg_out}/LICENSE.txt" DESTINATION .)
 
   set(CPACK_GENERATOR "ZIP")
-  set(CPACK_PACKAGE_FILE_NAME "Marevia-3D-${MAREVIA_VERSION}-windows-x64")
+  set(CPACK_PACKAGE_FILE_NAME "Marevia-3D-${PROJECT_VERSION}-windows-x64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   include(GNUInstallDirs)
@@ -53,9 +52,11 @@ else()
   install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
 
   # Man page and changelog are shipped compressed, without a time stamp (reproducible).
+  # The page's header names the project's version.
+  configure_file("${pkg_src}/marevia.6.in" "${pkg_out}/marevia.6" @ONLY)
   add_custom_command(OUTPUT "${pkg_out}/marevia.6.gz"
-    COMMAND sh -c "gzip -9n < '${pkg_src}/marevia.6' > '${pkg_out}/marevia.6.gz'"
-    DEPENDS "${pkg_src}/marevia.6" VERBATIM)
+    COMMAND sh -c "gzip -9n < '${pkg_out}/marevia.6' > '${pkg_out}/marevia.6.gz'"
+    DEPENDS "${pkg_out}/marevia.6" VERBATIM)
   add_custom_command(OUTPUT "${pkg_out}/changelog.gz"
     COMMAND sh -c "gzip -9n < '${pkg_src}/changelog' > '${pkg_out}/changelog.gz'"
     DEPENDS "${pkg_src}/changelog" VERBATIM)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <png.h>
+
 #include "assetgen.h"
 #include "gen.h"
 
@@ -450,6 +452,103 @@ TEST(AssetGen, SkyFacesMeetAtTheirEdgesAndAreBright) {
     double lum = 0;
     for (size_t i = 0; i < f.rgba.size(); i += 4) lum += (f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2]) / 3.0;
     EXPECT_GT(lum / (f.rgba.size() / 4), 150.0);
+  }
+}
+
+// Icon 101: what Explorer and the loader read from the .ico, and one
+// picture at every size.
+struct IconImage {
+  int side = 0;
+  std::vector<uint8_t> rgba;  // top row first
+  const uint8_t* At(double u, double v) const {  // design point, 0..32
+    return &rgba[(size_t(v / 32 * side) * side + size_t(u / 32 * side)) * 4];
+  }
+};
+
+IconImage ReadDibIcon(const Bytes& b, size_t off, size_t size, int side) {
+  IconImage img{side, std::vector<uint8_t>(size_t(side) * side * 4)};
+  EXPECT_EQ(U32(b, off), 40u);
+  EXPECT_EQ(int(U32(b, off + 4)), side);
+  EXPECT_EQ(int(U32(b, off + 8)), 2 * side);  // colour and mask
+  EXPECT_EQ(U16(b, off + 14), 32u);
+  const size_t maskStride = size_t((side + 31) / 32) * 4;
+  EXPECT_EQ(size, 40 + size_t(side) * side * 4 + maskStride * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const size_t row = size_t(side - 1 - y);  // bottom-up
+      const uint8_t* p = &b[off + 40 + (row * side + x) * 4];
+      uint8_t* q = &img.rgba[(size_t(y) * side + x) * 4];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
+      const bool masked = b[off + 40 + size_t(side) * side * 4 + row * maskStride + x / 8] & (0x80 >> (x % 8));
+      EXPECT_EQ(masked, q[3] == 0) << side << " px at " << x << "," << y;
+    }
+  return img;
+}
+
+IconImage ReadPngIcon(const Bytes& b, size_t off, size_t size) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  IconImage img;
+  if (!png_image_begin_read_from_memory(&png, &b[off], size)) {
+    ADD_FAILURE() << "not a PNG";
+    return img;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  img.side = int(png.width);
+  EXPECT_EQ(png.width, png.height);
+  img.rgba.resize(PNG_IMAGE_SIZE(png));
+  EXPECT_TRUE(png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr));
+  return img;
+}
+
+TEST(AssetGen, IconHasEveryExplorerSizeOfOnePicture) {
+  const Bytes ico = assetgen::MakeIconFile();
+  ASSERT_GE(ico.size(), 6u);
+  ASSERT_EQ(U16(ico, 0), 0u);
+  ASSERT_EQ(U16(ico, 2), 1u);  // icon, not cursor
+  ASSERT_EQ(U16(ico, 4), 4u);
+  ASSERT_GE(ico.size(), 6u + 4 * 16);
+  std::vector<IconImage> images;
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t e = 6 + 16 * i;
+    const int side = ico[e] ? ico[e] : 256;
+    EXPECT_EQ(ico[e + 1], ico[e]);
+    EXPECT_EQ(U16(ico, e + 6), 32u);
+    const size_t size = U32(ico, e + 8), off = U32(ico, e + 12);
+    ASSERT_LE(off + size, ico.size());
+    SCOPED_TRACE(side);
+    const bool png = std::memcmp(&ico[off], "\x89PNG\r\n\x1a\n", 8) == 0;
+    // Explorer reads its large views from a PNG image; the small ones stay
+    // bitmaps, which every version of Windows reads.
+    EXPECT_EQ(png, side == 256);
+    images.push_back(png ? ReadPngIcon(ico, off, size) : ReadDibIcon(ico, off, size, side));
+    EXPECT_EQ(images.back().side, side);
+  }
+  EXPECT_EQ(images[0].side, 256);
+  EXPECT_EQ(images[1].side, 48);
+  EXPECT_EQ(images[2].side, 32);
+  EXPECT_EQ(images[3].side, 16);
+
+  // Design points (0..32) and what each size shows there.
+  enum Kind { Clear, Water, Fish, Eye };
+  const struct {
+    double u, v;
+    Kind kind;
+  } points[] = {
+      {0.3, 0.3, Clear},  {31.7, 31.7, Clear}, {16, 3, Water},  {16, 29, Water},
+      {3, 17, Water},     {13, 19, Fish},      {26, 17, Water}, {28, 13, Fish},
+      {8.8, 15.6, Eye},
+  };
+  for (const IconImage& img : images) {
+    if (img.rgba.empty()) continue;
+    for (const auto& pt : points) {
+      const uint8_t* p = img.At(pt.u, pt.v);
+      SCOPED_TRACE(::testing::Message() << img.side << " px at " << pt.u << "," << pt.v);
+      EXPECT_EQ(p[3], pt.kind == Clear ? 0 : 255);
+      if (pt.kind == Water) EXPECT_GT(p[2], p[0] + 30);          // blue-green
+      if (pt.kind == Fish) EXPECT_GT(p[0], p[2] + 100);          // orange
+      if (pt.kind == Eye) EXPECT_LT(p[0] + p[1] + p[2], 200);    // dark
+    }
   }
 }
 

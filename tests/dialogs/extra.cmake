@@ -2,6 +2,8 @@
 # resources (generated dialog templates included) and the real dialog views,
 # checked against the table under Wine. Both builds: a demo program that
 # shows one dialog, for the screenshot and click scripts.
+# The version the configuration dialog must name.
+target_compile_definitions(${target} PRIVATE "MAREVIA_VERSION=\"${PROJECT_VERSION}\"")
 if(WIN32)
   target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/marevia.rc"
                  "${CMAKE_CURRENT_LIST_DIR}/win32/resources_test.cpp")

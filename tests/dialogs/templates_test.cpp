@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "resources/cp1252.h"
 #include "resources/dialogs.h"
@@ -57,6 +58,21 @@ TEST(DialogTable, TheFourDialogs) {
   const resources::DialogTemplate* sound = resources::FindDialog(2214);
   EXPECT_EQ(resources::Win32ClassOf(*resources::FindControl(*sound, 1021)).style & 0x1Bu, 0x0Bu);
   EXPECT_EQ(resources::Win32ClassOf(*resources::FindControl(*sound, 1024)).style & 0x103u, 0x103u);
+}
+
+// The configuration dialog names the version the packages and the version
+// resource carry: one version everywhere.
+TEST(DialogTable, ConfigurationDialogNamesTheProjectVersion) {
+  const resources::DialogTemplate* config = resources::FindDialog(106);
+  ASSERT_NE(config, nullptr);
+  int found = 0;
+  for (size_t i = 0; i < config->controlCount; ++i) {
+    const std::string text = config->controls[i].text;
+    if (text.rfind("Marevia 3D Screensaver ver ", 0) != 0) continue;
+    ++found;
+    EXPECT_EQ(text, std::string("Marevia 3D Screensaver ver ") + MAREVIA_VERSION);
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 # The .deb: its fields, its files, its dependencies (the shared libraries the
 # program links, nothing else); installed with dpkg into a throw-away root,
 # where the program runs its test window, and removed again without leftovers.
-# usage: deb.sh BUILD_DIR
+# usage: deb.sh BUILD_DIR VERSION (the project's)
 source "$(dirname "$0")/lib.sh"
-build=$1
+build=$1 version=$2
 
 deb=$(make_package "$build" DEB 'marevia_*.deb')
 echo "package: $deb"
@@ -12,6 +12,7 @@ arch=$(dpkg --print-architecture)
 field() { dpkg-deb -f "$deb" "$1"; }
 
 check "package name" [ "$(field Package)" = marevia ]
+check "version $version, the project's" [ "$(field Version)" = "$version" ]
 check "architecture $arch" [ "$(field Architecture)" = "$arch" ]
 check "file name is name_version_arch" [ "$(basename "$deb")" = "marevia_$(field Version)_$arch.deb" ]
 for f in Version Maintainer Section Priority Description Installed-Size; do

@@ -2,9 +2,9 @@
 # `cmake --install` into a temporary prefix: exactly the hack, its link on the
 # PATH, its xscreensaver description, the man page and the licence; the
 # installed program starts from there and draws its test window.
-# usage: install_tree.sh BUILD_DIR SOURCE_DIR
+# usage: install_tree.sh BUILD_DIR SOURCE_DIR VERSION (the project's)
 source "$(dirname "$0")/lib.sh"
-build=$1 src=$2
+build=$1 src=$2 version=$3
 prefix="$scratch/usr"
 
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; exit 1; }
@@ -36,6 +36,8 @@ check "man page renders without warnings" sh -c \
   "zcat '$man' | groff -t -man -Tutf8 -ww -z 2>'$scratch/groff.err' && [ ! -s '$scratch/groff.err' ]"
 cat "$scratch/groff.err" 2>/dev/null || true
 check "man page has a whatis entry" sh -c "lexgrog '$man' | grep -q 'marevia - '"
+check "man page header names version $version" sh -c \
+  "zcat '$man' | head -1 | grep -qF '\"Marevia 3D $version\"'"
 # Every option the description passes is documented in the man page.
 for opt in $(grep -o 'arg[a-z-]*="--[a-z-]*' "$xml" | sed 's/.*="//' | sort -u); do
   check "man page documents $opt" sh -c "zcat '$man' | grep -qF -- '\\-\\-${opt#--}'"

@@ -4,7 +4,8 @@ set(pkg_tests "${CMAKE_CURRENT_LIST_DIR}")
 if(MAREVIA_PORTABLE_ONLY)
 elseif(WIN32)
   set(scr "$<TARGET_FILE:marevia_scr>")
-  add_test(NAME packaging_zip COMMAND bash "${pkg_tests}/windows_zip.sh" "${PROJECT_BINARY_DIR}")
+  add_test(NAME packaging_zip COMMAND bash "${pkg_tests}/windows_zip.sh" "${PROJECT_BINARY_DIR}"
+           "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}/tests/win32/list_resources.py")
   foreach(mode t s c)
     add_test(NAME packaging_windows_install_${mode}
       COMMAND bash "${pkg_tests}/windows_install.sh" "${PROJECT_BINARY_DIR}"
@@ -15,8 +16,9 @@ elseif(WIN32)
   set_tests_properties(packaging_zip PROPERTIES TIMEOUT 120)
 else()
   add_test(NAME packaging_install_tree
-    COMMAND bash "${pkg_tests}/install_tree.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
-  add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}")
+    COMMAND bash "${pkg_tests}/install_tree.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}"
+            "${PROJECT_VERSION}")
+  add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}")
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   add_test(NAME packaging_xscreensaver_settings

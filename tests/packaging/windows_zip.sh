@@ -2,12 +2,13 @@
 # The Windows zip: one folder with "Marevia 3D.scr", the bilingual read-me and
 # the licence; texts Notepad shows right; a 64-bit GUI program without debug
 # information that imports only DLLs every Windows has.
-# usage: windows_zip.sh BUILD_DIR
+# usage: windows_zip.sh BUILD_DIR VERSION LIST_RESOURCES.PY
 source "$(dirname "$0")/lib.sh"
-build=$1
+build=$1 version=$2 list_resources=$3
 
 zip=$(make_package "$build" ZIP 'Marevia-3D-*-windows-x64.zip')
 echo "package: $zip"
+check "zip named for version $version" [ "$(basename "$zip")" = "Marevia-3D-$version-windows-x64.zip" ]
 top=$(basename "$zip" .zip)
 listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 expected="$top/LEGGIMI-README.txt
@@ -41,6 +42,12 @@ scr="$dir/Marevia 3D.scr"
 objdump=x86_64-w64-mingw32-objdump
 check "64-bit Windows program" sh -c "$objdump -f '$scr' | grep -q 'file format pei-x86-64'"
 check "GUI subsystem" sh -c "$objdump -p '$scr' | grep -q 'Subsystem.*Windows GUI'"
+# What File Properties shows comes from the same version.
+python3 "$list_resources" "$scr" >"$scratch/resources" 2>&1 || cat "$scratch/resources"
+for line in "file $version.0 product $version.0" "FileVersion: $version" "ProductVersion: $version" \
+            "version=\"$version.0\""; do
+  check "the saver's resources say $line" grep -qF -- "$line" "$scratch/resources"
+done
 check "no debug information" sh -c "! $objdump -h '$scr' | grep -q '\\.debug_'"
 # Only DLLs that come with Windows itself: no runtime DLL to ship beside it.
 system_dlls=" kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll comdlg32.dll winmm.dll

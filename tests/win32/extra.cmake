@@ -6,6 +6,11 @@ add_dependencies(${target} marevia_scr marevia_snapshot)
 set(scr_unix "${PROJECT_BINARY_DIR}/platform/win32/Marevia 3D.scr")
 string(REPLACE "/" "\\\\" scr_dos "Z:${scr_unix}")
 target_compile_definitions(${target} PRIVATE "MAREVIA_SCR_PATH=\"${scr_dos}\"")
+# What its version resource must say; GetFileVersionInfo reads it.
+target_compile_definitions(${target} PRIVATE "MAREVIA_VERSION=\"${PROJECT_VERSION}\""
+  MAREVIA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} MAREVIA_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  MAREVIA_VERSION_PATCH=${PROJECT_VERSION_PATCH} "MAREVIA_COPYRIGHT_YEAR=\"${MAREVIA_COPYRIGHT_YEAR}\"")
+target_link_libraries(${target} PRIVATE version)
 
 add_test(NAME win32_snapshot_png
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/snapshot_png.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
@@ -46,3 +51,15 @@ add_test(NAME win32_scr_mode_fallback
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_mode_fallback.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
           "${scr_unix}")
 set_tests_properties(win32_scr_mode_fallback PROPERTIES TIMEOUT 400)
+
+# The resources Explorer and the loader read from the built saver.
+add_test(NAME win32_scr_resources
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_resources.sh" "${scr_unix}" "${PROJECT_VERSION}")
+
+# A scaled display (LogPixels 144) in Italian and in English: the dialogs of
+# the demo and of the saver, and the full screen. Its own X server and prefix.
+add_test(NAME win32_scr_raised_dpi
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_raised_dpi.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
+          "${scr_unix}" "$<TARGET_FILE:marevia_dialogs_demo>"
+          "${PROJECT_SOURCE_DIR}/tests/dialogs/dialog_screens.sh" "${CMAKE_CURRENT_BINARY_DIR}/raised_dpi")
+set_tests_properties(win32_scr_raised_dpi PROPERTIES TIMEOUT 900)

@@ -14,22 +14,6 @@ err="$dir/win32_fullscreen.err"
 shotfile="$dir/win32_fullscreen.png"
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
-# Every cell of a 4 x 4 grid over the screen shows something (none black),
-# and the whole picture is not flat.
-fills_screen() {
-  shot "$shotfile" || return 1
-  local cw=$(( sw / 4 )) ch=$(( sh / 4 )) x y m
-  for x in 0 1 2 3; do
-    for y in 0 1 2 3; do
-      m=$(convert "$shotfile" -crop "${cw}x${ch}+$(( x * cw ))+$(( y * ch ))" +repage \
-            -format '%[fx:mean]' info:)
-      awk -v m="$m" 'BEGIN { exit !(m > 0.08) }' || return 1
-    done
-  done
-  awk -v s="$(convert "$shotfile" -format '%[fx:standard_deviation]' info:)" \
-    'BEGIN { exit !(s > 0.05) }'
-}
-
 start_saver() {
   xdotool mousemove $(( sw - 50 )) $(( sh - 50 ))
   : >"$err"
@@ -41,7 +25,7 @@ start_saver() {
 # 1. The picture, then the mouse.
 start_saver
 if alive $pid; then
-  wait_until 60 fills_screen || fail "the scene does not fill the ${sw}x${sh} screen"
+  wait_until 60 fills_screen "$shotfile" "$sw" "$sh" || fail "the scene does not fill the ${sw}x${sh} screen"
   echo "screenshot: $shotfile"
   for i in 1 2 3 4; do
     xdotool mousemove $(( 100 + 60 * i )) $(( 80 + 40 * i ))

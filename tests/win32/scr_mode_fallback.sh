@@ -7,12 +7,8 @@
 # Its own X server and Wine prefix (Wine's desktop belongs to one display).
 set -uo pipefail
 emulator=$1 scr=$2
-if [ -z "${MAREVIA_IN_16BIT_XVFB:-}" ]; then
-  export MAREVIA_IN_16BIT_XVFB=1
-  export MAREVIA_WINEPREFIX="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}-16bit"
-  exec xvfb-run -a -s "-screen 0 800x600x16 -noreset" bash "$0" "$@"
-fi
 . "$(dirname "$0")/run_lib.sh"
+on_own_display 800x600x16 16bit "$0" "$@"
 status=0
 key='HKCU\Software\Quillon Software\Screensavers\Marevia\Screen 1'
 value() {  # name -> the value's data as reg prints it, empty when absent

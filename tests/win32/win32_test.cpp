@@ -360,4 +360,116 @@ TEST(SaverResources, IconStringAndManifest) {
   EXPECT_NE(body.find("version=\"6.0.0.0\""), std::string::npos);
 }
 
+// What Explorer and the loader read from the saver's own file: File
+// Properties' details, icon 101 at each view's size, and the Italian
+// resources found by a system in English.
+class ScrFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scr_ = LoadLibraryExA(MAREVIA_SCR_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(scr_, nullptr) << MAREVIA_SCR_PATH;
+  }
+  void TearDown() override {
+    if (scr_) FreeLibrary(scr_);
+  }
+  HMODULE scr_ = nullptr;
+};
+
+TEST_F(ScrFile, VersionDetailsInItalianFromTheProjectVersion) {
+  DWORD unused = 0;
+  const DWORD size = GetFileVersionInfoSizeA(MAREVIA_SCR_PATH, &unused);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(MAREVIA_SCR_PATH, 0, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const DWORD ms = MAKELONG(MAREVIA_VERSION_MINOR, MAREVIA_VERSION_MAJOR);
+  const DWORD ls = MAKELONG(0, MAREVIA_VERSION_PATCH);
+  EXPECT_EQ(fixed->dwFileVersionMS, ms);
+  EXPECT_EQ(fixed->dwFileVersionLS, ls);
+  EXPECT_EQ(fixed->dwProductVersionMS, ms);
+  EXPECT_EQ(fixed->dwProductVersionLS, ls);
+  EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+  EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);  // a release, not a debug build
+
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(static_cast<const WORD*>(value)[0], MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN));
+  EXPECT_EQ(static_cast<const WORD*>(value)[1], 1252);
+
+  const struct {
+    const char* key;
+    const char* text;
+  } details[] = {
+      {"CompanyName", "Quillon Software"},       {"FileDescription", "Marevia 3D Screensaver"},
+      {"FileVersion", MAREVIA_VERSION},          {"ProductName", "Marevia 3D"},
+      {"ProductVersion", MAREVIA_VERSION},       {"OriginalFilename", "Marevia 3D.scr"},
+      {"LegalCopyright", "Copyright \xA9 " MAREVIA_COPYRIGHT_YEAR " gli autori di Marevia 3D"},
+  };
+  for (const auto& d : details) {
+    const std::string key = std::string("\\StringFileInfo\\041004E4\\") + d.key;
+    ASSERT_TRUE(VerQueryValueA(block.data(), key.c_str(), &value, &length)) << d.key;
+    EXPECT_STREQ(static_cast<const char*>(value), d.text) << d.key;
+  }
+}
+
+TEST_F(ScrFile, IconHasAnImageOfEachExplorerSize) {
+  HRSRC group = FindResourceA(scr_, MAKEINTRESOURCEA(win32::kIconId), MAKEINTRESOURCEA(14));
+  ASSERT_NE(group, nullptr);
+  auto* directory = static_cast<BYTE*>(LockResource(LoadResource(scr_, group)));
+  for (int side : {16, 32, 48, 256}) {
+    SCOPED_TRACE(side);
+    // The image the system picks for that size, decoded at its own size
+    // (the 256 pixel one is a PNG).
+    const int id = LookupIconIdFromDirectoryEx(directory, TRUE, side, side, LR_DEFAULTCOLOR);
+    HRSRC found = FindResourceA(scr_, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
+    ASSERT_NE(found, nullptr);
+    HICON icon = CreateIconFromResourceEx(static_cast<BYTE*>(LockResource(LoadResource(scr_, found))),
+                                          SizeofResource(scr_, found), TRUE, 0x00030000, 0, 0,
+                                          LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm = {};
+    GetObjectA(info.hbmColor, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, side);
+    EXPECT_EQ(bm.bmHeight, side);
+    // The fish's body, left of its stripe, is orange at every size.
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(size_t(side) * side);
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDIBits(dc, info.hbmColor, 0, side, pixels.data(), &bi, DIB_RGB_COLORS), side);
+    ReleaseDC(nullptr, dc);
+    const uint32_t p = pixels[size_t(side * 19 / 32) * side + size_t(side * 13 / 32)];
+    EXPECT_GT(int(p >> 16 & 0xFF), int(p & 0xFF) + 100) << std::hex << p;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+}
+
+TEST_F(ScrFile, ItalianResourcesLoadOnAnEnglishSystem) {
+  const LANGID english = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  const LANGID italian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);
+  SetThreadUILanguage(english);
+  SetThreadLocale(MAKELCID(english, SORT_DEFAULT));
+  for (int dialog : {106, 200, 201, 2214}) {
+    EXPECT_NE(FindResourceExA(scr_, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(dialog), italian), nullptr) << dialog;
+    EXPECT_NE(FindResourceA(scr_, MAKEINTRESOURCEA(dialog), MAKEINTRESOURCEA(5)), nullptr) << dialog;
+  }
+  char text[128] = {};
+  EXPECT_GT(LoadStringA(scr_, 1000, text, sizeof(text)), 0);
+  EXPECT_STREQ(text, "Marevia 3D Screensaver");
+  EXPECT_GT(LoadStringA(scr_, 2112, text, sizeof(text)), 0);
+  EXPECT_STREQ(text, "Preview non disponibile");
+  HANDLE icon = LoadImageA(scr_, MAKEINTRESOURCEA(win32::kIconId), IMAGE_ICON, 32, 32, 0);
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(static_cast<HICON>(icon));
+  EXPECT_NE(FindResourceA(scr_, MAKEINTRESOURCEA(102), "DDS"), nullptr);
+}
+
 }  // namespace

@@ -23,6 +23,10 @@ Bytes GenerateAsset(int id);
 // Seabed height of mesh 140 at (x, z): the surface of its triangles.
 float SeabedHeight(float x, float z);
 
+// Icon 101 of the Windows program as an .ico file: 256 (PNG), 48, 32 and
+// 16 pixel images of one picture; empty on failure.
+Bytes MakeIconFile();
+
 // PNG contact sheet of every texture and every mesh; empty on failure.
 Bytes MakeContactSheet();
 

@@ -79,6 +79,8 @@ Image MakeFishSkin();
 Image MakeWreckPlanks();
 Image MakeSeaGrass();
 Image MakeSkyFace(int face);
+// The icon's picture at n x n pixels, with alpha.
+Image MakeIconImage(int n);
 
 // ---- meshes
 

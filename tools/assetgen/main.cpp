@@ -1,4 +1,4 @@
-// assetgen --out DIR | --sheet FILE.png
+// assetgen --out DIR (every asset by id, and the icon) | --sheet FILE.png
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
         return 1;
       }
+    }
+    const std::string icon = target + "/marevia.ico";
+    const assetgen::Bytes ico = assetgen::MakeIconFile();
+    if (ico.empty() || !WriteFile(icon, ico)) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", icon.c_str());
+      return 1;
     }
     return 0;
   }
