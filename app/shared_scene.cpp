@@ -125,10 +125,11 @@ SharedScene JoinSharedScene(const std::optional<std::string>& stored,
 }
 
 std::optional<SharedScene> LeaveSharedScene(const std::optional<std::string>& stored,
+                                            const std::function<bool(uint32_t)>& alive,
                                             uint32_t me) {
   std::optional<SharedScene> s = Parsed(stored);
   if (!s) return std::nullopt;
-  std::erase(s->members, me);
+  std::erase_if(s->members, [&](uint32_t m) { return m == me || !alive(m); });
   if (s->members.empty()) return std::nullopt;
   return s;
 }

@@ -35,8 +35,10 @@ SharedScene FreshSharedScene(std::string boot, int64_t nowNs, uint32_t calendarS
 SharedScene JoinSharedScene(const std::optional<std::string>& stored,
                             const std::function<bool(uint32_t)>& alive, SharedScene fresh,
                             uint32_t me);
-// Leaving: the record without me, or nullopt when no one is left (clear it).
+// Leaving: the record without me and without members no longer alive, or
+// nullopt when no one is left (clear it).
 std::optional<SharedScene> LeaveSharedScene(const std::optional<std::string>& stored,
+                                            const std::function<bool(uint32_t)>& alive,
                                             uint32_t me);
 
 // Seconds of the shared clock at local monotonic time nowNs: from the

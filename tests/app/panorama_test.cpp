@@ -151,13 +151,18 @@ TEST(SharedScene, JoiningKeepsALiveRecordAndReplacesAStaleOne) {
   }
 }
 
-TEST(SharedScene, TheLastToLeaveClearsTheRecord) {
+TEST(SharedScene, TheLastLiveInstanceToLeaveClearsTheRecord) {
+  const auto all = [](uint32_t) { return true; };
   std::optional<std::string> stored = app::FormatSharedScene(Sample());
-  std::optional<app::SharedScene> after = app::LeaveSharedScene(stored, 0x400001);
+  std::optional<app::SharedScene> after = app::LeaveSharedScene(stored, all, 0x400001);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->members, std::vector<uint32_t>{0x600001});
-  EXPECT_FALSE(app::LeaveSharedScene(app::FormatSharedScene(*after), 0x600001));
-  EXPECT_FALSE(app::LeaveSharedScene(std::string("junk"), 0x600001));
+  EXPECT_EQ(after->originNs, Sample().originNs);
+  EXPECT_FALSE(app::LeaveSharedScene(app::FormatSharedScene(*after), all, 0x600001));
+  // The other one crashed: its entry does not keep the record.
+  EXPECT_FALSE(app::LeaveSharedScene(
+      stored, [](uint32_t m) { return m == 0x400001; }, 0x400001));
+  EXPECT_FALSE(app::LeaveSharedScene(std::string("junk"), all, 0x600001));
 }
 
 TEST(SharedScene, SecondsCountFromTheOriginOnlyOnItsOwnBoot) {

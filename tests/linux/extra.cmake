@@ -22,3 +22,7 @@ if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
   set_tests_properties(linux_error_box PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_cairo_xlib.supp:print_suppressions=0")
 endif()
+
+# Monitors of one X screen, as `xrandr --setmonitor` sets them.
+add_executable(marevia-test-monitors "${CMAKE_CURRENT_LIST_DIR}/x_monitor_helper.c")
+target_link_libraries(marevia-test-monitors PRIVATE X11::X11 X11::Xrandr)
