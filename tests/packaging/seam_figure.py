@@ -2,7 +2,8 @@
 """How well two monitors' pictures join, from one screenshot of both.
 
   seam_figure.py PNG x|y POS   the colour step across the seam at column
-                               (x) or row (y) POS over the typical step
+                               (x) or row (y) POS (the left or upper side
+                               ends at POS - 1) over the typical step
                                between neighbouring columns (rows): about 1
                                or below where the picture goes on across the
                                seam, far above where two pictures meet.
@@ -41,12 +42,13 @@ def main(argv):
 
 
 def step(px, w, a, b, rows):
-    """Mean over rows of the summed RGB difference of pixels a and b."""
-    total = 0
-    for y in rows:
-        i, j = (y * w + a) * 3, (y * w + b) * 3
-        total += abs(px[i] - px[j]) + abs(px[i + 1] - px[j + 1]) + abs(px[i + 2] - px[j + 2])
-    return total / len(rows)
+    """The summed RGB difference of pixels a and b, averaged over the rows but
+    the tenth with the largest: a creature's outline that happens to lie
+    along the seam is not a seam."""
+    d = sorted(abs(px[i] - px[j]) + abs(px[i + 1] - px[j + 1]) + abs(px[i + 2] - px[j + 2])
+               for i, j in (((y * w + a) * 3, (y * w + b) * 3) for y in rows))
+    kept = d[:len(d) - len(d) // 10]
+    return sum(kept) / len(kept)
 
 
 def report(seam, typical, label):

@@ -67,7 +67,10 @@ sleep 2
 import -window root "$shot"
 if [ "$layout" = pair ]; then
   python3 "$src/tests/packaging/seam_figure.py" "$shot" "${seam[@]}" | tee "$scratch/figure.log"
-  check "the picture goes on across the seam (figure $(figure_of))" below 3
+  # Two centre views side by side measure about 80, swapped halves 150; a
+  # joined picture 1 to 10, as the hacks present at their own moments and
+  # keep water ripples of their own (tests/linux/run_modes.sh, joined).
+  check "the picture goes on across the seam (figure $(figure_of))" below 20
 else
   python3 "$src/tests/packaging/seam_figure.py" "$shot" "${seam[@]}" --repeat |
     tee "$scratch/figure.log"
