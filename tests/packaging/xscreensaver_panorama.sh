@@ -74,7 +74,9 @@ if [ "$layout" = pair ]; then
 else
   python3 "$src/tests/packaging/seam_figure.py" "$shot" "${seam[@]}" --repeat |
     tee "$scratch/figure.log"
-  check "both monitors show the same moment (figure $(figure_of))" below 1
+  # Two runs' moments differ by about 28 typical steps; one moment drawn by
+  # two processes, a frame apart at most, by 0.6 to 2.
+  check "both monitors show the same moment (figure $(figure_of))" below 5
 fi
 
 xscreensaver-command -deactivate >/dev/null
