@@ -6,17 +6,12 @@
 #include <cstring>
 
 #include "core/math.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
 
 namespace app {
 namespace {
 
 constexpr std::string_view kHeader = "marevia-shared-scene 1";
 constexpr size_t kMaxMembers = 64;  // one per monitor; more is not our record
-
-uint32_t g_sharedSeed = 0;
-uint32_t SharedSeed() { return g_sharedSeed; }
 
 template <typename T>
 bool ParseNumber(std::string_view s, T* out, int base = 10) {
@@ -139,12 +134,6 @@ double SharedSceneSeconds(const SharedScene& s, const std::string& boot, int64_t
   // An origin after now is no clock of this boot's.
   const bool ours = s.boot == boot && s.originNs <= nowNs;
   return double(nowNs - (ours ? s.originNs : ownStartNs)) * 1e-9;
-}
-
-void UseSharedScene(const SharedScene& s) {
-  g_sharedSeed = s.seed;
-  scene::SetBuildSeedSource(&SharedSeed);
-  scene::SetSwayOffset(s.swayOffset);
 }
 
 }  // namespace app

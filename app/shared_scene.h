@@ -47,8 +47,4 @@ std::optional<SharedScene> LeaveSharedScene(const std::optional<std::string>& st
 double SharedSceneSeconds(const SharedScene& scene, const std::string& boot, int64_t ownStartNs,
                           int64_t nowNs);
 
-// The process's scene builds seed with the record's seed and its cameras
-// sway from the record's offset.
-void UseSharedScene(const SharedScene& scene);
-
 }  // namespace app

@@ -4,6 +4,8 @@
 
 #include "app/config_dialog.h"
 #include "core/crt_rand.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 #include "shell/saver_timer.h"
 
 namespace app {
@@ -71,6 +73,18 @@ scene::ViewKind CVivevScreensaver::CurrentViewKind() const {
   // A windowed unit (preview, test window) has no monitor of its own.
   if (layout.index < 0) return scene::ViewKind::Center;
   return ViewKindInLayout(layout, allScreensSame == 1);
+}
+
+namespace {
+uint32_t g_sharedSeed = 0;
+uint32_t SharedSeed() { return g_sharedSeed; }
+}  // namespace
+
+void CVivevScreensaver::ShareScene(const SharedScene& scene, std::function<double()> seconds) {
+  g_sharedSeed = scene.seed;
+  scene::SetBuildSeedSource(&SharedSeed);
+  scene::SetSwayOffset(scene.swayOffset);
+  FollowSharedClock(std::move(seconds));
 }
 
 float CVivevScreensaver::SceneAppTime() {

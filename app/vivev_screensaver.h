@@ -8,6 +8,7 @@
 
 #include "app/panorama.h"
 #include "app/scene_units.h"
+#include "app/shared_scene.h"
 #include "app/settings_store.h"
 #include "app/status_overlay.h"
 #include "shell/d3d_screensaver.h"
@@ -49,6 +50,9 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // Scene time follows a clock shared with other instances (seconds since
   // its origin) instead of this process's start. Set before Startup.
   void FollowSharedClock(std::function<double()> seconds) { sharedClock_ = std::move(seconds); }
+  // One moment with other instances: their clock, the scene builds' seed and
+  // the cameras' sway offset. Before Startup.
+  void ShareScene(const SharedScene& scene, std::function<double()> seconds);
 
   // The frame and device status drawn over each unit's scene, top left (the
   // Linux hack's -fps). Set before Startup: the font is made with the scene.

@@ -23,8 +23,7 @@ void HackPanorama::Join(LinuxSaverOs& os, unsigned long window, app::CVivevScree
   }
   LinuxSaverOs::TakeXErrors();  // a window gone meanwhile is the saver's to find
   if (!shared_.Join(DisplayString(d))) return;
-  app::UseSharedScene(shared_.Scene());
-  saver.FollowSharedClock([this] { return shared_.Seconds(); });
+  saver.ShareScene(shared_.Scene(), [this] { return shared_.Seconds(); });
 }
 
 }  // namespace linuxos

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/camera.h"
 #include "scene/paths.h"
+#include "scene/scene.h"
 #include "tests/fakes/fake_os.h"
 #include "tests/fakes/fake_registry.h"
 #include "tests/fakes/saver_rig.h"
@@ -214,9 +216,10 @@ TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
   }
 }
 
-TEST_F(App, SceneTimeFollowsASharedClockFromTheFirstFrameOn) {
+TEST_F(App, SceneTimeAndSwayFollowASharedSceneFromTheFirstFrameOn) {
   // Another instance started 40 s before this one's timer; this one's first
-  // frame comes 3 s after its timer started. Its frames show the shared moment.
+  // frame comes 3 s after its timer started. Its frames show the shared
+  // moment, with the shared sway.
   struct Case {
     int32_t speed;
     float factor;
@@ -230,14 +233,19 @@ TEST_F(App, SceneTimeFollowsASharedClockFromTheFirstFrameOn) {
       if (sleeps == 1) o.clock.AdvanceMs(3000);
     };
     RecordingApp a(rig.p);
-    a.FollowSharedClock(shared);
+    app::SharedScene record = app::FreshSharedScene("boot", 0, 1234);
+    record.swayOffset = 77.5f;
+    a.ShareScene(record, shared);
     a.Startup();
     a.Settings().rows[1].number = c.speed;
     a.endAfterFrames = 5;
     a.Execute();
     EXPECT_NEAR(scene::SceneTime(), float(shared()) * c.factor, 1e-3) << c.speed;
     EXPECT_LT(a.AppTime(), 4.0f);  // the shell's own clock is left as it is
+    EXPECT_EQ(scene::SwayOffset(), 77.5f);
   }
+  scene::SetBuildSeedSource(nullptr);
+  scene::ResetSwayOffset();
 }
 
 TEST_F(App, AResetRebuildsTheSceneAndRestartsTheSurf) {
