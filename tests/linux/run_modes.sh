@@ -14,7 +14,8 @@ screens_for() {
     two_screens) echo "-screen 0 1024x768x24 -screen 1 800x600x24" ;;
     screen_4k) echo "-screen 0 3840x2160x24" ;;
     screen_ultrawide) echo "-screen 0 3440x1440x24" ;;
-    two_monitors | second_instance) echo "-screen 0 2560x1024x24" ;;
+    two_monitors) echo "-screen 0 2560x1024x24" ;;
+    second_instance) echo "-screen 0 1280x480x24" ;;
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
@@ -102,26 +103,37 @@ start_helper() {  # start_helper W H [X Y]
   helper_id="$(head -1 "$out/helper_id.txt")"
 }
 
-# Two RandR monitors side by side on the one screen, 1280 x 1024 each.
+# side_by_side_monitors W H: two RandR monitors of W x H on the one screen.
 side_by_side_monitors() {
   [ -n "$monitors" ] || fail "no monitor helper given"
-  "$monitors" LEFT 1280x1024+0+0 output RIGHT 1280x1024+1280+0 none >"$out/monitors.txt" ||
+  "$monitors" LEFT "$1x$2+0+0" output RIGHT "$1x$2+$1+0" none >"$out/monitors.txt" ||
     fail "the monitors could not be set"
   say "monitors: $(tr '\n' ' ' <"$out/monitors.txt")"
 }
 
-# joined NAME: the two monitors of the screenshot show the two halves of one
-# picture: the colour step across the seam is no larger than a few typical
-# steps between neighbouring columns. Two centre views side by side measure
-# about 80, the halves swapped about 150. A joined picture measures 1 to 10:
-# the two processes present their frames at their own moments (under load a
-# frame apart: the flickering caustics and shafts differ) and keep water
-# ripples of their own.
+# joined NAME SEAM_X: the two monitors show the two halves of one picture:
+# the colour step across the seam is no larger than a few typical steps
+# between neighbouring columns. Two centre views side by side measure about
+# 80, the halves swapped about 150, two runs' moments 10 to 45. One process
+# drawing both measures 1 to 3. Two processes present their frames at their
+# own moments (on a machine loaded three times over, a frame of a few
+# hundred milliseconds apart: the flickering caustics and shafts, the
+# swaying plants differ) and keep water ripples of their own: the best of up
+# to ten screenshots counts, and measures 2 to 5 there.
 joined() {
-  local figure
-  figure="$(python3 "$seam_figure" "$out/$1.png" x 1280)" || fail "no seam figure"
-  say "$1: $figure"
-  awk -v f="${figure##* }" 'BEGIN { exit !(f < 20) }' || fail "$1 does not join across the seam"
+  local name="$1" x="$2" figure best="" try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    shot "$name-try"
+    figure="$(python3 "$seam_figure" "$out/$name-try.png" x "$x")" || fail "no seam figure"
+    if [ -z "$best" ] || awk -v f="${figure##* }" -v b="${best##* }" 'BEGIN { exit !(f < b) }'; then
+      best=$figure
+      mv "$out/$name-try.png" "$out/$name.png"
+    fi
+    awk -v f="${best##* }" 'BEGIN { exit !(f < 10) }' && break
+    sleep 0.3
+  done
+  say "$name: $best"
+  awk -v f="${best##* }" 'BEGIN { exit !(f < 10) }' || fail "$name does not join across the seam"
 }
 
 # A field of the scene record the saver's instances share.
@@ -198,7 +210,7 @@ case "$case_name" in
   two_monitors)
     # Two monitors of one screen, as two outputs would be: a unit on each,
     # the two halves of one panorama.
-    side_by_side_monitors
+    side_by_side_monitors 1280 1024
     start_saver /s
     wait_for "back buffer 1280x1024" "$log" 2
     wait_for "first frame presented" "$log"
@@ -206,15 +218,16 @@ case "$case_name" in
     shot both
     drawn both 1280x1024+0+0
     drawn both 1280x1024+1280+0
-    joined both
+    joined both 1280
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
   second_instance)
     # xscreensaver's one hack per monitor, the second starting late: the
     # first draws on, alone, and the second joins its moment.
-    side_by_side_monitors
-    start_helper 1280 1024 0 0
+    # Small monitors keep the two processes' frames short on a loaded machine.
+    side_by_side_monitors 640 480
+    start_helper 640 480 0 0
     left_helper=$helper_pid
     XSCREENSAVER_WINDOW="$helper_id" start_saver --root
     first_pid=$pid first_log=$log
@@ -222,7 +235,7 @@ case "$case_name" in
     wait_for_members 1
     origin="$(shared_field origin)" seed="$(shared_field seed)"
     settle 2
-    start_helper 1280 1024 1280 0
+    start_helper 640 480 640 0
     log="$out/second.txt"
     XSCREENSAVER_WINDOW="$helper_id" start_saver --root
     wait_for "first frame presented" "$log"
@@ -234,9 +247,9 @@ case "$case_name" in
     kill -0 "$first_pid" 2>/dev/null || { log=$first_log; fail "the first instance ended"; }
     settle 2
     shot both
-    drawn both 1280x1024+0+0
-    drawn both 1280x1024+1280+0
-    joined both
+    drawn both 640x480+0+0
+    drawn both 640x480+640+0
+    joined both 640
     kill -TERM "$first_pid"
     wait_for_members 1
     kill -0 "$pid" 2>/dev/null || fail "the second instance ended with the first"

@@ -2,7 +2,7 @@
 # The installed hack under the real xscreensaver daemon on one X screen with
 # two RandR monitors: the daemon starts one hack per monitor, and together
 # they show one picture of one moment.
-#   pair:    side by side, 2 x 1280 x 1024: the left and right halves of the
+#   pair:    side by side, 2 x 640 x 480: the left and right halves of the
 #            panorama, joined across the seam (its colour step no larger
 #            than a few typical steps between neighbouring columns).
 #   stacked: one above the other: a layout the halves do not cover, so both
@@ -12,11 +12,14 @@
 # usage: xscreensaver_panorama.sh BUILD_DIR SOURCE_DIR MONITOR_HELPER pair|stacked
 source "$(dirname "$0")/lib.sh"
 build=$1 src=$2 monitors=$3 layout=$4
+# Small monitors (the smallest mode the saver takes): each hack presents at
+# its own moments, so the two pictures of one screenshot are apart by up to
+# a frame, which must stay short on a loaded machine.
 case $layout in
-  pair) xvfb_screen=2560x1024x24 seam=(x 1280)
-        placement=(LEFT 1280x1024+0+0 output RIGHT 1280x1024+1280+0 none) ;;
-  stacked) xvfb_screen=1280x2048x24 seam=(y 1024)
-        placement=(TOP 1280x1024+0+0 output BOTTOM 1280x1024+0+1024 none) ;;
+  pair) xvfb_screen=1280x480x24 seam=(x 640) halves=(640x480+0+0 640x480+640+0)
+        placement=(LEFT 640x480+0+0 output RIGHT 640x480+640+0 none) ;;
+  stacked) xvfb_screen=640x960x24 seam=(y 480) halves=(640x480+0+0 640x480+0+480)
+        placement=(TOP 640x480+0+0 output BOTTOM 640x480+0+480 none) ;;
   *) echo "unknown layout $layout"; exit 2 ;;
 esac
 source "$(dirname "$0")/xscreensaver_lib.sh"
@@ -48,8 +51,6 @@ cat "$scratch/record.log"
 
 shot="$build/packaging/xscreensaver-panorama-$layout.png"
 mkdir -p "$(dirname "$shot")"
-if [ "$layout" = pair ]; then halves=(1280x1024+0+0 1280x1024+1280+0)
-else halves=(1280x1024+0+0 1280x1024+0+1024); fi
 drawn=1
 for _ in $(seq 120); do
   sleep 0.5
@@ -60,23 +61,39 @@ done
 cat "$scratch/look.log" 2>/dev/null || true
 check "both monitors show the scene ($shot)" [ "$drawn" = 0 ]
 
-# A few frames later, once every frame of both is of the same build.
+# The best of up to ten screenshots: the hacks present at their own moments,
+# under load a frame apart or more, and some screenshot catches both near
+# one moment (tests/linux/run_modes.sh, joined). Two centre views side by
+# side measure about 80 and swapped halves 150, joined halves 1 to 5 on a
+# machine loaded three times over; two runs' moments differ by about 28
+# typical steps, one moment by 1 to 2.
 figure_of() { awk '{ print $NF }' "$scratch/figure.log"; }
 below() { awk -v f="$(figure_of)" -v limit="$1" 'BEGIN { exit !(f < limit) }'; }
-sleep 2
-import -window root "$shot"
+best_figure() {  # best_figure LIMIT [--repeat]
+  local limit=$1 try best=""
+  shift
+  for try in $(seq 10); do
+    import -window root "$scratch/try.png" || continue
+    python3 "$src/tests/packaging/seam_figure.py" "$scratch/try.png" "${seam[@]}" "$@" \
+      >"$scratch/try.log" || continue
+    local f
+    f=$(awk '{ print $NF }' "$scratch/try.log")
+    if [ -z "$best" ] || awk -v f="$f" -v b="$best" 'BEGIN { exit !(f < b) }'; then
+      best=$f
+      cp "$scratch/try.log" "$scratch/figure.log"
+      cp "$scratch/try.png" "$shot"
+    fi
+    below "$limit" && break
+    sleep 0.3
+  done
+  cat "$scratch/figure.log"
+}
 if [ "$layout" = pair ]; then
-  python3 "$src/tests/packaging/seam_figure.py" "$shot" "${seam[@]}" | tee "$scratch/figure.log"
-  # Two centre views side by side measure about 80, swapped halves 150; a
-  # joined picture 1 to 10, as the hacks present at their own moments and
-  # keep water ripples of their own (tests/linux/run_modes.sh, joined).
-  check "the picture goes on across the seam (figure $(figure_of))" below 20
+  best_figure 10
+  check "the picture goes on across the seam (figure $(figure_of))" below 10
 else
-  python3 "$src/tests/packaging/seam_figure.py" "$shot" "${seam[@]}" --repeat |
-    tee "$scratch/figure.log"
-  # Two runs' moments differ by about 28 typical steps; one moment drawn by
-  # two processes, a frame apart at most, by 0.6 to 2.
-  check "both monitors show the same moment (figure $(figure_of))" below 5
+  best_figure 3 --repeat
+  check "both monitors show the same moment (figure $(figure_of))" below 3
 fi
 
 xscreensaver-command -deactivate >/dev/null
