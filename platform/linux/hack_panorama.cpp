@@ -13,9 +13,10 @@ namespace linuxos {
 
 void HackPanorama::Join(LinuxSaverOs& os, unsigned long window, app::CVivevScreensaver& saver) {
   Display* d = os.XDisplay();
+  if (!d) return;
   gfx::Rect rect{};
   XWindowAttributes a;
-  if (d && XGetWindowAttributes(d, Window(window), &a) && WindowRectOnRoot(d, window, &rect)) {
+  if (XGetWindowAttributes(d, Window(window), &a) && WindowRectOnRoot(d, window, &rect)) {
     std::vector<gfx::Rect> monitors;
     for (const XMonitor& m : QueryXMonitors(d, XScreenNumberOfScreen(a.screen)))
       monitors.push_back(m.rect);
