@@ -65,8 +65,8 @@ check "both monitors show the scene ($shot)" [ "$drawn" = 0 ]
 # under load a frame apart or more, and some screenshot catches both near
 # one moment (tests/linux/run_modes.sh, joined). Two centre views side by
 # side measure about 80 and swapped halves 150, joined halves 1 to 5 on a
-# machine loaded three times over; two runs' moments differ by about 28
-# typical steps, one moment by 1 to 2.
+# machine loaded three times over; at this size two runs' moments differ by
+# about 15 typical steps, one moment drawn by two hacks by 1 to 4.5.
 figure_of() { awk '{ print $NF }' "$scratch/figure.log"; }
 below() { awk -v f="$(figure_of)" -v limit="$1" 'BEGIN { exit !(f < limit) }'; }
 best_figure() {  # best_figure LIMIT [--repeat]
@@ -92,8 +92,8 @@ if [ "$layout" = pair ]; then
   best_figure 10
   check "the picture goes on across the seam (figure $(figure_of))" below 10
 else
-  best_figure 3 --repeat
-  check "both monitors show the same moment (figure $(figure_of))" below 3
+  best_figure 8 --repeat
+  check "both monitors show the same moment (figure $(figure_of))" below 8
 fi
 
 xscreensaver-command -deactivate >/dev/null
