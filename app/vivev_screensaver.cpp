@@ -4,6 +4,9 @@
 
 #include "app/config_dialog.h"
 #include "core/crt_rand.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "shell/saver_timer.h"
 
 namespace app {
 namespace {
@@ -57,7 +60,42 @@ HRESULT CVivevScreensaver::CheckDeviceCaps(const gfx::Caps& caps, uint32_t behav
 }
 
 scene::ViewKind CVivevScreensaver::CurrentViewKind() const {
-  return ViewKindOf(int(unitCount), renderCurDevice.left, allScreensSame == 1);
+  if (place_.index >= 0) return ViewKindInLayout(place_, allScreensSame == 1);
+  UnitLayout layout;
+  for (uint32_t i = 0; i < unitCount; ++i) {
+    if (units[i].monitorIndex >= monitorCount) continue;
+    const gfx::Rect& r = monitors[units[i].monitorIndex].screenRect;
+    if (r.left == renderCurDevice.left && r.top == renderCurDevice.top &&
+        r.right == renderCurDevice.right && r.bottom == renderCurDevice.bottom)
+      layout.index = int(layout.units.size());
+    layout.units.push_back(r);
+  }
+  // A windowed unit (preview, test window) has no monitor of its own.
+  if (layout.index < 0) return scene::ViewKind::Center;
+  return ViewKindInLayout(layout, allScreensSame == 1);
+}
+
+namespace {
+uint32_t g_sharedSeed = 0;
+uint32_t SharedSeed() { return g_sharedSeed; }
+}  // namespace
+
+void CVivevScreensaver::ShareScene(const SharedScene& scene, std::function<double()> seconds) {
+  g_sharedSeed = scene.seed;
+  scene::SetBuildSeedSource(&SharedSeed);
+  scene::SetSwayOffset(scene.swayOffset);
+  FollowSharedClock(std::move(seconds));
+}
+
+float CVivevScreensaver::SceneAppTime() {
+  if (!sharedClock_) return appTime;
+  if (!sharedShiftKnown_) {
+    // Both read now: the shell's timer started before the devices were made,
+    // at a moment no other instance knows.
+    sharedShift_ = sharedClock_() - double(shell::SaverTimer(shell::TimerCommand::AppTime));
+    sharedShiftKnown_ = true;
+  }
+  return float(double(appTime) + sharedShift_);
 }
 
 HRESULT CVivevScreensaver::OnDeviceReset() {
@@ -76,10 +114,10 @@ HRESULT CVivevScreensaver::OnDeviceReset() {
 
 HRESULT CVivevScreensaver::DrawFrame() {
   if (!showFrameStatus) {
-    scenes_.DrawFrame(appTime);
+    scenes_.DrawFrame(SceneAppTime());
     return S_OK;
   }
-  scenes_.DrawFrame(appTime, [this] {
+  scenes_.DrawFrame(SceneAppTime(), [this] {
     const char* lines[kMaxStatusLines] = {frameStatus, deviceStatus};
     statusOverlays_[currentUnit_].Draw(currentDevice, backBufferDesc.Width, backBufferDesc.Height,
                                        lines, kMaxStatusLines);

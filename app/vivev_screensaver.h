@@ -4,8 +4,11 @@
 // process vertices in software.
 #pragma once
 #include <cstdint>
+#include <functional>
 
+#include "app/panorama.h"
 #include "app/scene_units.h"
+#include "app/shared_scene.h"
 #include "app/settings_store.h"
 #include "app/status_overlay.h"
 #include "shell/d3d_screensaver.h"
@@ -41,6 +44,16 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   int32_t DorodurSpeed() const { return settingsTable_.rows[1].number; }
   // The half of the panorama the current unit shows.
   scene::ViewKind CurrentViewKind() const;
+  // A unit drawn by this process alone among the monitors (xscreensaver runs
+  // one process per monitor): its place decides its view instead of the
+  // shell's units.
+  void SetPlaceInLayout(UnitLayout place) { place_ = std::move(place); }
+  // Scene time follows a clock shared with other instances (seconds since
+  // its origin) instead of this process's start. Set before Startup.
+  void FollowSharedClock(std::function<double()> seconds) { sharedClock_ = std::move(seconds); }
+  // One moment with other instances: their clock, the scene builds' seed and
+  // the cameras' sway offset. Before Startup.
+  void ShareScene(const SharedScene& scene, std::function<double()> seconds);
 
   // The frame and device status drawn over each unit's scene, top left (the
   // Linux hack's -fps). Set before Startup: the font is made with the scene.
@@ -52,6 +65,11 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   StatusOverlay statusOverlays_[kSceneCount];  // one per unit, as its device
   int currentUnit_ = 0;
   os::DialogHost* dialogs_ = nullptr;  // the configuration dialogs' platform
+  UnitLayout place_;                    // index -1: the shell's units decide
+  std::function<double()> sharedClock_;
+  bool sharedShiftKnown_ = false;
+  double sharedShift_ = 0;              // shared clock minus the shell's appTime
+  float SceneAppTime();
 };
 
 // The one application object (the dialog procedures reach it here).

@@ -13,4 +13,10 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 shoot --time 24 --size 400x250 --brightness 1 --out "$tmp/off.png"
 shoot --time 24 --size 400x250 --brightness 9 --out "$tmp/bright.png"
 convert "$tmp/off.png" "$tmp/bright.png" +append "$root/docs/caustics-1-and-9.png"
+# One scene across two monitors under the real daemon: the screenshots the
+# panorama tests leave (ctest --preset linux -R panorama), made small.
+for layout in pair stacked; do
+  shot="$root/build/linux/packaging/xscreensaver-panorama-$layout.png"
+  if [ -f "$shot" ]; then convert "$shot" -quality 85 "$root/docs/panorama-$layout.jpg"; fi
+done
 echo "pictures in $root/docs"

@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
     wav.resize(wav.size() + 16, 0x40);
     fixtures::PutLe32(wav, 4, uint32_t(wav.size() - 8));
     seeds = {{"pcm", wav}};
+  } else if (target == "shared_scene") {
+    const char text[] =
+        "marevia-shared-scene 1\nboot 0f1e2d3c-aaaa-bbbb-cccc-000000000001\norigin 986693115789\n"
+        "seed 1797856151\nsway 4342f3c6\nmembers 23068673 25165825\n";
+    seeds = {{"two", fixtures::Bytes(text, text + sizeof text - 1)}, {"empty", {}}};
   } else if (target == "snapshot_options") {
     seeds = {{"minimal", Words({"--time", "10", "--size", "800x600", "--out", "a.png"})},
              {"all", Words({"--time", "86400", "--size", "8192x8192", "--seed", "4294967295",

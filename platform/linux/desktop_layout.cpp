@@ -106,6 +106,47 @@ std::vector<int> ScreensOfDisplays(const std::vector<gfx::Rect>& areas,
   return out;
 }
 
+std::vector<DisplayRecord> SplitByMonitors(const std::vector<DisplayRecord>& displays,
+                                           const std::vector<std::vector<XMonitor>>& monitorsOfScreen) {
+  auto same = [](const gfx::Rect& a, const gfx::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  std::vector<DisplayRecord> out;
+  for (const DisplayRecord& d : displays) {
+    std::vector<const XMonitor*> inside;
+    if (d.screen >= 0 && size_t(d.screen) < monitorsOfScreen.size())
+      for (const XMonitor& m : monitorsOfScreen[size_t(d.screen)]) {
+        const gfx::Rect& r = m.rect;
+        const bool within = r.left >= d.screenArea.left && r.top >= d.screenArea.top &&
+                            r.right <= d.screenArea.right && r.bottom <= d.screenArea.bottom &&
+                            r.right > r.left && r.bottom > r.top;
+        if (within && std::none_of(inside.begin(), inside.end(),
+                                   [&](const XMonitor* o) { return same(o->rect, r); }))
+          inside.push_back(&m);
+      }
+    if (inside.size() < 2) {
+      out.push_back(d);
+      continue;
+    }
+    for (const XMonitor* m : inside) {
+      DisplayRecord part = d;
+      const gfx::Rect& r = m->rect;
+      part.name = m->name;
+      part.screenArea = r;
+      const int32_t dx = d.desktopRect.left - d.screenArea.left,
+                    dy = d.desktopRect.top - d.screenArea.top;
+      part.desktopRect = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+      // The monitor's one mode: the screen's modes are the whole screen's.
+      part.desktopMode.Width = uint32_t(r.right - r.left);
+      part.desktopMode.Height = uint32_t(r.bottom - r.top);
+      part.modes = {part.desktopMode};
+      out.push_back(std::move(part));
+    }
+  }
+  for (size_t i = 0; i < out.size(); ++i) out[i].handle = MonitorHandleOf(i);
+  return out;
+}
+
 gfx::Format DisplayFormatOfBits(int bitsPerPixel) {
   return bitsPerPixel <= 16 ? gfx::Format::R5G6B5 : gfx::Format::X8R8G8B8;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/graphics.h"
+#include "platform/linux/x_monitors.h"
 
 namespace linuxos {
 
@@ -52,6 +53,14 @@ std::vector<int> ScreensOfDisplays(const std::vector<gfx::Rect>& displayAreas,
 // The displays SDL reports, with their screens. Needs SDL's video subsystem.
 std::vector<DisplayRecord> QueryDisplays(int defaultScreen,
                                          const std::vector<gfx::Rect>& screenSizes);
+
+// A display that holds several monitors of its X screen (RandR 1.5 monitors
+// set on one output, or two outputs SDL sees as one) becomes one record per
+// monitor, so that the saver has a unit on each, as on separate outputs;
+// monitorsOfScreen[s] are screen s's, in its coordinates. Handles follow the
+// new order.
+std::vector<DisplayRecord> SplitByMonitors(const std::vector<DisplayRecord>& displays,
+                                           const std::vector<std::vector<XMonitor>>& monitorsOfScreen);
 
 // SDL's pixel format as the nearest Direct3D display format.
 gfx::Format DisplayFormatOfBits(int bitsPerPixel);

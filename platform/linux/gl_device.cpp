@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -57,6 +58,13 @@ float BitsFloat(uint32_t u) {
 // Resources outlive nothing: once the device is gone their GL names are dead.
 // While it lives they tell it what they changed behind its binding caches.
 struct DeviceLife {
+  // Makes the device's context current. Several devices (one per monitor)
+  // share a thread, so a resource's GL names are only its own in that
+  // context: every resource call that touches GL binds it first.
+  std::function<void()> bind;
+  void MakeCurrent() const {
+    if (alive && bind) bind();
+  }
   bool alive = true;
   bool textureBindingsStale = false;  // a texture was bound for upload or deleted
   std::vector<uint64_t> deadBuffers;  // serials whose vertex arrays must go
@@ -226,6 +234,7 @@ class GlTexture final : public gfx::Texture {
             gfx::Pool pool, const TexFormat& tf)
       : life_(std::move(life)), format_(f), usage_(usage), pool_(pool), tf_(tf),
         levels_(MakeLevels(w, h, levels, f, tf)) {
+    life_->MakeCurrent();
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -237,6 +246,7 @@ class GlTexture final : public gfx::Texture {
   }
   ~GlTexture() override {
     if (!life_->alive) return;
+    life_->MakeCurrent();
     glDeleteTextures(1, &name);
     life_->textureBindingsStale = true;
   }
@@ -249,6 +259,7 @@ class GlTexture final : public gfx::Texture {
   HRESULT LockRect(uint32_t level, gfx::LockedRect* locked, const gfx::Rect* rect,
                    uint32_t) override {
     if (level >= levels_.size() || !locked) return D3DERR_INVALIDCALL;
+    life_->MakeCurrent();
     glBindTexture(GL_TEXTURE_2D, name);
     life_->textureBindingsStale = true;
     ReadLevel(GL_TEXTURE_2D, level, levels_[level], format_, tf_);
@@ -257,6 +268,7 @@ class GlTexture final : public gfx::Texture {
   HRESULT UnlockRect(uint32_t level) override {
     if (level >= levels_.size() || levels_[level].bytes.size() != levels_[level].size)
       return D3DERR_INVALIDCALL;
+    life_->MakeCurrent();
     glBindTexture(GL_TEXTURE_2D, name);
     life_->textureBindingsStale = true;
     levels_[level].written = true;
@@ -281,6 +293,7 @@ class GlCubeTexture final : public gfx::CubeTexture {
                 gfx::Pool pool, const TexFormat& tf)
       : life_(std::move(life)), format_(f), usage_(usage), pool_(pool), tf_(tf) {
     for (auto& face : faces_) face = MakeLevels(edge, edge, levels, f, tf);
+    life_->MakeCurrent();
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
@@ -294,6 +307,7 @@ class GlCubeTexture final : public gfx::CubeTexture {
   }
   ~GlCubeTexture() override {
     if (!life_->alive) return;
+    life_->MakeCurrent();
     glDeleteTextures(1, &name);
     life_->textureBindingsStale = true;
   }
@@ -307,6 +321,7 @@ class GlCubeTexture final : public gfx::CubeTexture {
                    const gfx::Rect* rect, uint32_t) override {
     uint32_t f = uint32_t(face);
     if (f >= 6 || level >= faces_[f].size() || !locked) return D3DERR_INVALIDCALL;
+    life_->MakeCurrent();
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     life_->textureBindingsStale = true;
     ReadLevel(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, faces_[f][level], format_, tf_);
@@ -317,6 +332,7 @@ class GlCubeTexture final : public gfx::CubeTexture {
     if (f >= 6 || level >= faces_[f].size() ||
         faces_[f][level].bytes.size() != faces_[f][level].size)
       return D3DERR_INVALIDCALL;
+    life_->MakeCurrent();
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     life_->textureBindingsStale = true;
     faces_[f][level].written = true;
@@ -342,6 +358,7 @@ class GlBuffer {
   GlBuffer(Life life, GLenum target, uint32_t length, uint32_t usage)
       : life_(std::move(life)), target_(target), size_(length),
         dynamic_((usage & gfx::Usage::DYNAMIC) != 0), serial(life_->nextSerial++) {
+    life_->MakeCurrent();
     glGenBuffers(1, &name);
     Bind();
     glBufferData(target_, GLsizeiptr(length), nullptr, Hint());
@@ -349,6 +366,7 @@ class GlBuffer {
   }
   ~GlBuffer() {
     if (!life_->alive) return;
+    life_->MakeCurrent();
     glDeleteBuffers(1, &name);
     life_->deadBuffers.push_back(serial);
   }
@@ -401,6 +419,7 @@ class GlBuffer {
  private:
   GLenum Hint() const { return dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
   void Bind() {
+    life_->MakeCurrent();
     // The element binding belongs to the bound vertex array; draws rebind it.
     glBindBuffer(target_, name);
   }
@@ -974,6 +993,7 @@ GlDevice::GlDevice() : s_(std::make_unique<GlState>()) {}
 
 GlDevice::~GlDevice() {
   GlState& s = *s_;
+  s.life->MakeCurrent();
   for (auto*& t : s.textures) gfx::SafeRelease(t);
   for (auto*& v : s.streams) gfx::SafeRelease(v);
   gfx::SafeRelease(s.indices);
@@ -1025,6 +1045,8 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   return S_OK;
 }
 
+void GlDevice::SetContextBinder(std::function<void()> bind) { s_->life->bind = std::move(bind); }
+
 uint32_t GlDevice::Width() const { return s_->width; }
 uint32_t GlDevice::Height() const { return s_->height; }
 bool GlDevice::HasClipControl() const { return s_->clipControl; }
@@ -1033,6 +1055,7 @@ bool GlDevice::DrawsDirectly() const { return s_->direct; }
 
 std::vector<uint8_t> GlDevice::ReadBackBufferRGBA() {
   GlState& s = *s_;
+  s.life->MakeCurrent();  // the back buffer's surface reads it outside any device call
   std::vector<uint8_t> px(size_t(s.width) * s.height * 4);
   glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.DrawFramebuffer());

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ class GlDevice : public gfx::Device {
   // window's framebuffer instead and Present only swaps.
   static HRESULT Create(uint32_t width, uint32_t height, gfx::Format depthFormat,
                         PresentTarget* target, GlDevice** out);
+
+  // How this device's context is made current. Its resources call it before
+  // they touch GL, since they may be used or released while another device's
+  // context is current; without one they use whatever context is current.
+  void SetContextBinder(std::function<void()> bind);
 
   // The back buffer as rows of RGBA bytes, top row first.
   std::vector<uint8_t> ReadBackBufferRGBA();

@@ -100,9 +100,9 @@ void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
 }
 
 // The device of one unit: a GlDevice and the context it draws with. Every
-// call first makes that context current on the unit's window; the scene's
-// resource calls follow a call on their device (the shell selects a unit
-// with GetBackBuffer), so they run in the right context too.
+// call first makes that context current on the unit's window, and so does
+// every call on the device's resources (textures, buffers), whichever
+// unit's context is current when they are used or released.
 class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
  public:
   GlUnitDevice(LinuxSaverOs* os, gfx::WindowHandle window, GLXContext context, bool autoSize,
@@ -114,6 +114,7 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     Bind();
     HRESULT hr = gl::GlDevice::Create(w, h, depth, this, &inner_);
     if (SUCCEEDED(hr)) {
+      inner_->SetContextBinder([this] { Bind(); });
       ++g_liveDevices;
       ReportBackBuffer(w, h, window_);
     }
@@ -299,6 +300,8 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     Display* d = os_->XDisplay();
     Bind();
     if (inner_) {
+      // Resources still held elsewhere outlive this unit: they must not reach it.
+      inner_->SetContextBinder(nullptr);
       inner_->Release();
       --g_liveDevices;
     }

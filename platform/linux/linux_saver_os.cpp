@@ -78,6 +78,10 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   for (int s = 0; s < ScreenCount(display_); ++s)
     screens.push_back({0, 0, DisplayWidth(display_, s), DisplayHeight(display_, s)});
   displays_ = QueryDisplays(DefaultScreen(display_), screens);
+  // SDL lists outputs, not the monitors the server reports on them.
+  std::vector<std::vector<XMonitor>> monitors;
+  for (int s = 0; s < ScreenCount(display_); ++s) monitors.push_back(QueryXMonitors(display_, s));
+  displays_ = SplitByMonitors(displays_, monitors);
   if (displays_.empty()) {
     DisplayRecord d;
     int s = DefaultScreen(display_);

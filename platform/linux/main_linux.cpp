@@ -19,6 +19,7 @@
 #include "assets/picture_prefetch.h"
 #include "platform/linux/gl_driver_preload.h"
 #include "platform/linux/gtk_dialog.h"
+#include "platform/linux/hack_panorama.h"
 #include "platform/linux/linux_saver_os.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
   linuxos::SdlSoundSystem sound(shell::IsDrawingMode(mode));
   linuxos::GtkDialogHost dialogs;
   shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
+  linuxos::HackPanorama panorama;  // outlives the saver, which reads its clock
   app::CVivevScreensaver saver(platform);
+  // xscreensaver's window over one monitor of several: one picture across them.
+  if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(os, uintptr_t(parent), saver);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/camera.h"
 #include "scene/paths.h"
+#include "scene/scene.h"
 #include "tests/fakes/fake_os.h"
 #include "tests/fakes/fake_registry.h"
 #include "tests/fakes/saver_rig.h"
@@ -182,20 +184,28 @@ TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
   }
 }
 
+// A test window on one monitor, for runs of their own.
+struct TestWindowRig {
+  TestWindowRig() {
+    o.graphics = &g;
+    fakes::AddMonitors(o, g, 1);
+    o.commandLine = "m /t";
+  }
+  fakes::ScriptedGraphics g;
+  fakes::FakeOs o;
+  fakes::FakeRegistry r;
+  shell::Platform p{&o, &r, nullptr, 0};
+};
+
 TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
   struct Case {
     int32_t speed;
     float factor;
   };
   for (const Case& c : {Case{4, 1.0f}, Case{1, 0.5f}, Case{9, 1.8333334f}}) {
-    fakes::ScriptedGraphics g;
-    fakes::FakeOs o;
-    fakes::FakeRegistry r;
-    shell::Platform p{&o, &r, nullptr, 0};
-    o.graphics = &g;
-    fakes::AddMonitors(o, g, 1);
-    o.commandLine = "m /t";
-    RecordingApp a(p);
+    TestWindowRig rig;
+    fakes::FakeOs& o = rig.o;
+    RecordingApp a(rig.p);
     a.Startup();
     a.Settings().rows[1].number = c.speed;
     o.clock.AdvanceMs(1234);
@@ -204,6 +214,38 @@ TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
     EXPECT_GT(a.AppTime(), 0.0f);
     EXPECT_EQ(scene::SceneTime(), a.AppTime() * c.factor) << c.speed;
   }
+}
+
+TEST_F(App, SceneTimeAndSwayFollowASharedSceneFromTheFirstFrameOn) {
+  // Another instance started 40 s before this one's timer; this one's first
+  // frame comes 3 s after its timer started. Its frames show the shared
+  // moment, with the shared sway.
+  struct Case {
+    int32_t speed;
+    float factor;
+  };
+  for (const Case& c : {Case{4, 1.0f}, Case{9, 1.8333334f}}) {
+    TestWindowRig rig;
+    fakes::FakeOs& o = rig.o;
+    o.clock.AdvanceMs(5000);
+    auto shared = [&o] { return 40.0 + double(o.clock.TimeGetTime()) / 1000.0; };
+    o.onSleep = [&o](int sleeps) {
+      if (sleeps == 1) o.clock.AdvanceMs(3000);
+    };
+    RecordingApp a(rig.p);
+    app::SharedScene record = app::FreshSharedScene("boot", 0, 1234);
+    record.swayOffset = 77.5f;
+    a.ShareScene(record, shared);
+    a.Startup();
+    a.Settings().rows[1].number = c.speed;
+    a.endAfterFrames = 5;
+    a.Execute();
+    EXPECT_NEAR(scene::SceneTime(), float(shared()) * c.factor, 1e-3) << c.speed;
+    EXPECT_LT(a.AppTime(), 4.0f);  // the shell's own clock is left as it is
+    EXPECT_EQ(scene::SwayOffset(), 77.5f);
+  }
+  scene::SetBuildSeedSource(nullptr);
+  scene::ResetSwayOffset();
 }
 
 TEST_F(App, AResetRebuildsTheSceneAndRestartsTheSurf) {

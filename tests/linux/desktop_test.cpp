@@ -100,6 +100,57 @@ TEST(DesktopLayout, MonitorHandlesAreStableAndNeverZero) {
   EXPECT_EQ(linuxos::MonitorIndexOf(d, 12345), -1);
 }
 
+TEST(DesktopLayout, ADisplayOfSeveralMonitorsBecomesOneRecordEach) {
+  using M = std::vector<linuxos::XMonitor>;
+  const Rect wide{0, 0, 2560, 1024};
+  struct Case {
+    const char* what;
+    std::vector<Rect> displays;  // each on screen 0 unless two, then one screen each
+    std::vector<M> monitors;     // per screen
+    std::vector<Rect> want;      // desktop rectangles
+  };
+  const Case cases[] = {
+      {"two monitors on one output", {wide},
+       {M{{"LEFT", {0, 0, 1280, 1024}}, {"RIGHT", {1280, 0, 2560, 1024}}}},
+       {{0, 0, 1280, 1024}, {1280, 0, 2560, 1024}}},
+      {"the screen's own monitor", {wide}, {M{{"screen", wide}}}, {wide}},
+      {"no monitor reported", {wide}, {M{}}, {wide}},
+      {"mirrored: one place twice", {wide}, {M{{"A", wide}, {"B", wide}}}, {wide}},
+      {"outputs SDL lists already", {{0, 0, 1280, 1024}, {1280, 0, 2560, 1024}},
+       {M{{"A", {0, 0, 1280, 1024}}, {"B", {1280, 0, 2560, 1024}}}},
+       {{0, 0, 1280, 1024}, {1280, 0, 2560, 1024}}},
+      {"a monitor reaching past the display", {{0, 0, 1280, 1024}},
+       {M{{"A", {0, 0, 1280, 1024}}, {"B", {1000, 0, 2000, 1024}}}}, {{0, 0, 1280, 1024}}},
+      {"separate screens, the second split", {{0, 0, 1024, 768}, {0, 0, 1600, 600}},
+       {M{{"S0", {0, 0, 1024, 768}}}, M{{"L", {0, 0, 800, 600}}, {"R", {800, 0, 1600, 600}}}},
+       {{0, 0, 1024, 768}, {1024, 0, 1824, 600}, {1824, 0, 2624, 600}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DisplayRecord> in = Displays(c.displays);
+    const bool separate = c.monitors.size() > 1;
+    for (size_t i = 0; i < in.size(); ++i) {
+      in[i].screen = separate ? int(i) : 0;
+      in[i].desktopMode = {uint32_t(c.displays[i].right - c.displays[i].left),
+                           uint32_t(c.displays[i].bottom - c.displays[i].top), 60,
+                           gfx::Format::X8R8G8B8};
+      in[i].modes = {in[i].desktopMode, {640, 480, 60, gfx::Format::X8R8G8B8}};
+    }
+    std::vector<DisplayRecord> out = linuxos::SplitByMonitors(in, c.monitors);
+    ASSERT_EQ(out.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_TRUE(Same(out[i].desktopRect, c.want[i])) << c.what << " " << i;
+      EXPECT_EQ(out[i].handle, linuxos::MonitorHandleOf(i)) << c.what;
+      if (out[i].name.empty()) continue;  // a display kept whole (split ones take the monitor's name)
+      // A monitor of a split display offers its own size, at the display's rate and format.
+      const Rect& a = out[i].screenArea;
+      EXPECT_EQ(out[i].modes.size(), 1u) << c.what;
+      EXPECT_EQ(out[i].desktopMode.Width, uint32_t(a.right - a.left)) << c.what;
+      EXPECT_EQ(out[i].desktopMode.Height, uint32_t(a.bottom - a.top)) << c.what;
+      EXPECT_EQ(out[i].desktopMode.RefreshRate, 60u) << c.what;
+    }
+  }
+}
+
 TEST(WindowMessages, KeysAndPointerPositions) {
   EXPECT_EQ(linuxos::VirtualKeyOfKeysym(XK_a), uint32_t('A'));
   EXPECT_EQ(linuxos::VirtualKeyOfKeysym(XK_Q), uint32_t('Q'));

@@ -9,10 +9,11 @@ set(run_modes "${CMAKE_CURRENT_LIST_DIR}/run_modes.sh")
 foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_destroyed
                       sigint test_window_resize screen_4k screen_ultrawide no_display bad_options
                       frame_limit error_box full_input full_focus_loss
-                      config_no_gl other_modes)
+                      config_no_gl other_modes two_monitors second_instance)
   add_test(NAME linux_${case}
     COMMAND bash "${run_modes}" ${case} "$<TARGET_FILE:marevia>"
-            "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes")
+            "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes"
+            "$<TARGET_FILE:marevia-test-monitors>")
   set_tests_properties(linux_${case} PROPERTIES TIMEOUT 180)
 endforeach()
 # The error box draws text onto an X window, where Cairo loses one block of
@@ -22,3 +23,7 @@ if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
   set_tests_properties(linux_error_box PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_cairo_xlib.supp:print_suppressions=0")
 endif()
+
+# Monitors of one X screen, as `xrandr --setmonitor` sets them.
+add_executable(marevia-test-monitors "${CMAKE_CURRENT_LIST_DIR}/x_monitor_helper.c")
+target_link_libraries(marevia-test-monitors PRIVATE X11::X11 X11::Xrandr)

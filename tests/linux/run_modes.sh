@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Linux program in its run modes on its own Xvfb server, one case per
-# call:  run_modes.sh CASE MAREVIA WINDOW_HELPER OUT_DIR
+# call:  run_modes.sh CASE MAREVIA WINDOW_HELPER OUT_DIR [MONITOR_HELPER]
 # Screenshots (import -window root) are left in OUT_DIR/CASE for a look.
 # Every wait polls with a generous deadline: the machine may be loaded.
 set -uo pipefail
 
-case_name="$1"; marevia="$2"; helper="$3"; out="$4/$case_name"
+case_name="$1"; marevia="$2"; helper="$3"; out="$4/$case_name"; monitors="${5:-}"
+seam_figure="$(dirname "$0")/../packaging/seam_figure.py"
 
 # Each case on a fresh server; screens as the case needs them.
 screens_for() {
@@ -13,12 +14,14 @@ screens_for() {
     two_screens) echo "-screen 0 1024x768x24 -screen 1 800x600x24" ;;
     screen_4k) echo "-screen 0 3840x2160x24" ;;
     screen_ultrawide) echo "-screen 0 3440x1440x24" ;;
+    two_monitors) echo "-screen 0 2560x1024x24" ;;
+    second_instance) echo "-screen 0 1280x480x24" ;;
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes)
+       full_focus_loss config_no_gl other_modes two_monitors second_instance)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -88,9 +91,9 @@ start_saver() {
   pid=$!
 }
 
-start_helper() {
-  local w="$1" h="$2"
-  "$helper" "$w" "$h" >"$out/helper_id.txt" &
+start_helper() {  # start_helper W H [X Y]
+  rm -f "$out/helper_id.txt"  # a second helper's id is not the first's
+  "$helper" "$@" >"$out/helper_id.txt" &
   helper_pid=$!
   local deadline=$((SECONDS + 20))
   until [ -s "$out/helper_id.txt" ]; do
@@ -98,6 +101,53 @@ start_helper() {
     sleep 0.05
   done
   helper_id="$(head -1 "$out/helper_id.txt")"
+}
+
+# side_by_side_monitors W H: two RandR monitors of W x H on the one screen.
+side_by_side_monitors() {
+  [ -n "$monitors" ] || fail "no monitor helper given"
+  "$monitors" LEFT "$1x$2+0+0" output RIGHT "$1x$2+$1+0" none >"$out/monitors.txt" ||
+    fail "the monitors could not be set"
+  say "monitors: $(tr '\n' ' ' <"$out/monitors.txt")"
+}
+
+# joined NAME SEAM_X: the two monitors show the two halves of one picture:
+# the colour step across the seam is no larger than a few typical steps
+# between neighbouring columns. Two centre views side by side measure about
+# 80, the halves swapped about 150, two runs' moments 10 to 45. One process
+# drawing both measures 1 to 3. Two processes present their frames at their
+# own moments (on a machine loaded three times over, a frame of a few
+# hundred milliseconds apart: the flickering caustics and shafts, the
+# swaying plants differ) and keep water ripples of their own: the best of up
+# to ten screenshots counts, and measures 2 to 5 there.
+joined() {
+  local name="$1" x="$2" figure best="" try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    shot "$name-try"
+    figure="$(python3 "$seam_figure" "$out/$name-try.png" x "$x")" || fail "no seam figure"
+    if [ -z "$best" ] || awk -v f="${figure##* }" -v b="${best##* }" 'BEGIN { exit !(f < b) }'; then
+      best=$figure
+      mv "$out/$name-try.png" "$out/$name.png"
+    fi
+    awk -v f="${best##* }" 'BEGIN { exit !(f < 10) }' && break
+    sleep 0.3
+  done
+  say "$name: $best"
+  awk -v f="${best##* }" 'BEGIN { exit !(f < 10) }' || fail "$name does not join across the seam"
+}
+
+# A field of the scene record the saver's instances share.
+shared_field() {
+  xprop -root _MAREVIA_SHARED_SCENE 2>/dev/null | grep -o "$1[^\\]*" | head -n 1
+}
+shared_record() { shared_field members; }
+# wait_for_members N: the record lists N instances (0: no record).
+wait_for_members() {
+  local deadline=$((SECONDS + 30)) want="$1" n
+  while n="$(shared_record | wc -w)"; [ "$n" -gt 0 ] && n=$((n - 1)); [ "$n" != "$want" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the shared record lists $n instances, not $want"
+    sleep 0.1
+  done
 }
 
 # shot NAME [SCREEN]: a screenshot of a whole X screen.
@@ -156,6 +206,59 @@ case "$case_name" in
     cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
+    ;;
+  two_monitors)
+    # Two monitors of one screen, as two outputs would be: a unit on each,
+    # the two halves of one panorama.
+    side_by_side_monitors 1280 1024
+    start_saver /s
+    wait_for "back buffer 1280x1024" "$log" 2
+    wait_for "first frame presented" "$log"
+    settle 3
+    shot both
+    drawn both 1280x1024+0+0
+    drawn both 1280x1024+1280+0
+    joined both 1280
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  second_instance)
+    # xscreensaver's one hack per monitor, the second starting late: the
+    # first draws on, alone, and the second joins its moment.
+    # Small monitors keep the two processes' frames short on a loaded machine.
+    side_by_side_monitors 640 480
+    start_helper 640 480 0 0
+    left_helper=$helper_pid
+    XSCREENSAVER_WINDOW="$helper_id" start_saver --root
+    first_pid=$pid first_log=$log
+    wait_for "first frame presented" "$log"
+    wait_for_members 1
+    origin="$(shared_field origin)" seed="$(shared_field seed)"
+    settle 2
+    start_helper 640 480 640 0
+    log="$out/second.txt"
+    XSCREENSAVER_WINDOW="$helper_id" start_saver --root
+    wait_for "first frame presented" "$log"
+    wait_for_members 2
+    # The second keeps the first's clock and seed (its own would start later).
+    [ "$(shared_field origin)" = "$origin" ] && [ "$(shared_field seed)" = "$seed" ] ||
+      fail "the second instance replaced the shared clock: $origin $seed"
+    say "one clock: $origin, $seed"
+    kill -0 "$first_pid" 2>/dev/null || { log=$first_log; fail "the first instance ended"; }
+    settle 2
+    shot both
+    drawn both 640x480+0+0
+    drawn both 640x480+640+0
+    joined both 640
+    kill -TERM "$first_pid"
+    wait_for_members 1
+    kill -0 "$pid" 2>/dev/null || fail "the second instance ended with the first"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    wait_for_members 0
+    pid=$first_pid
+    expect_clean_end SIGTERM
+    kill "$left_helper" "$helper_pid" 2>/dev/null
     ;;
   window_id | xscreensaver_window)
     start_helper 400 300

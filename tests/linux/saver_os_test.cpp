@@ -184,4 +184,66 @@ TEST_F(SaverOsTest, AdaptersModesCapsAndAWindowedDevice) {
   g->Release();
 }
 
+// Two units' devices in one process, as on two monitors: each device's
+// resources live in its own context, whichever context is current when they
+// are used or released. Texture and buffer names are per context, so the
+// first of each on one device has the name of the first on the other.
+TEST_F(SaverOsTest, ResourcesOfTwoDevicesStayInTheirOwnContexts) {
+  gfx::Graphics* g = os.Direct3DCreate8(220);
+  if (!g) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+  gfx::DisplayMode desktop;
+  ASSERT_EQ(g->GetAdapterDisplayMode(0, &desktop), S_OK);
+  gfx::Device* dev[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    gfx::WindowHandle w =
+        os.CreateSaverWindow(os::WindowKind::Test, {50 + 300 * i, 50, 330 + 300 * i, 250}, 0, "t");
+    ASSERT_NE(w, 0u);
+    gfx::PresentParameters pp;
+    pp.hDeviceWindow = reinterpret_cast<void*>(w);
+    pp.Windowed = true;
+    pp.BackBufferFormat = desktop.Format;
+    ASSERT_EQ(g->CreateDevice(0, gfx::DeviceType::HAL, w,
+                              gfx::Behaviour::HARDWARE_VERTEXPROCESSING, &pp, &dev[i]),
+              S_OK);
+  }
+  // Each device's first texture and buffer, filled with a pattern of its own.
+  gfx::Texture* tex[2] = {};
+  gfx::VertexBuffer* vb[2] = {};
+  const uint32_t pattern[2] = {0xFF112233, 0xFF445566};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(dev[i]->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED,
+                                    &tex[i]),
+              S_OK);
+    gfx::LockedRect lr;
+    ASSERT_EQ(tex[i]->LockRect(0, &lr, nullptr, 0), S_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = pattern[i];
+    ASSERT_EQ(tex[i]->UnlockRect(0), S_OK);
+    ASSERT_EQ(dev[i]->CreateVertexBuffer(64, 0, 0, gfx::Pool::MANAGED, &vb[i]), S_OK);
+    uint8_t* bytes = nullptr;
+    ASSERT_EQ(vb[i]->Lock(0, 0, &bytes, 0), S_OK);
+    std::memset(bytes, 0x30 + i, 64);
+    ASSERT_EQ(vb[i]->Unlock(), S_OK);
+  }
+  // The second device's context is current while the first's objects go.
+  dev[1]->Clear(0, nullptr, gfx::ClearFlags::TARGET, 0xFF000000, 1.0f, 0);
+  tex[0]->Release();
+  vb[0]->Release();
+  dev[0]->Clear(0, nullptr, gfx::ClearFlags::TARGET, 0xFF000000, 1.0f, 0);
+  gfx::LockedRect lr;
+  ASSERT_EQ(tex[1]->LockRect(0, &lr, nullptr, 0), S_OK);
+  EXPECT_EQ(*static_cast<uint32_t*>(lr.pBits), pattern[1]);
+  tex[1]->UnlockRect(0);
+  uint8_t* bytes = nullptr;
+  ASSERT_EQ(vb[1]->Lock(0, 0, &bytes, 0), S_OK);
+  EXPECT_EQ(bytes[0], 0x31);
+  EXPECT_EQ(bytes[63], 0x31);
+  vb[1]->Unlock();
+  tex[1]->Release();
+  vb[1]->Release();
+  for (gfx::Device* d : dev) d->Release();
+  g->Release();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 /* A plain X window for the saver to draw into, as xscreensaver or a
- * control panel would make one: prints its id (0x hex) on stdout, then
+ * control panel would make one (WIDTH HEIGHT [X Y], at 10, 10 unless
+ * given): prints its id (0x hex) on stdout, then
  * keeps it until SIGTERM. SIGUSR1 destroys the window (the helper exits a
  * second later), as a control panel does when its preview goes away. */
 #include <X11/Xlib.h>
@@ -21,10 +22,11 @@ static long now_ms(void) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: %s WIDTH HEIGHT\n", argv[0]);
+    fprintf(stderr, "usage: %s WIDTH HEIGHT [X Y]\n", argv[0]);
     return 2;
   }
   int w = atoi(argv[1]), h = atoi(argv[2]);
+  int x = argc >= 5 ? atoi(argv[3]) : 10, y = argc >= 5 ? atoi(argv[4]) : 10;
   Display* d = XOpenDisplay(NULL);
   if (!d) {
     fprintf(stderr, "no display\n");
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   XSetWindowAttributes a;
   a.background_pixel = 0x808080; /* grey: a window nothing drew into */
   a.override_redirect = True;
-  Window win = XCreateWindow(d, RootWindow(d, s), 10, 10, (unsigned)w, (unsigned)h, 0,
+  Window win = XCreateWindow(d, RootWindow(d, s), x, y, (unsigned)w, (unsigned)h, 0,
                              CopyFromParent, InputOutput, CopyFromParent,
                              CWBackPixel | CWOverrideRedirect, &a);
   XStoreName(d, win, "marevia test host");

@@ -23,8 +23,15 @@ else()
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   add_test(NAME packaging_xscreensaver_settings
     COMMAND bash "${pkg_tests}/xscreensaver_settings.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  # One hack per monitor on a desktop of two RandR monitors.
+  foreach(layout pair stacked)
+    add_test(NAME packaging_xscreensaver_panorama_${layout}
+      COMMAND bash "${pkg_tests}/xscreensaver_panorama.sh" "${PROJECT_BINARY_DIR}"
+              "${PROJECT_SOURCE_DIR}" "$<TARGET_FILE:marevia-test-monitors>" ${layout})
+    list(APPEND panorama_tests packaging_xscreensaver_panorama_${layout})
+  endforeach()
   set_tests_properties(packaging_install_tree packaging_deb packaging_xscreensaver
-                       packaging_xscreensaver_settings PROPERTIES
+                       packaging_xscreensaver_settings ${panorama_tests} PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK marevia_test_window)
   # Until the hack draws on --root the daemon test reports itself skipped;
   # the settings program's test skips when not run as root.

@@ -65,13 +65,6 @@ for _ in $(seq 100); do
 done
 check "deactivate ends the hack" [ "$gone" = 0 ]
 sleep 1
-# The daemon names a hack that died by itself: a signal other than its own
-# SIGTERM, or a failing exit status.
-bad_end() {
-  grep -E 'terminated with signal|exited abnormally|exited with status [1-9]|core dump|crash' \
-    "$scratch/daemon.log" | grep -vE 'signal (15|SIGTERM)\b' | grep .
-}
-no_bad_end() { ! bad_end; }
 check "the daemon saw no crash or error exit" no_bad_end
 [ "$failures" = 0 ] || { echo "--- daemon log"; tail -n 40 "$scratch/daemon.log"; }
 finish

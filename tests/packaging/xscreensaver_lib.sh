@@ -10,8 +10,9 @@ chmod 755 "$scratch"
 cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 hack="$scratch/usr/libexec/xscreensaver/marevia"
 
-# A display of our own, open to local clients (the daemon runs as another user).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# A display of our own (of $xvfb_screen when set), open to local clients (the
+# daemon runs as another user).
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb=$!
 cleanups+=("kill $xvfb")
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
@@ -71,3 +72,11 @@ start_daemon() {
   check "daemon is up" [ "$ready" = 1 ]
   [ "$ready" = 1 ] || { cat "$scratch/daemon.log"; finish; }
 }
+
+# The daemon names a hack that died by itself: a signal other than its own
+# SIGTERM, or a failing exit status.
+bad_end() {
+  grep -E 'terminated with signal|exited abnormally|exited with status [1-9]|core dump|crash' \
+    "$scratch/daemon.log" | grep -vE 'signal (15|SIGTERM)\b' | grep .
+}
+no_bad_end() { ! bad_end; }

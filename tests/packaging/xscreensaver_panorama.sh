@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The installed hack under the real xscreensaver daemon on one X screen with
+# two RandR monitors: the daemon starts one hack per monitor, and together
+# they show one picture of one moment.
+#   pair:    side by side, 2 x 640 x 480: the left and right halves of the
+#            panorama, joined across the seam (its colour step no larger
+#            than a few typical steps between neighbouring columns).
+#   stacked: one above the other: a layout the halves do not cover, so both
+#            draw the centre view, the same picture of the same moment.
+# Both share one scene record on the root window while they run; it is gone
+# once they end.
+# usage: xscreensaver_panorama.sh BUILD_DIR SOURCE_DIR MONITOR_HELPER pair|stacked
+source "$(dirname "$0")/lib.sh"
+build=$1 src=$2 monitors=$3 layout=$4
+# Small monitors (the smallest mode the saver takes): each hack presents at
+# its own moments, so the two pictures of one screenshot are apart by up to
+# a frame, which must stay short on a loaded machine.
+case $layout in
+  pair) xvfb_screen=1280x480x24 seam=(x 640) halves=(640x480+0+0 640x480+640+0)
+        placement=(LEFT 640x480+0+0 output RIGHT 640x480+640+0 none) ;;
+  stacked) xvfb_screen=640x960x24 seam=(y 480) halves=(640x480+0+0 640x480+0+480)
+        placement=(TOP 640x480+0+0 output BOTTOM 640x480+0+480 none) ;;
+  *) echo "unknown layout $layout"; exit 2 ;;
+esac
+source "$(dirname "$0")/xscreensaver_lib.sh"
+
+"$monitors" "${placement[@]}" >"$scratch/monitors.log"
+check "the server reports the two monitors" [ "$(wc -l <"$scratch/monitors.log")" = 2 ]
+cat "$scratch/monitors.log"
+
+start_daemon
+xscreensaver-command -activate >/dev/null
+hacks() { pgrep -u "$user" -f "(^|/)marevia --root" || true; }
+pids=""
+for _ in $(seq 150); do
+  pids=$(hacks)
+  [ "$(echo "$pids" | grep -c .)" = 2 ] && break
+  sleep 0.2
+done
+check "the daemon starts one hack per monitor ($(echo $pids))" [ "$(echo "$pids" | grep -c .)" = 2 ]
+
+record() { xprop -root _MAREVIA_SHARED_SCENE 2>/dev/null || true; }
+shared=1
+for _ in $(seq 100); do
+  record >"$scratch/record.log"
+  grep -Eq 'members [0-9]+ [0-9]+' "$scratch/record.log" && { shared=0; break; }
+  sleep 0.2
+done
+check "both hacks joined one scene record" [ "$shared" = 0 ]
+cat "$scratch/record.log"
+
+shot="$build/packaging/xscreensaver-panorama-$layout.png"
+mkdir -p "$(dirname "$shot")"
+drawn=1
+for _ in $(seq 120); do
+  sleep 0.5
+  import -window root "$shot" 2>/dev/null || continue
+  if looks_like_scene "$shot" "${halves[0]}" >"$scratch/look.log" &&
+     looks_like_scene "$shot" "${halves[1]}" >>"$scratch/look.log"; then drawn=0; break; fi
+done
+cat "$scratch/look.log" 2>/dev/null || true
+check "both monitors show the scene ($shot)" [ "$drawn" = 0 ]
+
+# The best of up to ten screenshots: the hacks present at their own moments,
+# under load a frame apart or more, and some screenshot catches both near
+# one moment (tests/linux/run_modes.sh, joined). Two centre views side by
+# side measure about 80 and swapped halves 150, joined halves 1 to 5 on a
+# machine loaded three times over; at this size two runs' moments differ by
+# about 15 typical steps, one moment drawn by two hacks by 1 to 4.5.
+figure_of() { awk '{ print $NF }' "$scratch/figure.log"; }
+below() { awk -v f="$(figure_of)" -v limit="$1" 'BEGIN { exit !(f < limit) }'; }
+best_figure() {  # best_figure LIMIT [--repeat]
+  local limit=$1 try best=""
+  shift
+  for try in $(seq 10); do
+    import -window root "$scratch/try.png" || continue
+    python3 "$src/tests/packaging/seam_figure.py" "$scratch/try.png" "${seam[@]}" "$@" \
+      >"$scratch/try.log" || continue
+    local f
+    f=$(awk '{ print $NF }' "$scratch/try.log")
+    if [ -z "$best" ] || awk -v f="$f" -v b="$best" 'BEGIN { exit !(f < b) }'; then
+      best=$f
+      cp "$scratch/try.log" "$scratch/figure.log"
+      cp "$scratch/try.png" "$shot"
+    fi
+    below "$limit" && break
+    sleep 0.3
+  done
+  cat "$scratch/figure.log"
+}
+if [ "$layout" = pair ]; then
+  best_figure 10
+  check "the picture goes on across the seam (figure $(figure_of))" below 10
+else
+  best_figure 8 --repeat
+  check "both monitors show the same moment (figure $(figure_of))" below 8
+fi
+
+xscreensaver-command -deactivate >/dev/null
+gone=1
+for _ in $(seq 100); do
+  [ -z "$(hacks)" ] && { gone=0; break; }
+  sleep 0.1
+done
+check "deactivate ends both hacks" [ "$gone" = 0 ]
+no_record() { ! record | grep -q members; }
+check "the last hack to end clears the record" no_record
+check "the daemon saw no crash or error exit" no_bad_end
+[ "$failures" = 0 ] || { echo "--- daemon log"; tail -n 40 "$scratch/daemon.log"; }
+finish
