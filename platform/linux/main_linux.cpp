@@ -23,6 +23,7 @@
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
 #include "platform/linux/setting_overrides.h"
+#include "platform/linux/surf_election.h"
 #include "platform/linux/settings_file.h"
 #include "shell/command_line.h"
 #include "scene/scene.h"
@@ -82,16 +83,12 @@ int main(int argc, char** argv) {
   // xscreensaver's and the saver's.
   linuxos::SettingOverrides overrides;
   std::string error;
-  if (!linuxos::ParseSettingOverrides(argc, argv, &overrides, &error)) {
-    std::fprintf(stderr, "marevia: %s\n", error.c_str());
-    return 2;
-  }
-  std::vector<std::string> args(argv, argv + argc);
-  linuxos::HackOptions hack = linuxos::ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
-  if (!hack.error.empty()) {
-    std::fprintf(stderr, "marevia: %s\n", hack.error.c_str());
-    return 2;
-  }
+  std::vector<std::string> warnings;
+  linuxos::HackOptions hack;
+  if (linuxos::ParseSettingOverrides(argc, argv, &overrides, &error, &warnings))
+    hack = linuxos::ParseHackOptions({argv, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
+  if (int rc = linuxos::ReportCommandLine(hack, error, warnings); rc >= 0) return rc;
+  if (hack.display) setenv("DISPLAY", hack.display->c_str(), 1);
 
   // The drawing modes decode the scene's pictures while the display, the
   // windows and the device open; they are freed once the first frame is shown.
@@ -110,8 +107,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return 1;
   }
-  if (hack.rootWindow)
-    linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(os.RootWindowOfDefaultScreen()));
+  if (hack.geometry) os.SetTestWindowGeometry(*hack.geometry);
+  const unsigned long handed = hack.rootWindow ? os.RootWindowOfDefaultScreen() : hack.window.value_or(0);
+  if (hack.rootWindow) linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(handed));
   // xscreensaver's windows are drawn into as they are; the control panel's
   // preview parent (/p) gets a child.
   if (hack.window || hack.rootWindow) os.SetDrawIntoParent(true);
@@ -135,6 +133,8 @@ int main(int argc, char** argv) {
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
+  linuxos::SurfElection surf;
+  saver.previewPlaysSound = handed && surf.ClaimFor(os.XDisplay(), handed, os.Displays());
 
   if (shell::IsDrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });

@@ -18,7 +18,7 @@ screens_for() {
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes)
+       full_focus_loss config_no_gl other_modes window_geometry)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -371,18 +371,54 @@ case "$case_name" in
     say "refused: $(head -1 "$log")"
     ;;
   bad_options)
-    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "-delay -5"; do
+    # Refused as a stock hack refuses an option: the reason and the usage on
+    # stderr, status 1, nothing opened.
+    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "--bogus /t" \
+                "--speed fast --window" "-geometry huge --window"; do
       # shellcheck disable=SC2086
-      "$marevia" $args 2>"$log"; rc=$?
-      [ "$rc" = 2 ] || fail "\"$args\" gave status $rc, not 2"
+      "$marevia" $args >"$out/stdout.txt" 2>"$log"; rc=$?
+      [ "$rc" = 1 ] || fail "\"$args\" gave status $rc, not 1"
+      head -1 "$log" | grep -q "^marevia: unknown option ${args%% *}" || fail "\"$args\" does not say it is unknown"
+      grep -q "^usage: marevia" "$log" || fail "\"$args\" shows no usage on stderr"
+      [ -s "$out/stdout.txt" ] && fail "\"$args\" wrote to stdout"
       say "\"$args\": $(head -1 "$log")"
     done
+    xdotool search --name "^Marevia 3D Screensaver$" >/dev/null 2>&1 && fail "a refused start opened a window"
+    for args in "-h" "--help" "-root --help"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args >"$out/stdout.txt" 2>"$log"; rc=$?
+      [ "$rc" = 0 ] || fail "\"$args\" gave status $rc, not 0"
+      grep -q "^usage: marevia" "$out/stdout.txt" || fail "\"$args\" printed no usage on stdout"
+      [ -s "$log" ] && fail "\"$args\" wrote to stderr"
+    done
+    say "--help: $(grep -c . "$out/stdout.txt") lines of usage on stdout"
     for args in "-window-id 0x1ffffff0" "/p 12345"; do
       # shellcheck disable=SC2086
       "$marevia" $args 2>"$log"; rc=$?
       [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
       say "\"$args\": $(head -1 "$log")"
     done
+    ;;
+  window_geometry)
+    # -geometry sizes and places the --window window; a value out of range
+    # is moved into it with a warning and the saver runs.
+    start_saver --window -geometry 320x200+30+40 --speed 12 --volume 300 --fps
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 320x200" "$log" || fail "not drawn at 320x200"
+    for w in "--speed 12: the range is 1 to 9" "--volume 300: the range is 0 to 100"; do
+      [ "$(grep -c -- "^marevia: $w" "$log")" = 1 ] || fail "not one warning \"$w\""
+    done
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH x $HEIGHT at $X,$Y" = "320 x 200 at 30,40" ] || fail "window $WIDTH x $HEIGHT at $X,$Y"
+    settle 2
+    shot geometry
+    drawn geometry "320x200+30+40"
+    # --fps reports the size drawn at, the window's, not the screen's.
+    reads fps_status "320x200x32" "160x30+30+40"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
     ;;
   *)
     fail "no such case"
