@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
   linuxos::SurfElection surf;
-  saver.previewPlaysSound = handed && surf.ClaimFor(os.XDisplay(), handed, os.Displays());
+  saver.previewPlaysSound = handed && surf.ClaimFor(os.XDisplay(), handed);
 
   if (shell::IsDrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });

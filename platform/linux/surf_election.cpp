@@ -1,26 +1,55 @@
 #include "platform/linux/surf_election.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace linuxos {
 
-bool CoversADisplay(const gfx::Rect& window, int screen, const std::vector<DisplayRecord>& displays) {
-  for (const DisplayRecord& d : displays) {
-    const gfx::Rect& a = d.screenArea;
-    if (d.screen != screen || a.right <= a.left || a.bottom <= a.top) continue;
-    if (window.left <= a.left && window.top <= a.top && window.right >= a.right &&
-        window.bottom >= a.bottom)
+bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monitors) {
+  for (const gfx::Rect& m : monitors) {
+    if (m.right <= m.left || m.bottom <= m.top) continue;
+    if (window.left <= m.left && window.top <= m.top && window.right >= m.right &&
+        window.bottom >= m.bottom)
       return true;
   }
   return false;
+}
+
+std::vector<gfx::Rect> MonitorsOfScreen(Display* d, unsigned long root) {
+  std::vector<gfx::Rect> monitors;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int n = 0;
+    if (XRRMonitorInfo* info = XRRGetMonitors(d, Window(root), True, &n)) {
+      for (int i = 0; i < n; ++i)
+        monitors.push_back({info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height});
+      XRRFreeMonitors(info);
+    }
+  }
+  // Separate screens joined by Xinerama have no RandR.
+  if (monitors.empty() && XineramaQueryExtension(d, &event, &error) && XineramaIsActive(d)) {
+    int n = 0;
+    if (XineramaScreenInfo* info = XineramaQueryScreens(d, &n)) {
+      for (int i = 0; i < n; ++i)
+        monitors.push_back({info[i].x_org, info[i].y_org, info[i].x_org + info[i].width,
+                            info[i].y_org + info[i].height});
+      XFree(info);
+    }
+  }
+  if (monitors.empty()) {
+    XWindowAttributes ra;
+    if (XGetWindowAttributes(d, Window(root), &ra)) monitors.push_back({0, 0, ra.width, ra.height});
+  }
+  return monitors;
 }
 
 SurfElection::~SurfElection() {
   if (connection_) XCloseDisplay(connection_);
 }
 
-bool SurfElection::ClaimFor(_XDisplay* display, unsigned long window,
-                            const std::vector<DisplayRecord>& displays) {
+bool SurfElection::ClaimFor(_XDisplay* display, unsigned long window) {
   if (won_) return true;
   XWindowAttributes wa;
   if (!display || !window || !XGetWindowAttributes(display, Window(window), &wa)) return false;
@@ -28,7 +57,7 @@ bool SurfElection::ClaimFor(_XDisplay* display, unsigned long window,
   Window child = 0;
   if (!XTranslateCoordinates(display, Window(window), wa.root, 0, 0, &x, &y, &child)) return false;
   const gfx::Rect place{x, y, x + wa.width, y + wa.height};
-  if (!CoversADisplay(place, XScreenNumberOfScreen(wa.screen), displays)) return false;
+  if (!CoversAMonitor(place, MonitorsOfScreen(display, wa.root))) return false;
   return Claim(DisplayString(display));
 }
 

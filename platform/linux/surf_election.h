@@ -5,20 +5,22 @@
 // one X display the first to take the selection _MAREVIA_SURF plays; the
 // claim is made under a server grab, so two instances starting together
 // cannot both win, and it ends with the process's connection. Pairs with
-// linux_saver_os.h (the displays) and the shell's previewPlaysSound.
+// the shell's previewPlaysSound. The monitors are the X server's own (RandR,
+// else Xinerama, else the whole screen), as the daemon sees them.
 #pragma once
 #include <vector>
 
 #include "gfx/graphics.h"
-#include "platform/linux/desktop_layout.h"
 
 struct _XDisplay;
 
 namespace linuxos {
 
-// Whether a window at this place on X screen `screen` covers at least one
-// whole display of that screen.
-bool CoversADisplay(const gfx::Rect& window, int screen, const std::vector<DisplayRecord>& displays);
+// Whether a window at this place covers at least one whole monitor.
+bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monitors);
+
+// The monitors of the window's X screen, in root coordinates.
+std::vector<gfx::Rect> MonitorsOfScreen(_XDisplay* display, unsigned long root);
 
 class SurfElection {
  public:
@@ -28,9 +30,9 @@ class SurfElection {
   SurfElection& operator=(const SurfElection&) = delete;
 
   // True when `window` (on the saver's connection `display`) covers a
-  // display and this process now holds the surf of the X display (or
+  // monitor and this process now holds the surf of the X display (or
   // already did). Opens a connection of its own for the claim.
-  bool ClaimFor(_XDisplay* display, unsigned long window, const std::vector<DisplayRecord>& displays);
+  bool ClaimFor(_XDisplay* display, unsigned long window);
 
  private:
   bool Claim(const char* displayName);

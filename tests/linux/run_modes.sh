@@ -18,7 +18,7 @@ screens_for() {
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes window_geometry)
+       full_focus_loss config_no_gl other_modes window_geometry surf_once)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -419,6 +419,31 @@ case "$case_name" in
     reads fps_status "320x200x32" "160x30+30+40"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
+    ;;
+  surf_once)
+    # Four hacks started at once in windows that cover the monitor, as the
+    # daemon starts one per monitor: exactly one plays the surf. A hack in a
+    # small window (the settings program's preview pane) plays none. Each
+    # ends by itself after its frames, the sound having opened at the first.
+    export SDL_AUDIODRIVER=disk MAREVIA_TEST_FRAMES=40
+    start_helper 320 240
+    SDL_DISKAUDIOFILE="$out/preview.raw" start_saver --root --window-id "$helper_id"
+    expect_clean_end "the preview's frames"
+    kill -TERM "$helper_pid"
+    root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+    pids=()
+    for i in 1 2 3 4; do
+      SDL_DISKAUDIOFILE="$out/surf$i.raw" XSCREENSAVER_WINDOW="$root" "$marevia" --root 2>"$out/hack$i.txt" &
+      pids+=($!)
+    done
+    for p in "${pids[@]}"; do
+      pid=$p
+      expect_clean_end "its frames"
+    done
+    playing="$(find "$out" -name 'surf*.raw' -size +0 | wc -l)"
+    [ "$playing" = 1 ] || fail "$playing of the four hacks played the surf"
+    [ -e "$out/preview.raw" ] && fail "the preview played the surf"
+    say "one of four hacks played the surf ($(find "$out" -name 'surf*.raw' -size +0 -printf '%f, %s bytes')); the preview none"
     ;;
   *)
     fail "no such case"

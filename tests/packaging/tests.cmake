@@ -19,13 +19,19 @@ else()
   add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}")
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  find_package(X11 REQUIRED)
+  add_executable(marevia-split-monitors "${pkg_tests}/split_monitors.c")
+  target_link_libraries(marevia-split-monitors PRIVATE X11::X11 X11::Xrandr)
+  add_test(NAME packaging_xscreensaver_surf
+    COMMAND bash "${pkg_tests}/xscreensaver_surf.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}"
+            "$<TARGET_FILE:marevia-split-monitors>")
   add_test(NAME packaging_xscreensaver_settings
     COMMAND bash "${pkg_tests}/xscreensaver_settings.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   set_tests_properties(packaging_install_tree packaging_deb packaging_xscreensaver
-                       packaging_xscreensaver_settings PROPERTIES
+                       packaging_xscreensaver_surf packaging_xscreensaver_settings PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK marevia_test_window)
   # Until the hack draws on --root the daemon test reports itself skipped;
   # the settings program's test skips when not run as root.
-  set_tests_properties(packaging_xscreensaver packaging_xscreensaver_settings PROPERTIES
-                       SKIP_RETURN_CODE 77)
+  set_tests_properties(packaging_xscreensaver packaging_xscreensaver_surf
+                       packaging_xscreensaver_settings PROPERTIES SKIP_RETURN_CODE 77)
 endif()

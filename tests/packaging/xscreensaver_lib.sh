@@ -11,7 +11,9 @@ cmake --install "$build" --prefix "$scratch/usr" >/dev/null
 hack="$scratch/usr/libexec/xscreensaver/marevia"
 
 # A display of our own, open to local clients (the daemon runs as another user).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# A test may set xvfb_screens first (several monitors).
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 ${xvfb_screens:--screen 0 1280x1024x24} -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb=$!
 cleanups+=("kill $xvfb")
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
