@@ -84,4 +84,6 @@ endif()
 
 include(CPack)
 
-include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")
+if(MAREVIA_TESTS)
+  include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")
+endif()
