@@ -18,6 +18,8 @@ else()
     COMMAND bash "${pkg_tests}/install_tree.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}")
   add_test(NAME packaging_deps_lists COMMAND bash "${pkg_tests}/deps_lists.sh" "${PROJECT_SOURCE_DIR}")
+  add_test(NAME packaging_xscreensaver_list
+    COMMAND bash "${pkg_tests}/xscreensaver_list.sh" "${PROJECT_SOURCE_DIR}")
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   find_package(X11 REQUIRED)

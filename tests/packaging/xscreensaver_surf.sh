@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The surf under the real xscreensaver daemon, on two monitors (one Xvfb
 # screen split in two by RandR virtual monitors): the daemon starts one hack per monitor, exactly one of
-# them plays the surf, captured through SDL's disk driver from the daemon's
+# them plays the surf (for a user who had no ~/.xscreensaver before
+# marevia-xscreensaver add), captured through SDL's disk driver from the daemon's
 # own environment, at the level the same settings give in --window.
 # usage: xscreensaver_surf.sh BUILD_DIR SOURCE_DIR SPLIT_MONITORS
 source "$(dirname "$0")/lib.sh"
 build=$1 src=$2 split=$3
 command -v python3 >/dev/null || skip "python3 is not installed (scripts/deps installs it)"
 xvfb_screens="-screen 0 2048x768x24"
+xss_fresh=1  # a user with no ~/.xscreensaver yet
 source "$(dirname "$0")/xscreensaver_lib.sh"
 check "the screen is split into two monitors" "$split" 2
 
@@ -42,11 +44,19 @@ print("%.2f" % (10 * math.log10(sum(v * v for v in part) / len(part))))
 PY
 }
 
+# The hacks of this test's daemon (another test's may still be ending).
+our_hacks() {
+  local p
+  for p in $(pgrep -u "$user" -f "(^|/)marevia --root" || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "SDL_DISKAUDIOFILE=$audio/daemon.raw" && echo "$p"
+  done
+  return 0
+}
 start_daemon
 xscreensaver-command -activate >/dev/null
 pids=""
 for _ in $(seq 150); do
-  pids=$(pgrep -u "$user" -f "(^|/)marevia --root" || true)
+  pids=$(our_hacks)
   [ "$(wc -w <<<"$pids")" -ge 2 ] && break
   sleep 0.2
 done
@@ -70,7 +80,7 @@ for _ in $(seq 60); do
 done
 check "both monitors show the scene ($shot)" [ "$drawn" = 0 ]
 xscreensaver-command -deactivate >/dev/null
-for _ in $(seq 100); do pgrep -u "$user" -f "(^|/)marevia --root" >/dev/null || break; sleep 0.1; done
+for _ in $(seq 100); do [ -n "$(our_hacks)" ] || break; sleep 0.1; done
 
 # The same settings in a window of its own, as the reference level.
 as_user "${user_env[@]}" SDL_DISKAUDIOFILE="$audio/window.raw" MAREVIA_TEST_FRAMES=400 \
