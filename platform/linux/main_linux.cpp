@@ -133,8 +133,11 @@ int main(int argc, char** argv) {
   app::CVivevScreensaver saver(platform);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
+  // Under xscreensaver a window over a monitor is watched: its sound opens at
+  // the first frame only where this instance holds the display's surf.
+  const bool elect = handed && linuxos::WindowCoversAMonitor(os.XDisplay(), handed);
+  saver.previewPlaysSound = elect;
   linuxos::SurfElection surf;
-  saver.previewPlaysSound = handed && surf.ClaimFor(os.XDisplay(), handed);
 
   if (shell::IsDrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
-    os.SetPresentHook([&sound, &prefetch, &driverPreload, report](long frames) {
+    os.SetPresentHook([&sound, &prefetch, &driverPreload, report, elect, &surf, &os](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -154,8 +157,16 @@ int main(int argc, char** argv) {
       if (frames == 1) {
         prefetch.reset();
         if (driverPreload) driverPreload->Release();
-        sound.StartOutput();
       }
+      // Elected: at the first frame, or later once a hack that held the surf
+      // (the one the daemon replaced) has gone; looked at about once a second.
+      if (frames == 1 && !elect) sound.StartOutput();
+      if (elect && sound.OutputPending() && (frames == 1 || frames % 25 == 0) &&
+          surf.Claim(os.XDisplay()))
+        sound.StartOutput();
+      if (report && frames == 1 && elect)
+        std::fprintf(stderr, "marevia: the surf %s\n",
+                     sound.OutputPending() ? "waits: another instance plays it" : "plays here");
     });
   }
   // Counted by the frame loop, which also counts the error box's frames.

@@ -49,37 +49,36 @@ SurfElection::~SurfElection() {
   if (connection_) XCloseDisplay(connection_);
 }
 
-bool SurfElection::ClaimFor(_XDisplay* display, unsigned long window) {
-  if (won_) return true;
+bool WindowCoversAMonitor(_XDisplay* display, unsigned long window) {
   XWindowAttributes wa;
   if (!display || !window || !XGetWindowAttributes(display, Window(window), &wa)) return false;
   int x = 0, y = 0;
   Window child = 0;
   if (!XTranslateCoordinates(display, Window(window), wa.root, 0, 0, &x, &y, &child)) return false;
-  const gfx::Rect place{x, y, x + wa.width, y + wa.height};
-  if (!CoversAMonitor(place, MonitorsOfScreen(display, wa.root))) return false;
-  return Claim(DisplayString(display));
+  return CoversAMonitor({x, y, x + wa.width, y + wa.height}, MonitorsOfScreen(display, wa.root));
 }
 
-bool SurfElection::Claim(const char* displayName) {
-  if (!connection_) connection_ = XOpenDisplay(displayName);
+bool SurfElection::Claim(_XDisplay* display) {
+  if (won_) return true;
+  if (!connection_) connection_ = XOpenDisplay(display ? DisplayString(display) : nullptr);
   if (!connection_) return false;
   Display* d = connection_;
   const Atom surf = XInternAtom(d, "_MAREVIA_SURF", False);
-  XSetWindowAttributes none{};
-  Window owner = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly,
-                               CopyFromParent, 0, &none);
-  XStoreName(d, owner, "marevia surf");
+  if (XGetSelectionOwner(d, surf) != None) return false;  // held: no grab needed to know
+  if (!owner_) {
+    XSetWindowAttributes none{};
+    owner_ = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                           0, &none);
+    XStoreName(d, Window(owner_), "marevia surf");
+  }
   // Look and take in one step: no other client runs between the two.
   XGrabServer(d);
   if (XGetSelectionOwner(d, surf) == None) {
-    XSetSelectionOwner(d, surf, owner, CurrentTime);
-    won_ = XGetSelectionOwner(d, surf) == owner;
+    XSetSelectionOwner(d, surf, Window(owner_), CurrentTime);
+    won_ = XGetSelectionOwner(d, surf) == Window(owner_);
   }
   XUngrabServer(d);
   XSync(d, False);
-  if (!won_) XDestroyWindow(d, owner);
-  XFlush(d);
   return won_;
 }
 

@@ -2,11 +2,13 @@
 // hack per monitor, each in a window of its own; a window that covers a
 // monitor is watched like the full-screen saver, a smaller one is a preview
 // (xscreensaver-settings' pane) and stays silent. Of the watched instances on
-// one X display the first to take the selection _MAREVIA_SURF plays; the
-// claim is made under a server grab, so two instances starting together
-// cannot both win, and it ends with the process's connection. Pairs with
-// the shell's previewPlaysSound. The monitors are the X server's own (RandR,
-// else Xinerama, else the whole screen), as the daemon sees them.
+// one X display the one holding the selection _MAREVIA_SURF plays. It is
+// taken under a server grab, so two instances starting together cannot both
+// get it, and it ends with the holder's connection. An instance that found it
+// taken looks again now and then: when the daemon replaces a hack, the new
+// one may start before the old one has gone. Pairs with the shell's
+// previewPlaysSound. The monitors are the X server's own (RandR, else
+// Xinerama, else the whole screen), as the daemon sees them.
 #pragma once
 #include <vector>
 
@@ -22,6 +24,9 @@ bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monit
 // The monitors of the window's X screen, in root coordinates.
 std::vector<gfx::Rect> MonitorsOfScreen(_XDisplay* display, unsigned long root);
 
+// Whether `window` on this connection covers a monitor.
+bool WindowCoversAMonitor(_XDisplay* display, unsigned long window);
+
 class SurfElection {
  public:
   SurfElection() = default;
@@ -29,15 +34,14 @@ class SurfElection {
   SurfElection(const SurfElection&) = delete;
   SurfElection& operator=(const SurfElection&) = delete;
 
-  // True when `window` (on the saver's connection `display`) covers a
-  // monitor and this process now holds the surf of the X display (or
-  // already did). Opens a connection of its own for the claim.
-  bool ClaimFor(_XDisplay* display, unsigned long window);
+  // True when this process holds the surf of the X display of `display` (the
+  // saver's connection), now or from before. Opens a connection of its own
+  // for the claim; while another holds it, this costs one round trip.
+  bool Claim(_XDisplay* display);
 
  private:
-  bool Claim(const char* displayName);
-
   _XDisplay* connection_ = nullptr;
+  unsigned long owner_ = 0;
   bool won_ = false;
 };
 

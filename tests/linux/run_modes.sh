@@ -422,28 +422,48 @@ case "$case_name" in
     ;;
   surf_once)
     # Four hacks started at once in windows that cover the monitor, as the
-    # daemon starts one per monitor: exactly one plays the surf. A hack in a
-    # small window (the settings program's preview pane) plays none. Each
-    # ends by itself after its frames, the sound having opened at the first.
-    export SDL_AUDIODRIVER=disk MAREVIA_TEST_FRAMES=40
+    # daemon starts one per monitor: exactly one plays the surf, and when it
+    # ends another takes it over. A hack in a small window (the settings
+    # program's preview pane) plays none.
+    export SDL_AUDIODRIVER=disk
     start_helper 320 240
-    SDL_DISKAUDIOFILE="$out/preview.raw" start_saver --root --window-id "$helper_id"
+    SDL_DISKAUDIOFILE="$out/preview.raw" MAREVIA_TEST_FRAMES=12 start_saver --root --window-id "$helper_id"
     expect_clean_end "the preview's frames"
     kill -TERM "$helper_pid"
+    grep -q "the surf" "$log" && fail "the preview took part in choosing who plays the surf"
     root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
     pids=()
     for i in 1 2 3 4; do
       SDL_DISKAUDIOFILE="$out/surf$i.raw" XSCREENSAVER_WINDOW="$root" "$marevia" --root 2>"$out/hack$i.txt" &
       pids+=($!)
     done
-    for p in "${pids[@]}"; do
-      pid=$p
-      expect_clean_end "its frames"
+    # Each says at its first frame whether it plays; then they end together.
+    for i in 1 2 3 4; do
+      pid=${pids[$((i - 1))]} wait_for "^marevia: the surf" "$out/hack$i.txt"
     done
-    playing="$(find "$out" -name 'surf*.raw' -size +0 | wc -l)"
-    [ "$playing" = 1 ] || fail "$playing of the four hacks played the surf"
-    [ -e "$out/preview.raw" ] && fail "the preview played the surf"
-    say "one of four hacks played the surf ($(find "$out" -name 'surf*.raw' -size +0 -printf '%f, %s bytes')); the preview none"
+    playing="$(cat "$out"/hack?.txt | grep -c "^marevia: the surf plays here")"
+    [ "$playing" = 1 ] || fail "$playing of the four hacks say they play the surf"
+    files="$(find "$out" -name 'surf*.raw' | wc -l)"
+    [ "$files" = 1 ] || fail "$files of the four hacks opened the sound output"
+    winner="$(grep -l "^marevia: the surf plays here" "$out"/hack?.txt | tr -dc 1-4)"
+    say "hack $winner of four plays the surf; the preview none"
+    # The daemon replacing the one that plays: another takes the surf over.
+    pid=${pids[$((winner - 1))]}
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    deadline=$((SECONDS + 60))
+    until [ "$(find "$out" -name 'surf*.raw' | wc -l)" = 2 ]; do
+      [ $SECONDS -lt $deadline ] || fail "no other hack took the surf over in 60 s"
+      sleep 0.1
+    done
+    say "then $(find "$out" -name 'surf*.raw' -newer "$out/surf$winner.raw" -printf '%f') took it over"
+    rest=()
+    for p in "${pids[@]}"; do [ "$p" = "${pids[$((winner - 1))]}" ] || rest+=("$p"); done
+    kill -TERM "${rest[@]}"
+    for p in "${rest[@]}"; do
+      pid=$p
+      expect_clean_end SIGTERM
+    done
     ;;
   *)
     fail "no such case"
