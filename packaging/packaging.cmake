@@ -50,6 +50,9 @@ else()
   file(CREATE_LINK "${hack_from_bin}" "${pkg_out}/marevia" SYMBOLIC)
   install(FILES "${pkg_out}/marevia" DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
+  # Lists the hack in the user's ~/.xscreensaver: Debian's xscreensaver has
+  # no folder a package can add a hack to.
+  install(PROGRAMS "${pkg_src}/marevia-xscreensaver" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
   # Man page and changelog are shipped compressed, without a time stamp (reproducible).
   # The page's header names the project's version.
@@ -60,8 +63,13 @@ else()
   add_custom_command(OUTPUT "${pkg_out}/changelog.gz"
     COMMAND sh -c "gzip -9n < '${pkg_src}/changelog' > '${pkg_out}/changelog.gz'"
     DEPENDS "${pkg_src}/changelog" VERBATIM)
-  add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz" "${pkg_out}/changelog.gz")
+  add_custom_command(OUTPUT "${pkg_out}/marevia-xscreensaver.1.gz"
+    COMMAND sh -c "gzip -9n < '${pkg_src}/marevia-xscreensaver.1' > '${pkg_out}/marevia-xscreensaver.1.gz'"
+    DEPENDS "${pkg_src}/marevia-xscreensaver.1" VERBATIM)
+  add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz" "${pkg_out}/changelog.gz"
+                    "${pkg_out}/marevia-xscreensaver.1.gz")
   install(FILES "${pkg_out}/marevia.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+  install(FILES "${pkg_out}/marevia-xscreensaver.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${pkg_out}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
           RENAME copyright)
@@ -85,4 +93,6 @@ endif()
 
 include(CPack)
 
-include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")
+if(MAREVIA_TESTS)
+  include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")
+endif()

@@ -84,7 +84,9 @@ HRESULT CD3DScreensaver::Startup() {
 
   LoadSettings();
 
-  if ((mode == SaverMode::Test || mode == SaverMode::Full) && soundSettings.mute == 0)
+  const bool watched = mode == SaverMode::Test || mode == SaverMode::Full ||
+                       (mode == SaverMode::Preview && previewPlaysSound);
+  if (watched && soundSettings.mute == 0)
     soundPlayer.Init(mainWindow, soundSettings.volume - 1, soundSettings.balance - 1);
   return S_OK;
 }

@@ -79,6 +79,10 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // Test runs (MAREVIA_TEST_FRAMES): end, as if the window were closed,
   // after this many presented frames (error-box steps count as frames); 0 never.
   uint32_t endAfterFrames = 0;
+  // A preview that is watched as the saver itself (the Linux hack in a
+  // window of xscreensaver's that covers a monitor, the one instance of the
+  // display chosen for it) plays the surf as the full-screen saver does.
+  bool previewPlaysSound = false;
   // Called after every frame that presented at least one unit, with their count.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
 

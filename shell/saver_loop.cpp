@@ -116,8 +116,19 @@ void CD3DScreensaver::ComposeFrameStatus() {
       const DeviceRecord& d = a.devices[a.currentDevice];
       if (d.currentMode < d.modeCount) depth = d.modes[d.currentMode].depthFormat;
     }
-    const std::string s = FormatFrameStatus(framesPerSecond, display.Width, display.Height,
-                                            display.Format, useDepthBuffer, depth);
+    // A windowed unit reports the size it draws at, its back buffer's (the
+    // window's), not the screen mode around it.
+    uint32_t width = display.Width, height = display.Height;
+    gfx::Surface* backBuffer = nullptr;
+    if (windowed && u.device &&
+        SUCCEEDED(u.device->GetBackBuffer(0, gfx::BackBufferType::MONO, &backBuffer)) && backBuffer) {
+      gfx::SurfaceDesc desc{};
+      backBuffer->GetDesc(&desc);
+      backBuffer->Release();
+      if (desc.Width && desc.Height) width = desc.Width, height = desc.Height;
+    }
+    const std::string s = FormatFrameStatus(framesPerSecond, width, height, display.Format,
+                                            useDepthBuffer, depth);
     std::snprintf(u.frameStatus, sizeof u.frameStatus, "%s", s.c_str());
   }
 }

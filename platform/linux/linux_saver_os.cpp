@@ -339,15 +339,28 @@ gfx::WindowHandle LinuxSaverOs::CreateSaverWindow(os::WindowKind kind, const os:
     }
     case os::WindowKind::Test: {
       int s = displays_[0].screen;
-      win = CreateXWindow(s, 0, rect.left, rect.top, rect.right - rect.left,
-                          rect.bottom - rect.top, false, ConfigForScreen(s), &record);
+      os::Rect r = rect;
+      bool placed = true;
+      if (testGeometry_) {
+        // X's convention: a negative offset counts from the right or bottom.
+        const WindowGeometry& g = *testGeometry_;
+        const int sw = DisplayWidth(display_, s), sh = DisplayHeight(display_, s);
+        placed = g.x && g.y;
+        r.left = g.x ? (g.fromRight ? sw - g.width + *g.x : *g.x) : rect.left;
+        r.top = g.y ? (g.fromBottom ? sh - g.height + *g.y : *g.y) : rect.top;
+        r.right = r.left + g.width;
+        r.bottom = r.top + g.height;
+      }
+      win = CreateXWindow(s, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, false,
+                          ConfigForScreen(s), &record);
       XSetWMProtocols(display_, win, reinterpret_cast<Atom*>(&wmDeleteWindow_), 1);
       XSizeHints* hints = XAllocSizeHints();
-      hints->flags = PPosition | PSize;
-      hints->x = rect.left;
-      hints->y = rect.top;
-      hints->width = rect.right - rect.left;
-      hints->height = rect.bottom - rect.top;
+      // A place the user gave (USPosition) is kept by window managers.
+      hints->flags = (testGeometry_ ? USSize : PSize) | (testGeometry_ && placed ? USPosition : PPosition);
+      hints->x = r.left;
+      hints->y = r.top;
+      hints->width = r.right - r.left;
+      hints->height = r.bottom - r.top;
       XSetWMNormalHints(display_, win, hints);
       XFree(hints);
       break;

@@ -11,11 +11,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "os/saver_os.h"
 #include "platform/linux/desktop_layout.h"
+#include "platform/linux/xscreensaver_options.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -48,6 +50,8 @@ class LinuxSaverOs : public os::SaverOs {
   // Preview windows of xscreensaver: draw into the given window itself when
   // its visual allows OpenGL, else into a child covering it.
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
+  // -geometry: the test window's size and place instead of the shell's.
+  void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
   // Called from the message loop once SIGTERM or SIGINT has arrived.
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
   // SIGTERM and SIGINT only set a flag the message loop reads (installed
@@ -167,6 +171,7 @@ class LinuxSaverOs : public os::SaverOs {
   std::map<int, GLXFBConfig> configs_;
   bool quitPosted_ = false;
   bool drawIntoParent_ = false;
+  std::optional<WindowGeometry> testGeometry_;
   bool cursorHidden_ = false;
   unsigned long invisibleCursor_ = 0;
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;

@@ -24,6 +24,7 @@
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
 #include "platform/linux/setting_overrides.h"
+#include "platform/linux/surf_election.h"
 #include "platform/linux/settings_file.h"
 #include "shell/command_line.h"
 #include "scene/scene.h"
@@ -83,16 +84,12 @@ int main(int argc, char** argv) {
   // xscreensaver's and the saver's.
   linuxos::SettingOverrides overrides;
   std::string error;
-  if (!linuxos::ParseSettingOverrides(argc, argv, &overrides, &error)) {
-    std::fprintf(stderr, "marevia: %s\n", error.c_str());
-    return 2;
-  }
-  std::vector<std::string> args(argv, argv + argc);
-  linuxos::HackOptions hack = linuxos::ParseHackOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
-  if (!hack.error.empty()) {
-    std::fprintf(stderr, "marevia: %s\n", hack.error.c_str());
-    return 2;
-  }
+  std::vector<std::string> warnings;
+  linuxos::HackOptions hack;
+  if (linuxos::ParseSettingOverrides(argc, argv, &overrides, &error, &warnings))
+    hack = linuxos::ParseHackOptions({argv, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
+  if (int rc = linuxos::ReportCommandLine(hack, error, warnings); rc >= 0) return rc;
+  if (hack.display) setenv("DISPLAY", hack.display->c_str(), 1);
 
   // The drawing modes decode the scene's pictures while the display, the
   // windows and the device open; they are freed once the first frame is shown.
@@ -111,8 +108,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return 1;
   }
-  if (hack.rootWindow)
-    linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(os.RootWindowOfDefaultScreen()));
+  if (hack.geometry) os.SetTestWindowGeometry(*hack.geometry);
+  const unsigned long handed = hack.rootWindow ? os.RootWindowOfDefaultScreen() : hack.window.value_or(0);
+  if (hack.rootWindow) linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(handed));
   // xscreensaver's windows are drawn into as they are; the control panel's
   // preview parent (/p) gets a child.
   if (hack.window || hack.rootWindow) os.SetDrawIntoParent(true);
@@ -139,6 +137,11 @@ int main(int argc, char** argv) {
   if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(os, uintptr_t(parent), saver);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
+  // Under xscreensaver a window over a monitor is watched: its sound opens at
+  // the first frame only where this instance holds the display's surf.
+  const bool elect = handed && linuxos::WindowCoversAMonitor(os.XDisplay(), handed);
+  saver.previewPlaysSound = elect;
+  linuxos::SurfElection surf;
 
   if (shell::IsDrawingMode(mode))
     os.SetSignalHandler([&saver] { saver.EndSaver(); });
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
-    os.SetPresentHook([&sound, &prefetch, &driverPreload, report](long frames) {
+    os.SetPresentHook([&sound, &prefetch, &driverPreload, report, elect, &surf, &os](long frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -158,8 +161,16 @@ int main(int argc, char** argv) {
       if (frames == 1) {
         prefetch.reset();
         if (driverPreload) driverPreload->Release();
-        sound.StartOutput();
       }
+      // Elected: at the first frame, or later once a hack that held the surf
+      // (the one the daemon replaced) has gone; looked at about once a second.
+      if (frames == 1 && !elect) sound.StartOutput();
+      if (elect && sound.OutputPending() && (frames == 1 || frames % 25 == 0) &&
+          surf.Claim(os.XDisplay()))
+        sound.StartOutput();
+      if (report && frames == 1 && elect)
+        std::fprintf(stderr, "marevia: the surf %s\n",
+                     sound.OutputPending() ? "waits: another instance plays it" : "plays here");
     });
   }
   // Counted by the frame loop, which also counts the error box's frames.

@@ -61,6 +61,8 @@ class SdlSoundSystem : public audio::SoundSystem {
   HRESULT DirectSoundCreate(audio::SoundDevice** out) override;
   // Opens the deferred output; later DirectSoundCreate calls open theirs at once.
   void StartOutput();
+  // A device waits for StartOutput (the saver means to play).
+  bool OutputPending() const { return pending_ && !outputStarted_; }
 
  private:
   bool deferOutput_;

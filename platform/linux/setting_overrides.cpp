@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "platform/linux/option_number.h"
 
 namespace linuxos {
 
@@ -33,18 +34,6 @@ bool SplitOption(const char* arg, std::string* name, std::optional<std::string>*
   const char* eq = std::strchr(p, '=');
   *name = eq ? std::string(p, eq) : std::string(p);
   if (eq) *value = std::string(eq + 1);
-  return true;
-}
-
-bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* out) {
-  if (text.empty() || text.size() > 9) return false;
-  uint32_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint32_t(c - '0');
-  }
-  if (v < low || v > high) return false;
-  *out = v;
   return true;
 }
 
@@ -92,8 +81,10 @@ class OverrideKey : public os::RegistryKey {
 
 }  // namespace
 
-bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::string* error) {
+bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::string* error,
+                           std::vector<std::string>* warnings) {
   SettingOverrides found;
+  std::vector<std::string> adjusted;
   std::vector<char*> kept;
   int i = argc > 0 ? 1 : 0;
   if (argc > 0) kept.push_back(argv[0]);
@@ -109,7 +100,7 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
     const std::string shown = std::string(arg[1] == '-' ? "--" : "-") + name;  // as the user wrote it
     if (name == "mute" || name == "sound") {
       if (value) {
-        *error = shown + " takes no value";
+        *error = "unknown option " + std::string(arg) + " (" + shown + " takes no value)";
         return false;
       }
       found.mute = name == "mute" ? 1u : 0u;
@@ -125,23 +116,27 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
     std::string range = "a whole number from " + std::to_string(option->low) + " to " + std::to_string(option->high);
     if (!value) {
       if (i + 1 >= argc) {
-        *error = shown + " needs a value: " + range;
+        *error = "unknown option " + shown + " without its value (" + range + ")";
         return false;
       }
       value = std::string(argv[++i]);
     }
-    uint32_t n = 0;
-    if (!ParseNumber(*value, option->low, option->high, &n)) {
-      *error = shown + " needs " + range + ", not \"" + *value + "\"";
+    // Out of range: the nearest valid value and a warning; not a number: refused.
+    std::optional<OptionNumber> n = ReadOptionNumber(*value, option->low, option->high);
+    if (!n) {
+      *error = "unknown option " + shown + " \"" + *value + "\" (" + range + ")";
       return false;
     }
-    found.*(option->field) = n + option->offset;
+    if (n->adjusted)
+      adjusted.push_back(AdjustedWarning(shown, *value, option->low, option->high, n->value));
+    found.*(option->field) = uint32_t(n->value) + option->offset;
   }
   for (; i < argc; ++i) kept.push_back(argv[i]);
   for (size_t k = 0; k < kept.size(); ++k) argv[k] = kept[k];
   argc = static_cast<int>(kept.size());
   argv[argc] = nullptr;
   *out = found;
+  if (warnings) warnings->insert(warnings->end(), adjusted.begin(), adjusted.end());
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/registry.h"
 
@@ -24,9 +25,11 @@ struct SettingOverrides {
 
 // Takes the options above out of argv (argc shrinks, argv[argc] becomes
 // null), leaving every other argument in its order; scanning stops at "--".
-// A bad or missing value: false, and error says which and why; argv is
-// then left as it was.
-bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::string* error);
+// A value out of range becomes the nearest valid one, with a line in
+// warnings. A value that is not a number, or a missing one: false, and error
+// ("unknown option ...") says which and why; argv is then left as it was.
+bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::string* error,
+                           std::vector<std::string>* warnings = nullptr);
 
 // The store with the overrides laid over the saver's key: reads of an
 // overridden value give the override, writes of one are dropped (and

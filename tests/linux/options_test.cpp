@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/xscreensaver_options.h"
+
+#include <optional>
 #include "shell/command_line.h"
 
 namespace {
@@ -74,15 +76,110 @@ TEST(HackOptions, BadValuesAreRefusedWithAReason) {
   const std::vector<std::vector<std::string>> bad = {
       {"m", "-window-id"},          {"m", "-window-id", "abc"},  {"m", "-window-id", "0"},
       {"m", "-window-id", "-5"},    {"m", "-window-id", "12x"},  {"m", "-window-id", "0x"},
-      {"m", "-window-id", "0x7fffffffff"}, {"m", "-delay"},      {"m", "-delay", "-1"},
-      {"m", "-delay", "ten"},       {"m", "-delay", "99999999999"},
+      {"m", "-window-id", "0x7fffffffff"}, {"m", "-delay"},      {"m", "-delay", "ten"},
+      {"m", "-delay", "0x10"},      {"m", "-delay", "1e5"},      {"m", "-delay", ""},
+      {"m", "-geometry"},           {"m", "-geometry", "big"},   {"m", "-geometry", "+10+10"},
   };
-  for (const auto& argv : bad) EXPECT_FALSE(ParseHackOptions(argv, nullptr).error.empty()) << argv.back();
+  for (const auto& argv : bad) {
+    HackOptions o = ParseHackOptions(argv, nullptr);
+    EXPECT_EQ(o.error.rfind("unknown option " + argv[1], 0), 0u) << argv.back() << ": " << o.error;
+  }
   EXPECT_FALSE(ParseHackOptions({"m", "-root"}, "junk").error.empty());
   EXPECT_FALSE(ParseHackOptions({"m"}, "junk").error.empty());
   // A variable left over from elsewhere does not stop the saver's own modes.
   EXPECT_TRUE(ParseHackOptions({"m", "/t"}, "junk").error.empty());
   EXPECT_FALSE(ParseHackOptions({"m"}, "").ChoseMode());
+}
+
+// What a stock hack refuses is refused; the saver's own switches are not.
+TEST(HackOptions, UnknownOptionsAreRefusedTheSaversSwitchesAreNot) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* error;  // "" when taken
+  };
+  const Case cases[] = {
+      {{"m", "--bogus"}, "unknown option --bogus"},
+      {{"m", "-root", "-sync"}, "unknown option -sync"},
+      {{"m", "--s"}, "unknown option --s"},
+      {{"m", "-5"}, "unknown option -5"},
+      {{"m", "/t", "--window-ids", "5"}, "unknown option --window-ids"},
+      {{"m", "-s"}, ""},
+      {{"m", "-S"}, ""},
+      {{"m", "-p123"}, ""},
+      {{"m", "-c:5678"}, ""},
+      {{"m", "/x"}, ""},
+      {{"m", "/p", "99"}, ""},
+      {{"m", "--", "--bogus"}, ""},  // after "--" everything is the saver's
+      {{"m", "-display", ":3", "/t"}, ""},
+  };
+  for (const Case& c : cases) {
+    HackOptions o = ParseHackOptions(c.argv, nullptr);
+    EXPECT_EQ(o.error, c.error) << c.argv.back();
+    EXPECT_FALSE(o.help);
+  }
+  HackOptions d = ParseHackOptions({"m", "--display", ":3"}, nullptr);
+  EXPECT_EQ(d.display, ":3");
+  EXPECT_EQ(linuxos::JoinCommandLine(d.saverArguments), "m");
+}
+
+TEST(HackOptions, HelpIsAskedForInEverySpelling) {
+  for (const char* h : {"-h", "--help", "-help", "--h"}) {
+    HackOptions o = ParseHackOptions({"m", "-root", h, "--bogus"}, nullptr);
+    EXPECT_TRUE(o.help) << h;
+    EXPECT_TRUE(o.error.empty()) << h;
+  }
+  // An unknown option before it is still the answer.
+  EXPECT_FALSE(ParseHackOptions({"m", "--bogus", "-h"}, nullptr).help);
+}
+
+TEST(HackOptions, DelayOutOfRangeIsMovedIntoIt) {
+  struct Case {
+    const char* value;
+    uint32_t sleepMs;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"-1", 0, true},          {"-5000", 0, true},       {"99999999999", 10000, true},
+      {"10000000", 10000, false}, {"20000.4", 20, true},  {"+30000", 30, false},
+  };
+  for (const Case& c : cases) {
+    HackOptions o = ParseHackOptions({"m", "-delay", c.value}, nullptr);
+    ASSERT_TRUE(o.error.empty()) << c.value << ": " << o.error;
+    EXPECT_EQ(o.frameSleepMs, c.sleepMs) << c.value;
+    ASSERT_EQ(o.warnings.size(), c.warned ? 1u : 0u) << c.value;
+    if (c.warned)
+      EXPECT_NE(o.warnings[0].find("-delay " + std::string(c.value) + ": the range is 0 to 10000000"),
+                std::string::npos)
+          << o.warnings[0];
+  }
+}
+
+TEST(HackOptions, GeometrySizesAndPlacesTheWindow) {
+  struct Case {
+    const char* text;
+    int width, height;
+    std::optional<int> x, y;
+    bool fromRight, fromBottom, warned;
+  };
+  const Case cases[] = {
+      {"800x500", 800, 500, {}, {}, false, false, false},
+      {"320x200+10+20", 320, 200, 10, 20, false, false, false},
+      {"=640x480-0-0", 640, 480, 0, 0, true, true, false},
+      {"1x99999", 16, 16384, {}, {}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    HackOptions o = ParseHackOptions({"m", "--window", "-geometry", c.text}, nullptr);
+    ASSERT_TRUE(o.error.empty()) << c.text << ": " << o.error;
+    ASSERT_TRUE(o.geometry) << c.text;
+    EXPECT_EQ(o.geometry->width, c.width) << c.text;
+    EXPECT_EQ(o.geometry->height, c.height) << c.text;
+    EXPECT_EQ(o.geometry->x, c.x) << c.text;
+    EXPECT_EQ(o.geometry->y, c.y) << c.text;
+    EXPECT_EQ(o.geometry->fromRight, c.fromRight) << c.text;
+    EXPECT_EQ(o.geometry->fromBottom, c.fromBottom) << c.text;
+    EXPECT_EQ(o.warnings.size(), c.warned ? 1u : 0u) << c.text;
+    EXPECT_EQ(linuxos::JoinCommandLine(o.saverArguments), "m /t") << c.text;
+  }
 }
 
 TEST(HackOptions, WindowIdsInBothNotations) {

@@ -21,7 +21,8 @@ screens_for() {
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes two_monitors second_instance)
+       full_focus_loss config_no_gl other_modes two_monitors second_instance window_geometry
+       surf_once)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -474,17 +475,98 @@ case "$case_name" in
     say "refused: $(head -1 "$log")"
     ;;
   bad_options)
-    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "-delay -5"; do
+    # Refused as a stock hack refuses an option: the reason and the usage on
+    # stderr, status 1, nothing opened.
+    for args in "-window-id" "-window-id abc" "--window-id 0x" "-delay soon" "--bogus /t" \
+                "--speed fast --window" "-geometry huge --window"; do
       # shellcheck disable=SC2086
-      "$marevia" $args 2>"$log"; rc=$?
-      [ "$rc" = 2 ] || fail "\"$args\" gave status $rc, not 2"
+      "$marevia" $args >"$out/stdout.txt" 2>"$log"; rc=$?
+      [ "$rc" = 1 ] || fail "\"$args\" gave status $rc, not 1"
+      head -1 "$log" | grep -q "^marevia: unknown option ${args%% *}" || fail "\"$args\" does not say it is unknown"
+      grep -q "^usage: marevia" "$log" || fail "\"$args\" shows no usage on stderr"
+      [ -s "$out/stdout.txt" ] && fail "\"$args\" wrote to stdout"
       say "\"$args\": $(head -1 "$log")"
     done
+    xdotool search --name "^Marevia 3D Screensaver$" >/dev/null 2>&1 && fail "a refused start opened a window"
+    for args in "-h" "--help" "-root --help"; do
+      # shellcheck disable=SC2086
+      "$marevia" $args >"$out/stdout.txt" 2>"$log"; rc=$?
+      [ "$rc" = 0 ] || fail "\"$args\" gave status $rc, not 0"
+      grep -q "^usage: marevia" "$out/stdout.txt" || fail "\"$args\" printed no usage on stdout"
+      [ -s "$log" ] && fail "\"$args\" wrote to stderr"
+    done
+    say "--help: $(grep -c . "$out/stdout.txt") lines of usage on stdout"
     for args in "-window-id 0x1ffffff0" "/p 12345"; do
       # shellcheck disable=SC2086
       "$marevia" $args 2>"$log"; rc=$?
       [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
       say "\"$args\": $(head -1 "$log")"
+    done
+    ;;
+  window_geometry)
+    # -geometry sizes and places the --window window; a value out of range
+    # is moved into it with a warning and the saver runs.
+    start_saver --window -geometry 320x200+30+40 --speed 12 --volume 300 --fps
+    wait_for "first frame presented" "$log"
+    grep -q "back buffer 320x200" "$log" || fail "not drawn at 320x200"
+    for w in "--speed 12: the range is 1 to 9" "--volume 300: the range is 0 to 100"; do
+      [ "$(grep -c -- "^marevia: $w" "$log")" = 1 ] || fail "not one warning \"$w\""
+    done
+    window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
+    [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH x $HEIGHT at $X,$Y" = "320 x 200 at 30,40" ] || fail "window $WIDTH x $HEIGHT at $X,$Y"
+    settle 2
+    shot geometry
+    drawn geometry "320x200+30+40"
+    # --fps reports the size drawn at, the window's, not the screen's.
+    reads fps_status "320x200x32" "160x30+30+40"
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    ;;
+  surf_once)
+    # Four hacks started at once in windows that cover the monitor, as the
+    # daemon starts one per monitor: exactly one plays the surf, and when it
+    # ends another takes it over. A hack in a small window (the settings
+    # program's preview pane) plays none.
+    export SDL_AUDIODRIVER=disk
+    start_helper 320 240
+    SDL_DISKAUDIOFILE="$out/preview.raw" MAREVIA_TEST_FRAMES=12 start_saver --root --window-id "$helper_id"
+    expect_clean_end "the preview's frames"
+    kill -TERM "$helper_pid"
+    grep -q "the surf" "$log" && fail "the preview took part in choosing who plays the surf"
+    root="$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+    pids=()
+    for i in 1 2 3 4; do
+      SDL_DISKAUDIOFILE="$out/surf$i.raw" XSCREENSAVER_WINDOW="$root" "$marevia" --root 2>"$out/hack$i.txt" &
+      pids+=($!)
+    done
+    # Each says at its first frame whether it plays; then they end together.
+    for i in 1 2 3 4; do
+      pid=${pids[$((i - 1))]} wait_for "^marevia: the surf" "$out/hack$i.txt"
+    done
+    playing="$(cat "$out"/hack?.txt | grep -c "^marevia: the surf plays here")"
+    [ "$playing" = 1 ] || fail "$playing of the four hacks say they play the surf"
+    files="$(find "$out" -name 'surf*.raw' | wc -l)"
+    [ "$files" = 1 ] || fail "$files of the four hacks opened the sound output"
+    winner="$(grep -l "^marevia: the surf plays here" "$out"/hack?.txt | tr -dc 1-4)"
+    say "hack $winner of four plays the surf; the preview none"
+    # The daemon replacing the one that plays: another takes the surf over.
+    pid=${pids[$((winner - 1))]}
+    kill -TERM "$pid"
+    expect_clean_end SIGTERM
+    deadline=$((SECONDS + 60))
+    until [ "$(find "$out" -name 'surf*.raw' | wc -l)" = 2 ]; do
+      [ $SECONDS -lt $deadline ] || fail "no other hack took the surf over in 60 s"
+      sleep 0.1
+    done
+    say "then $(find "$out" -name 'surf*.raw' -newer "$out/surf$winner.raw" -printf '%f') took it over"
+    rest=()
+    for p in "${pids[@]}"; do [ "$p" = "${pids[$((winner - 1))]}" ] || rest+=("$p"); done
+    kill -TERM "${rest[@]}"
+    for p in "${rest[@]}"; do
+      pid=$p
+      expect_clean_end SIGTERM
     done
     ;;
   *)

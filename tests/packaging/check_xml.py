@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The hack's xscreensaver description: right name, started with --root, and
 every control mapped to an option the hack takes, within that option's range."""
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -46,8 +47,19 @@ for opt in sorted(set(NUMBERS) - seen_numbers):
     errors.append(f"no slider for {opt}")
 for opt in sorted(FLAGS - seen_flags):
     errors.append(f"no switch for {opt}")
-if not (root.findtext("_description") or "").strip():
+description = (root.findtext("_description") or "").strip()
+if not description:
     errors.append("no description")
+# As the stock descriptions end: who and the year (the preview frame shows it).
+if not re.search(r"^Written by [^;\n]+; \d{4}\.$", description, re.M):
+    errors.append("the description ends without \"Written by ...; YEAR.\"")
+if root.find("xscreensaver-updater") is None:
+    errors.append("no <xscreensaver-updater/>, which the stock descriptions have")
+# The lowest volume is 30 dB down, not silence: its label must not say silent.
+for n in root.iter("number"):
+    low = (n.get("_low-label") or "").lower()
+    if n.get("arg", "").startswith("--volume") and ("silen" in low or "off" in low or "mute" in low):
+        errors.append(f"volume slider: low end labelled {n.get('_low-label')!r}, but it is 30 dB down")
 
 for e in errors:
     print("marevia.xml:", e)

@@ -41,6 +41,8 @@ dpkg-deb -c "$deb" >"$scratch/contents"
 expected="-rw-r--r-- ./usr/share/doc/marevia/changelog.gz
 -rw-r--r-- ./usr/share/doc/marevia/copyright
 -rw-r--r-- ./usr/share/man/man6/marevia.6.gz
+-rw-r--r-- ./usr/share/man/man1/marevia-xscreensaver.1.gz
+-rwxr-xr-x ./usr/bin/marevia-xscreensaver
 -rw-r--r-- ./usr/share/xscreensaver/config/marevia.xml
 -rwxr-xr-x ./usr/libexec/xscreensaver/marevia
 lrwxrwxrwx ./usr/bin/marevia -> ../libexec/xscreensaver/marevia"

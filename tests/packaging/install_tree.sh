@@ -10,9 +10,11 @@ prefix="$scratch/usr"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; exit 1; }
 
 expected="bin/marevia -> ../libexec/xscreensaver/marevia
+bin/marevia-xscreensaver
 libexec/xscreensaver/marevia
 share/doc/marevia/changelog.gz
 share/doc/marevia/copyright
+share/man/man1/marevia-xscreensaver.1.gz
 share/man/man6/marevia.6.gz
 share/xscreensaver/config/marevia.xml"
 actual=$(cd "$prefix" && find . \( -type f -printf '%P\n' \) -o \( -type l -printf '%P -> %l\n' \) | sort)
@@ -31,11 +33,14 @@ xml="$prefix/share/xscreensaver/config/marevia.xml"
 check "description is well-formed XML" xmllint --noout "$xml"
 check "description maps every control to an option" python3 "$(dirname "$0")/check_xml.py" "$xml"
 
+for page in man6/marevia.6.gz man1/marevia-xscreensaver.1.gz; do
+  name=$(basename "$page" | cut -d. -f1)
+  check "$name's man page renders without warnings" sh -c \
+    "zcat '$prefix/share/man/$page' | groff -t -man -Tutf8 -ww -z 2>'$scratch/groff.err' && [ ! -s '$scratch/groff.err' ]"
+  cat "$scratch/groff.err" 2>/dev/null || true
+  check "$name's man page has a whatis entry" sh -c "lexgrog '$prefix/share/man/$page' | grep -q '$name - '"
+done
 man="$prefix/share/man/man6/marevia.6.gz"
-check "man page renders without warnings" sh -c \
-  "zcat '$man' | groff -t -man -Tutf8 -ww -z 2>'$scratch/groff.err' && [ ! -s '$scratch/groff.err' ]"
-cat "$scratch/groff.err" 2>/dev/null || true
-check "man page has a whatis entry" sh -c "lexgrog '$man' | grep -q 'marevia - '"
 check "man page header names version $version" sh -c \
   "zcat '$man' | head -1 | grep -qF '\"Marevia 3D $version\"'"
 # Every option the description passes is documented in the man page.

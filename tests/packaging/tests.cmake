@@ -19,8 +19,17 @@ else()
     COMMAND bash "${pkg_tests}/install_tree.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}"
             "${PROJECT_VERSION}")
   add_test(NAME packaging_deb COMMAND bash "${pkg_tests}/deb.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}")
+  add_test(NAME packaging_deps_lists COMMAND bash "${pkg_tests}/deps_lists.sh" "${PROJECT_SOURCE_DIR}")
+  add_test(NAME packaging_xscreensaver_list
+    COMMAND bash "${pkg_tests}/xscreensaver_list.sh" "${PROJECT_SOURCE_DIR}")
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+  find_package(X11 REQUIRED)
+  add_executable(marevia-split-monitors "${pkg_tests}/split_monitors.c")
+  target_link_libraries(marevia-split-monitors PRIVATE X11::X11 X11::Xrandr)
+  add_test(NAME packaging_xscreensaver_surf
+    COMMAND bash "${pkg_tests}/xscreensaver_surf.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}"
+            "$<TARGET_FILE:marevia-split-monitors>")
   add_test(NAME packaging_xscreensaver_settings
     COMMAND bash "${pkg_tests}/xscreensaver_settings.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   # One hack per monitor on a desktop of two RandR monitors.
@@ -31,10 +40,10 @@ else()
     list(APPEND panorama_tests packaging_xscreensaver_panorama_${layout})
   endforeach()
   set_tests_properties(packaging_install_tree packaging_deb packaging_xscreensaver
-                       packaging_xscreensaver_settings ${panorama_tests} PROPERTIES
+                       packaging_xscreensaver_surf packaging_xscreensaver_settings ${panorama_tests} PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK marevia_test_window)
   # Until the hack draws on --root the daemon test reports itself skipped;
   # the settings program's test skips when not run as root.
-  set_tests_properties(packaging_xscreensaver packaging_xscreensaver_settings PROPERTIES
-                       SKIP_RETURN_CODE 77)
+  set_tests_properties(packaging_xscreensaver packaging_xscreensaver_surf
+                       packaging_xscreensaver_settings PROPERTIES SKIP_RETURN_CODE 77)
 endif()

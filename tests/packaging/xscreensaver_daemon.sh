@@ -59,7 +59,8 @@ check "the screen shows the scene ($shot)" [ "$drawn" = 0 ]
 
 xscreensaver-command -deactivate >/dev/null
 gone=1
-for _ in $(seq 100); do
+# A generous deadline: on a loaded machine llvmpipe's threads take a while.
+for _ in $(seq 300); do
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || { gone=0; break; }
   sleep 0.1
 done

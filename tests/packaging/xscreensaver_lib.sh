@@ -34,11 +34,13 @@ mkdir -p "$home"
 # installing the package.
 user_env=(env DISPLAY="$DISPLAY" HOME="$home" PATH="$scratch/usr/bin:/usr/bin:/bin")
 
-# A settings file as xscreensaver writes it, then the README's own command
-# that adds the hack to its list.
+# A settings file as xscreensaver writes it (a test may start from a user
+# who has none: xss_fresh=1), then the README's own command that lists the
+# hack in it.
+if [ -z "${xss_fresh:-}" ]; then
 cat >"$home/.xscreensaver" <<'CONF'
 mode:		one
-selected:	0
+selected:	1
 lock:		False
 splash:		False
 fade:		False
@@ -52,12 +54,14 @@ programs:							      \
 
 pointerHysteresis:	10
 CONF
+fi
 readme_line='  GL: "Marevia 3D" marevia --root \n\'
-add=$(grep -m 1 "^sed -i '/^programs:/a" "$src/README.md" || true)
-check "README tells how to add the hack to ~/.xscreensaver" [ -n "$add" ]
-HOME="$home" eval "${add//\~/\$HOME}"
+check "README tells how to list the hack in xscreensaver" grep -q '^marevia-xscreensaver add$' "$src/README.md"
+"${user_env[@]}" marevia-xscreensaver add >"$scratch/add.log"
 first_entry() { [ "$(grep -A1 '^programs:' "$home/.xscreensaver" | sed -n 2p)" = "$readme_line" ]; }
-check "README's command puts the hack first in the list" first_entry
+check "marevia-xscreensaver add puts the hack first in the list" first_entry
+picked() { grep -qP '^mode:\t+one$' "$home/.xscreensaver" && grep -qP '^selected:\t+0$' "$home/.xscreensaver"; }
+check "and picks it (mode one, selected 0)" picked
 [ "$(id -u)" = 0 ] && chown -R "$user" "$home"
 
 start_daemon() {

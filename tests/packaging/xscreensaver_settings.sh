@@ -19,6 +19,11 @@ cp -r /usr/share/xscreensaver/config "$config"
 cp "$scratch/usr/share/xscreensaver/config/marevia.xml" "$config/"
 chmod -R a+rX "$config"
 
+# The live preview pane runs the hack in a small window: it must stay silent.
+# Its sound would go to this file (SDL's disk driver), its first frame to the log.
+mkdir -p "$scratch/audio"
+[ "$(id -u)" = 0 ] && chown "$user" "$scratch/audio"
+user_env+=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/audio/preview.raw" MAREVIA_REPORT_FIRST_FRAME=1)
 start_daemon   # else the settings program asks whether to start one
 unshare -m sh -c "mount --bind '$config' /usr/share/xscreensaver/config &&
   exec runuser -u '$user' -- ${user_env[*]} xscreensaver-settings" >"$scratch/settings.log" 2>&1 &
@@ -94,4 +99,8 @@ for attempt in 1 2 3; do
 done
 check "Save puts --speed 9 on the hack's command line" [ "$saved" = 0 ]
 [ "$saved" = 0 ] || grep -n 'marevia' "$home/.xscreensaver" || true
+# By now the preview has drawn for a while; had it opened the sound, the file
+# would exist.
+check "the preview pane drew the scene" grep -q "first frame presented" "$scratch/settings.log"
+check "the preview pane plays no surf" [ ! -e "$scratch/audio/preview.raw" ]
 finish

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux saver's own surf, captured through SDL's disk driver: the hack's
 # --volume/--balance show at the ends of the range against a plain run,
-# --mute opens no sound device, a bad value is refused, and nothing the
-# options said reaches the settings file.
+# --mute opens no sound device, a value out of range is moved into it, one
+# that is no number is refused, and nothing the options said reaches the
+# settings file.
 # Usage: saver_sound_run.sh MAREVIA CHECK
 set -euo pipefail
 program=$1
@@ -27,8 +28,15 @@ run muted --mute
 python3 "$check" level "$work/quiet.raw" "$work/plain.raw" --raw 48000 2 --expect -30 -79 --tolerance 0.3 || status=1
 python3 "$check" level "$work/right.raw" "$work/plain.raw" --raw 48000 2 --expect -50 1 --tolerance 0.3 || status=1
 if [ -e "$work/muted.raw" ]; then echo "--mute opened a sound device"; status=1; fi
-if "$program" /t --volume 101 2>"$work/error.txt"; then echo "--volume 101 was taken"; status=1; fi
-grep -q 'needs a whole number from 0 to 100, not "101"' "$work/error.txt" || { cat "$work/error.txt"; status=1; }
+# Out of range: the nearest value, one warning, and the surf plays.
+SDL_DISKAUDIOFILE="$work/over.raw" "$program" /t --volume 300 --balance 100 2>"$work/warning.txt" ||
+  { echo "--volume 300 did not run"; status=1; }
+[ "$(grep -c '^marevia: --volume 300: the range is 0 to 100' "$work/warning.txt")" = 1 ] ||
+  { cat "$work/warning.txt"; status=1; }
+python3 "$check" level "$work/over.raw" "$work/plain.raw" --raw 48000 2 --expect -50 1 --tolerance 0.3 || status=1
+# Not a number: refused before anything opens.
+if "$program" /t --volume loud 2>"$work/error.txt"; then echo "--volume loud was taken"; status=1; fi
+grep -q '^marevia: unknown option --volume "loud"' "$work/error.txt" || { cat "$work/error.txt"; status=1; }
 if grep -Eq 'Dorodur Sound|Sound Balance|Mute' "$work/config/marevia/settings.ini"; then
   echo "an option reached the settings file:"; cat "$work/config/marevia/settings.ini"; status=1
 fi

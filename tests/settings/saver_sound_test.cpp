@@ -26,11 +26,12 @@ struct SaverRun {
   shell::Platform platform{&os, &registry, &sound, 0};
 
   // Starts the saver with the command line and runs a few frames.
-  void Saver(const char* line, int frames = 3) {
+  void Saver(const char* line, int frames = 3, bool watchedPreview = false) {
     os.graphics = &graphics;
     fakes::AddMonitors(os, graphics, 1);
     os.commandLine = line;
     app::CVivevScreensaver saver(platform);
+    saver.previewPlaysSound = watchedPreview;
     if (FAILED(saver.Startup())) return;  // a mode that cannot start makes no sound either
     saver.endAfterFrames = uint32_t(frames);
     os.sleepLimit = os.sleeps + frames + 5;
@@ -57,6 +58,25 @@ TEST(SaverSound, StoredMuteKeepsTheSoundDeviceAway) {
     EXPECT_EQ(run.Count("Play(0,0,1)") > 0, c.device) << c.line << " " << c.mute;
     EXPECT_EQ(run.sound.liveDevices, 0);
     EXPECT_EQ(run.sound.liveBuffers, 0);
+  }
+}
+
+// A preview is silent unless the entry point says it is watched as the saver
+// itself (xscreensaver's window over a monitor); "Mute" still holds there.
+TEST(SaverSound, OnlyAWatchedPreviewPlays) {
+  struct Case {
+    bool watched;
+    uint32_t mute;
+    bool device;
+  };
+  const Case cases[] = {{false, 0, false}, {true, 0, true}, {true, 1, false}};
+  for (const Case& c : cases) {
+    SaverRun run;
+    run.registry.PutDword(kPath, "Mute", c.mute);
+    run.Saver("m /p 77", 3, c.watched);
+    EXPECT_EQ(run.Count("DirectSoundCreate()"), c.device ? 1 : 0) << c.watched << " " << c.mute;
+    EXPECT_EQ(run.Count("Play(0,0,1)") > 0, c.device) << c.watched << " " << c.mute;
+    EXPECT_EQ(run.sound.liveDevices, 0);
   }
 }
 

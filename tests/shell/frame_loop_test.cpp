@@ -147,5 +147,16 @@ TEST_F(FrameLoop, StatusTexts) {
   EXPECT_STREQ(saver->Unit(0).deviceStatus, "HAL (hw vp): Scripted 1024x768");
 }
 
+// A window reports the size it is drawn at, not the screen mode around it.
+TEST_F(FrameLoop, WindowedStatusGivesTheWindowSize) {
+  Configure("m.scr /t");
+  Make();
+  saver->Startup();
+  os.clock.AdvanceMs(1000);
+  os.sleepLimit = os.sleeps + 150;
+  saver->Execute();
+  EXPECT_STREQ(saver->Unit(0).frameStatus, "100.00 fps (600x400x32) (D16)");
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -69,28 +69,68 @@ TEST(SettingOverrides, TakesItsOptionsAndLeavesTheRest) {
   }
 }
 
-TEST(SettingOverrides, BadValuesAreRefusedClearly) {
+TEST(SettingOverrides, ValuesThatAreNoNumberAreRefusedClearly) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
   };
   const Case cases[] = {
-      {{"--speed", "0"}, "--speed needs a whole number from 1 to 9, not \"0\""},
-      {{"-speed", "10"}, "-speed needs a whole number from 1 to 9, not \"10\""},
-      {{"--brightness", "x"}, "--brightness needs a whole number from 1 to 9, not \"x\""},
-      {{"--volume", "101"}, "--volume needs a whole number from 0 to 100, not \"101\""},
-      {{"--volume", "-1"}, "--volume needs a whole number from 0 to 100, not \"-1\""},
-      {{"--balance=5.5"}, "--balance needs a whole number from 0 to 100, not \"5.5\""},
-      {{"--balance="}, "--balance needs a whole number from 0 to 100, not \"\""},
-      {{"--speed", "99999999999999999999"}, "--speed needs a whole number from 1 to 9, not \"99999999999999999999\""},
-      {{"-root", "--speed"}, "--speed needs a value: a whole number from 1 to 9"},
-      {{"--mute=1"}, "--mute takes no value"},
+      {{"--brightness", "x"}, "unknown option --brightness \"x\" (a whole number from 1 to 9)"},
+      {{"--balance="}, "unknown option --balance \"\" (a whole number from 0 to 100)"},
+      {{"-volume", "0x10"}, "unknown option -volume \"0x10\" (a whole number from 0 to 100)"},
+      {{"--speed", "5five"}, "unknown option --speed \"5five\" (a whole number from 1 to 9)"},
+      {{"--speed", "inf"}, "unknown option --speed \"inf\" (a whole number from 1 to 9)"},
+      {{"--speed", "-"}, "unknown option --speed \"-\" (a whole number from 1 to 9)"},
+      {{"-root", "--speed"}, "unknown option --speed without its value (a whole number from 1 to 9)"},
+      {{"--mute=1"}, "unknown option --mute=1 (--mute takes no value)"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.args);
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(p.error, c.error);
     EXPECT_EQ(p.rest, c.args);  // nothing taken out
+  }
+}
+
+// A number out of range is the nearest valid value, with one warning that
+// names the option and its range; the hack then runs.
+TEST(SettingOverrides, NumbersOutOfRangeTakeTheNearestValue) {
+  struct Case {
+    std::vector<std::string> args;
+    SettingOverrides want;
+    std::string warning;  // "" for none
+  };
+  const Case cases[] = {
+      {{"--speed", "12"}, {9, {}, {}, {}, {}}, "--speed 12: the range is 1 to 9 (whole numbers); using 9"},
+      {{"-speed", "0"}, {1, {}, {}, {}, {}}, "-speed 0: the range is 1 to 9 (whole numbers); using 1"},
+      {{"--volume", "300"}, {{}, {}, 101, {}, {}}, "--volume 300: the range is 0 to 100 (whole numbers); using 100"},
+      {{"--volume=-1"}, {{}, {}, 1, {}, {}}, "--volume -1: the range is 0 to 100 (whole numbers); using 0"},
+      {{"--balance", "5.5"}, {{}, {}, {}, 7, {}}, "--balance 5.5: the range is 0 to 100 (whole numbers); using 6"},
+      {{"--brightness", "99999999999999999999"}, {{}, 9, {}, {}, {}},
+       "--brightness 99999999999999999999: the range is 1 to 9 (whole numbers); using 9"},
+      {{"--speed", "+4"}, {4, {}, {}, {}, {}}, ""},
+      {{"--speed", "4.0"}, {4, {}, {}, {}, {}}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "marevia");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    SettingOverrides o;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(linuxos::ParseSettingOverrides(argc, argv.data(), &o, &error, &warnings)) << error;
+    EXPECT_EQ(argc, 1);
+    EXPECT_EQ(o.speed, c.want.speed);
+    EXPECT_EQ(o.brightness, c.want.brightness);
+    EXPECT_EQ(o.volume, c.want.volume);
+    EXPECT_EQ(o.balance, c.want.balance);
+    if (c.warning.empty())
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+    else
+      EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
   }
 }
 
