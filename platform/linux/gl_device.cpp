@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -19,6 +20,9 @@
 #include "gfx/vs_tokens.h"
 #include "platform/linux/gl_shaders.h"
 
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
 #ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
 #define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
 #define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
@@ -765,7 +769,27 @@ struct GlState {
   void DefaultStates();
   bool MakeTarget(uint32_t w, uint32_t h);
   void DeleteShaders();
+
+  // MAREVIA_FRAGMENT_STATS: the fragments the rasteriser shaded, by vertex
+  // program handle or FVF code, over the scenes drawn; reported when the
+  // device goes. A measuring aid: each counted draw waits for its result.
+  GLuint statsQuery = 0;
+  uint32_t statsScenes = 0;
+  std::map<uint32_t, uint64_t> statsFragments;
+  void ReportFragmentStats() const;
 };
+
+void GlState::ReportFragmentStats() const {
+  if (!statsQuery) return;
+  uint64_t total = 0;
+  for (const auto& [key, count] : statsFragments) total += count;
+  const double scenes = statsScenes ? double(statsScenes) : 1.0;
+  std::fprintf(stderr, "marevia gl: fragments per scene over %u scenes at %ux%u: total %.0f\n",
+               statsScenes, width, height, double(total) / scenes);
+  for (const auto& [key, count] : statsFragments)
+    std::fprintf(stderr, "marevia gl: fragments %s 0x%X: %.0f\n",
+                 (key & 1) ? "program" : "fvf", key, double(count) / scenes);
+}
 
 void GlState::DefaultStates() {
   rs.fill(0);
@@ -974,6 +998,8 @@ GlDevice::GlDevice() : s_(std::make_unique<GlState>()) {}
 
 GlDevice::~GlDevice() {
   GlState& s = *s_;
+  s.ReportFragmentStats();
+  if (s.statsQuery) glDeleteQueries(1, &s.statsQuery);
   for (auto*& t : s.textures) gfx::SafeRelease(t);
   for (auto*& v : s.streams) gfx::SafeRelease(v);
   gfx::SafeRelease(s.indices);
@@ -1021,6 +1047,8 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   // generated programs never read an input the layout lacks otherwise.
   for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
   s.DefaultStates();
+  if (const char* stats = std::getenv("MAREVIA_FRAGMENT_STATS"); stats && *stats)
+    glGenQueries(1, &s.statsQuery);
   *out = d;
   return S_OK;
 }
@@ -1680,6 +1708,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     g.cull = cull;
   }
 
+  if (s.statsQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, s.statsQuery);
   if (indexed) {
     uint32_t size = ib->Wide() ? 4 : 2;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buffer.name);
@@ -1688,6 +1717,12 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
                              GLint(s.baseVertex));
   } else {
     glDrawArrays(mode, GLint(first), vertices);
+  }
+  if (s.statsQuery) {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    GLuint64 shaded = 0;
+    glGetQueryObjectui64v(s.statsQuery, GL_QUERY_RESULT, &shaded);
+    s.statsFragments[s.shader] += shaded;
   }
   return S_OK;
 }
@@ -1742,6 +1777,7 @@ HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
 HRESULT GlDevice::BeginScene() {
   if (s_->inScene) return D3DERR_INVALIDCALL;
   s_->inScene = true;
+  ++s_->statsScenes;
   return S_OK;
 }
 
