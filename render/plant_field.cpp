@@ -1,6 +1,7 @@
 #include "render/plant_field.h"
 
 #include <cstring>
+#include <vector>
 
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
@@ -24,33 +25,90 @@ float ReadFloatLE(const uint8_t* p) {
 
 // Half a texel inside the 256 x 256 texture on every side.
 constexpr float kLow = 1.0f / 256, kHigh = 255.0f / 256;
+constexpr uint16_t kFirstTexel = 1, kLastTexel = 255;
+
+// Each plant's triangles, corners in texels of the texture.
+struct Cutout {
+  std::vector<uint16_t> x, y, indices;
+};
+
+// The cut-out asset: 16-bit little-endian values, the vertex count, x and y
+// of each vertex (texels 1 ... 255, the quad's extent), the index count and
+// the indices, three per triangle. Anything else, or more vertices than the
+// 16-bit indices of the whole field can reach, gives the whole quad.
+Cutout ReadCutout(uint16_t cutoutId, uint32_t plants) {
+  const Cutout whole{{kFirstTexel, kFirstTexel, kLastTexel, kLastTexel},
+                     {kLastTexel, kFirstTexel, kLastTexel, kFirstTexel},
+                     {0, 1, 2, 2, 1, 3}};
+  const assets::AssetBytes bytes = assets::LoadAssetResource(cutoutId);
+  if (!bytes) return whole;
+  size_t at = 0;
+  auto next = [&](uint16_t* v) {
+    if (at + 2 > bytes.size) return false;
+    *v = uint16_t(bytes.data[at] | bytes.data[at + 1] << 8);
+    at += 2;
+    return true;
+  };
+  uint16_t vertexCount = 0, indexCount = 0;
+  if (!next(&vertexCount) || vertexCount == 0 ||
+      (plants != 0 && uint64_t(vertexCount) * plants > 65536))
+    return whole;
+  Cutout cut;
+  for (uint16_t i = 0; i < vertexCount; ++i) {
+    uint16_t x = 0, y = 0;
+    if (!next(&x) || !next(&y) || x < kFirstTexel || x > kLastTexel || y < kFirstTexel ||
+        y > kLastTexel)
+      return whole;
+    cut.x.push_back(x);
+    cut.y.push_back(y);
+  }
+  if (!next(&indexCount) || indexCount == 0 || indexCount % 3 != 0) return whole;
+  for (uint16_t i = 0; i < indexCount; ++i) {
+    uint16_t index = 0;
+    if (!next(&index) || index >= vertexCount) return whole;
+    cut.indices.push_back(index);
+  }
+  if (at != bytes.size) return whole;
+  return cut;
+}
+
+// A texel boundary's place on the quad, as the quad's own interpolation
+// puts it: the ends land exactly on the corners.
+float Along(uint16_t texel, float first, float last) {
+  const double t = double(texel - kFirstTexel) / double(kLastTexel - kFirstTexel);
+  return float(double(first) * (1 - t) + double(last) * t);
+}
 
 }  // namespace
 
-void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId) {
+void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint16_t cutoutId) {
   const assets::AssetBytes positions = assets::LoadAssetResource(positionsId);
   count = positions ? positions.size / 12 : 0;
   if (count > kMaxPlants) count = kMaxPlants;
+  const Cutout cut = ReadCutout(cutoutId, count);
+  const uint32_t perPlant = uint32_t(cut.x.size()), indicesPerPlant = uint32_t(cut.indices.size());
 
   gfx::SafeRelease(texture);
   assets::CreateTextureFromResource(textureId, &texture, true);
 
   gfx::SafeRelease(vertices.buffer);
   gfx::SafeRelease(indices.buffer);
-  vertices.vertexCount = 4 * count;
+  vertices.vertexCount = perPlant * count;
   primitiveType = gfx::PrimitiveType::TRIANGLELIST;
   primitiveCount = 0;
-  indices.triangleCount = 2 * count;
+  indices.triangleCount = indicesPerPlant / 3 * count;
   amplitude = 0.6f;
   distanceFactor = 0.005f;
   rate = 0.4f;
 
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  if (FAILED(device->CreateVertexBuffer(4 * count * sizeof(BillboardVertex), gfx::Usage::WRITEONLY,
-                                        0, gfx::Pool::MANAGED, &vertices.buffer)))
+  if (FAILED(device->CreateVertexBuffer(vertices.vertexCount * sizeof(BillboardVertex),
+                                        gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED,
+                                        &vertices.buffer)))
     vertices.buffer = nullptr;
-  if (FAILED(device->CreateIndexBuffer(6 * count * sizeof(uint16_t), gfx::Usage::WRITEONLY,
+  if (FAILED(device->CreateIndexBuffer(3 * indices.triangleCount * sizeof(uint16_t),
+                                       gfx::Usage::WRITEONLY,
                                        gfx::Format::INDEX16, gfx::Pool::MANAGED,
                                        &indices.buffer)))
     indices.buffer = nullptr;
@@ -65,17 +123,19 @@ void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId) {
   }
   auto* v = reinterpret_cast<BillboardVertex*>(vertexBytes);
   auto* idx = reinterpret_cast<uint16_t*>(indexBytes);
+  // Each plant is its quad, or the triangles of it that hold the texture's
+  // visible texels: the same points of the same plane with the same texture
+  // coordinates, so every pixel drawn is drawn alike and the empty ones are
+  // skipped. The triangles do not overlap: no pixel is blended twice.
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = positions.data + 12 * i;
     const core::Vec3 c{ReadFloatLE(p), ReadFloatLE(p + 4), ReadFloatLE(p + 8)};
-    v[4 * i + 0] = {{-1.8f, 0, 0}, c, kLow, kHigh};
-    v[4 * i + 1] = {{-1.8f, 4.0f, 0}, c, kLow, kLow};
-    v[4 * i + 2] = {{1.8f, 0, 0}, c, kHigh, kHigh};
-    v[4 * i + 3] = {{1.8f, 4.0f, 0}, c, kHigh, kLow};
-    const uint16_t b = uint16_t(4 * i);
-    const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
-                              uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
-    std::memcpy(idx + 6 * i, quad, sizeof quad);
+    const uint32_t first = i * perPlant;
+    for (uint32_t k = 0; k < perPlant; ++k)
+      v[first + k] = {{Along(cut.x[k], -1.8f, 1.8f), Along(cut.y[k], 4.0f, 0), 0}, c,
+                      Along(cut.x[k], kLow, kHigh), Along(cut.y[k], kLow, kHigh)};
+    for (uint32_t k = 0; k < indicesPerPlant; ++k)
+      idx[i * indicesPerPlant + k] = uint16_t(first + cut.indices[k]);
   }
   vertices.buffer->Unlock();
   indices.buffer->Unlock();
@@ -104,8 +164,8 @@ void Renderer::DrawPlantPass(const PlantField* plants) {
     device->SetTexture(0, plants->texture);
     device->SetIndices(plants->indices.buffer, 0);
     device->SetStreamSource(0, plants->vertices.buffer, sizeof(BillboardVertex));
-    device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, 4 * plants->count, 0,
-                                 2 * plants->count);
+    device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0,
+                                 plants->vertices.vertexCount, 0, plants->indices.triangleCount);
   }
   device->SetRenderState(RenderState::ZWRITEENABLE, 1);
   SetConstant(reg::kLightColour, {1, 1, 1, 1});

@@ -9,11 +9,17 @@
 
 namespace render {
 
+// The sea grass texture's cut-out, made with it by the asset generator.
+constexpr uint16_t kPlantCutoutId = 173;
+
 class PlantField : public scene::MeshNode {
  public:
   // Positions (three little-endian floats each) from an asset, the texture
-  // mipmapped, four vertices and six indices per plant.
-  void BuildPlantField(uint16_t positionsId, uint16_t textureId);
+  // mipmapped; per plant four vertices and six indices for each rectangle of
+  // the cut-out asset (texels of the texture that can show), or for the
+  // whole quad without a usable one.
+  void BuildPlantField(uint16_t positionsId, uint16_t textureId,
+                       uint16_t cutoutId = kPlantCutoutId);
   // swayVector = (rate t, amplitude, 0, distance factor).
   void UpdatePlantField(float t);
 

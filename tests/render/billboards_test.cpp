@@ -156,6 +156,102 @@ TEST_F(BillboardTest, PlantQuadsFromThePositionsAsset) {
   EXPECT_EQ(device.LiveObjects(), live) << "a rebuild replaces buffers and texture";
 }
 
+std::vector<uint8_t> U16s(std::initializer_list<int> values) {
+  std::vector<uint8_t> b;
+  for (int v : values) {
+    b.push_back(uint8_t(v & 0xFF));
+    b.push_back(uint8_t((v >> 8) & 0xFF));
+  }
+  return b;
+}
+
+// A cut-out: each vertex is the point of the quad its texel corner names, with
+// that texel corner as its coordinates, so the pixels it draws are the
+// quad's; any cut-out the field cannot use gives the whole quad.
+TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
+  AddTextureFixtures();
+  fixtures.bytes[143] = Floats({1.5f, -8, 2, 3, -7, 5});
+  // Two triangles over texels 128 ... 255 across, 1 ... 64 down.
+  const std::vector<uint8_t> good =
+      U16s({4, 128, 1, 255, 1, 128, 64, 255, 64, 6, 0, 1, 2, 2, 1, 3});
+  auto with = [&](std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), b.begin() + ptrdiff_t(at));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool used;
+  };
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  const Case cases[] = {
+      {"a good cut-out", good, true},
+      {"no asset", {}, false},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 2), false},
+      {"a byte more", trailing, false},
+      {"a texel outside the quad", with(good, 2, U16s({0})), false},
+      {"a texel past the last", with(good, 4, U16s({256})), false},
+      {"an index past the vertices", with(good, 20, U16s({4})), false},
+      {"indices not in threes", with(good, 18, U16s({5})), false},
+      {"no vertices", U16s({0, 0}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes.empty()) fixtures.bytes.erase(render::kPlantCutoutId);
+    else fixtures.bytes[render::kPlantCutoutId] = c.bytes;
+    render::PlantField plants;
+    plants.BuildPlantField(143, 162);
+    ASSERT_EQ(plants.count, 2u);
+    ASSERT_EQ(plants.vertices.vertexCount, 8u);
+    EXPECT_EQ(plants.indices.triangleCount, 4u);
+    const auto v = Vertices(plants.vertices.buffer);
+    ASSERT_EQ(v.size(), 8u);
+    const core::Vec3 c1{3, -7, 5};
+    if (c.used) {
+      // Texel 128 is 127/254 of the way across, texel 64 63/254 of the way down.
+      const float mid = float(double(-1.8f) * (1 - 127.0 / 254) + double(1.8f) * (127.0 / 254));
+      const float low = float(4.0 * (1 - 63.0 / 254));
+      ExpectVertex(v[4], {mid, 4, 0}, c1, 128.0f / 256, 1.0f / 256);
+      ExpectVertex(v[5], {1.8f, 4, 0}, c1, 255.0f / 256, 1.0f / 256);
+      ExpectVertex(v[6], {mid, low, 0}, c1, 128.0f / 256, 64.0f / 256);
+      ExpectVertex(v[7], {1.8f, low, 0}, c1, 255.0f / 256, 64.0f / 256);
+    } else {
+      ExpectVertex(v[4], {-1.8f, 0, 0}, c1, 1.0f / 256, 255.0f / 256);
+      ExpectVertex(v[5], {-1.8f, 4, 0}, c1, 1.0f / 256, 1.0f / 256);
+      ExpectVertex(v[6], {1.8f, 0, 0}, c1, 255.0f / 256, 255.0f / 256);
+      ExpectVertex(v[7], {1.8f, 4, 0}, c1, 255.0f / 256, 1.0f / 256);
+    }
+    const auto& ib = dynamic_cast<fakes::MemIndexBuffer&>(*plants.indices.buffer).bytes;
+    ASSERT_EQ(ib.size(), 24u);
+    std::vector<uint16_t> indices(12);
+    std::memcpy(indices.data(), ib.data(), 24);
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 6, indices.end()),
+              (std::vector<uint16_t>{4, 5, 6, 6, 5, 7}));
+  }
+
+  // More vertices than 16-bit indices reach over the whole field: the quad.
+  std::vector<uint8_t> big = U16s({400});
+  for (int i = 0; i < 400; ++i) {
+    const auto p = U16s({1 + i % 254, 1 + i / 254});
+    big.insert(big.end(), p.begin(), p.end());
+  }
+  const auto tail = U16s({3, 0, 1, 2});
+  big.insert(big.end(), tail.begin(), tail.end());
+  fixtures.bytes[render::kPlantCutoutId] = big;
+  // 400 vertices fit two plants' indices, not 200 plants'.
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 200; ++i) {
+    const auto p = Floats({float(i), -8, 0});
+    many.insert(many.end(), p.begin(), p.end());
+  }
+  fixtures.bytes[143] = many;
+  render::PlantField field;
+  field.BuildPlantField(143, 162);
+  EXPECT_EQ(field.count, 200u);
+  EXPECT_EQ(field.vertices.vertexCount, 800u);
+}
+
 TEST_F(BillboardTest, MissingPositionsGiveAnEmptyField) {
   render::PlantField plants;
   plants.BuildPlantField(143, 162);
