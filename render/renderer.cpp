@@ -82,18 +82,21 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
       backBuffer->Release();
     }
   }
-  // The band edges are worked out in double from the float constants.
+  // The band edges are worked out in double from the float constants. The
+  // quads lie at the far end of the depth range, the value every frame's
+  // clear leaves: drawn after the opaque passes, they fill only the pixels
+  // nothing covered.
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
   const float upperBottom = core::ToSingle(double(h) * double(0.5f));
-  r.bandQuad.Fill({{0, bandBottom, 0, 1, deep},
-                   {0, bandTop, 0, 1, light},
-                   {w, bandBottom, 0, 1, deep},
-                   {w, bandTop, 0, 1, light}});
-  r.upperQuad.Fill({{0, upperBottom, 0, 1, light},
-                    {0, 0, 0, 1, light},
-                    {w, upperBottom, 0, 1, light},
-                    {w, 0, 0, 1, light}});
+  r.bandQuad.Fill({{0, bandBottom, 1, 1, deep},
+                   {0, bandTop, 1, 1, light},
+                   {w, bandBottom, 1, 1, deep},
+                   {w, bandTop, 1, 1, light}});
+  r.upperQuad.Fill({{0, upperBottom, 1, 1, light},
+                    {0, 0, 1, 1, light},
+                    {w, upperBottom, 1, 1, light},
+                    {w, 0, 1, 1, light}});
   r.deepColour = deep;
   r.lightColour = light;
   r.brightness = brightness;
@@ -134,7 +137,17 @@ void Renderer::DrawBackground() {
   if (!device) return;
   device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
                 0);
-  device->SetRenderState(RenderState::ZENABLE, 0);
+  // The view of the current camera, which UpdateRenderer copied this frame.
+  device->SetTransform(gfx::TransformState::VIEW, &view);
+}
+
+void Renderer::DrawBackgroundQuads() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  // Under the opaque passes the gradient would be shaded and then covered on
+  // most of the screen; after them the depth test keeps it to what shows.
+  // The band is drawn over the lower part of the upper quad.
+  device->SetRenderState(RenderState::ZWRITEENABLE, 0);
   device->SetRenderState(RenderState::FOGENABLE, 0);
   device->SetTexture(0, nullptr);
   device->SetVertexShader(kBackgroundFvf);
@@ -143,10 +156,8 @@ void Renderer::DrawBackground() {
     device->SetStreamSource(0, quad->buffer, sizeof(BackgroundVertex));
     device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
   }
-  device->SetRenderState(RenderState::ZENABLE, 1);
+  device->SetRenderState(RenderState::ZWRITEENABLE, 1);
   device->SetRenderState(RenderState::FOGENABLE, 1);
-  // The view of the current camera, which UpdateRenderer copied this frame.
-  device->SetTransform(gfx::TransformState::VIEW, &view);
 }
 
 void Renderer::DrawScene(const SceneDrawInputs& scene) {
@@ -159,6 +170,7 @@ void Renderer::DrawScene(const SceneDrawInputs& scene) {
     DrawStaticCausticPass(scene.staticList);
     DrawSharkCausticPass(scene.sharkCausticList);
   }
+  DrawBackgroundQuads();
   DrawPlantPass(scene.plants);
   DrawShaftPass(scene.shaftList);
 }

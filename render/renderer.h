@@ -93,10 +93,12 @@ class Renderer {
   void SetupRendererDevice();
   // Takes the camera's view and projection of this frame and the caustic frame for t.
   void UpdateRenderer(const scene::Camera& camera, float t);
-  // Clear, the two background quads, and the view transform for the water pass.
+  // Clear and the view transform for the water pass.
   void DrawBackground();
-  // The eight passes in order; the caustic passes only with extraPasses.
+  // The eight passes in order, the caustic passes only with extraPasses; the
+  // two background quads after the opaque ones, where the depth is the clear's.
   void DrawScene(const SceneDrawInputs& scene);
+  void DrawBackgroundQuads();
 
   void DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube);
   void DrawStaticPass(std::span<scene::MeshNode* const> list);
