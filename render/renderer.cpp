@@ -46,11 +46,13 @@ Renderer::~Renderer() {
   // Vertex programs outlive device resets: left alone, every rebuild would
   // leave seven more on the device.
   if (programDevice) {
-    for (VertexProgramId id : kVertexProgramCreationOrder) {
+    auto drop = [this](VertexProgramId id) {
       uint32_t& handle = VertexProgramHandle(programs, id);
       if (handle) programDevice->DeleteVertexShader(handle);
       handle = 0;
-    }
+    };
+    for (VertexProgramId id : kVertexProgramCreationOrder) drop(id);
+    for (VertexProgramId id : kAddedLightPrograms) drop(id);
     gfx::SafeRelease(programDevice);
   }
   for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
@@ -66,6 +68,7 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   // The programs are deleted on the device that made them, whichever is current then.
   r.programDevice = gfx::CurrentDevice();
   if (r.programDevice) r.programDevice->AddRef();
+  r.addedLight = r.programDevice && r.programDevice->SupportsAddedLight();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
 
@@ -123,6 +126,12 @@ void Renderer::SetupRendererDevice() {
   device->SetTextureStageState(0, TextureStageState::ALPHAARG2, gfx::TA::DIFFUSE);
   causticFogVector = CausticFogVector(brightness, fogEnd);
   fogVector = {fogEnd / (fogEnd - 10), 1 / (fogEnd - 10), 0, 0};
+  if (addedLight) {
+    // Stage 1 samples the caustic frames as stage 0 does in the caustic pass.
+    for (TextureStageState filter : {TextureStageState::MINFILTER, TextureStageState::MAGFILTER,
+                                     TextureStageState::MIPFILTER})
+      device->SetTextureStageState(1, filter, gfx::TEXF::LINEAR);
+  }
 }
 
 void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
@@ -163,10 +172,13 @@ void Renderer::DrawBackgroundQuads() {
 void Renderer::DrawScene(const SceneDrawInputs& scene) {
   if (!gfx::CurrentDevice()) return;
   DrawWaterPass(scene.water, scene.environmentCube);
-  DrawStaticPass(scene.staticList);
+  // Where the device can, the caustic light is added by the lit passes
+  // themselves: the static objects and the sharks are rasterised once.
+  const bool fused = scene.extraPasses && FusesCaustics(scene);
+  DrawStaticPass(scene.staticList, fused);
   DrawFishPass(scene.fishList);
-  DrawSharkPass(scene.sharkList);
-  if (scene.extraPasses) {
+  DrawSharkPass(scene.sharkList, fused);
+  if (scene.extraPasses && !fused) {
     DrawStaticCausticPass(scene.staticList);
     DrawSharkCausticPass(scene.sharkCausticList);
   }
@@ -175,10 +187,14 @@ void Renderer::DrawScene(const SceneDrawInputs& scene) {
   DrawShaftPass(scene.shaftList);
 }
 
-void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
+void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  BindProgram(programs.StaticLitProgram);
+  BindProgram(withCaustics ? programs.StaticLitCausticProgram : programs.StaticLitProgram);
+  if (withCaustics) {
+    AddCausticLight(true);
+    SetConstant(reg::kPassVector, causticVector);
+  }
   for (const scene::MeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
@@ -189,6 +205,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
     device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
                                  node->indices.triangleCount);
   }
+  if (withCaustics) AddCausticLight(false);
 }
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
@@ -210,10 +227,15 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
   SetConstant(reg::kLightDirection, lightDirection);
 }
 
-void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
+void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  BindProgram(programs.KeyframeLitProgram);
+  BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
+  if (withCaustics) {
+    AddCausticLight(true);
+    // The shark caustic pass's texture scale.
+    SetConstant(reg::kAuxiliary, {0, 1, 0, 0});
+  }
   for (const scene::KeyframeMeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
@@ -224,6 +246,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }
+  if (withCaustics) AddCausticLight(false);
 }
 
 }  // namespace render

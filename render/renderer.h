@@ -101,9 +101,11 @@ class Renderer {
   void DrawBackgroundQuads();
 
   void DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube);
-  void DrawStaticPass(std::span<scene::MeshNode* const> list);
+  // withCaustics: the fused program adds the caustic pass's light in the
+  // same pass (a device that SupportsAddedLight).
+  void DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics = false);
   void DrawFishPass(std::span<scene::MorphMeshNode* const> list);
-  void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list);
+  void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics = false);
   void DrawStaticCausticPass(std::span<scene::MeshNode* const> list);
   void DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> list);
   void DrawPlantPass(const PlantField* plants);
@@ -111,9 +113,14 @@ class Renderer {
 
   // The caustic texture of this frame (null when its asset failed to load).
   gfx::Texture* CurrentCausticTexture() const;
+  // Whether this frame's caustic passes can ride on the lit passes: the
+  // device adds a second light term, the fused programs exist, the frame's
+  // caustic texture loaded and the sharks lit are the sharks with caustics.
+  bool FusesCaustics(const SceneDrawInputs& scene) const;
 
   VertexPrograms programs{};
   gfx::Device* programDevice = nullptr;  // holds a reference while programs live
+  bool addedLight = false;               // the device SupportsAddedLight
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
@@ -129,6 +136,10 @@ class Renderer {
   core::Vec4 ambientColour{0.25f, 0.25f, 0.25f, 0.25f};
   BackgroundQuad bandQuad;
   BackgroundQuad upperQuad;
+
+ private:
+  // The caustic light added by the fused programs: stage 1, c37.
+  void AddCausticLight(bool on);
 };
 
 // Programs, caustic frames (first ... first + 31, not mipmapped) and the

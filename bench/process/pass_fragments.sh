@@ -27,13 +27,15 @@ MAREVIA_FRAGMENT_STATS=1 "$snapshot" --time "$t" --size "$size" --seed "$seed" \
   --out "$out/moment.png" 2>"$out/stats" || { cat "$out/stats" >&2; exit 1; }
 # Program handles follow the renderer's creation order (render/vertex_programs.h):
 # 3 static lit, 5 static caustic, 7 fish, 9 shafts, 11 plants, 13 sharks,
-# 15 shark caustic; FVF 0x44 is the background, any other FVF the water.
+# 15 shark caustic (17, 19: static and sharks with the caustic light added, on
+# a device that fuses them); FVF 0x44 is the background, any other FVF the water.
 awk -v t="$t" -v size="$size" '
   BEGIN {
     split("background water static fish sharks static_caustic shark_caustic plants shafts", order, " ")
     name["0x44"] = "background"; name["0x3"] = "static"; name["0x7"] = "fish"
     name["0xD"] = "sharks"; name["0x5"] = "static_caustic"; name["0xF"] = "shark_caustic"
     name["0xB"] = "plants"; name["0x9"] = "shafts"
+    name["0x11"] = "static"; name["0x13"] = "sharks"  # with the caustic light added
     split(size, d, "x"); pixels = d[1] * d[2]
   }
   /fragments per scene/ { total = $NF }

@@ -515,7 +515,7 @@ enum Group { kTarget, kConstants, kTransforms, kLighting, kFog, kFactor, kGroups
 struct ProgramInfo {
   GLuint program = 0;
   GLint pixelOffset = -1, flipY = -1;
-  GLint tex2D = -1, texCube = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
+  GLint tex2D = -1, texCube = -1, tex1 = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
   GLint constants = -1;
   // Fixed function only.
   GLint viewport = -1, worldView = -1, normalMatrix = -1, projection = -1, lightToward = -1,
@@ -597,6 +597,7 @@ ProgramInfo Locate(GLuint p) {
   i.flipY = u("uFlipY");
   i.tex2D = u("uTex2D");
   i.texCube = u("uTexCube");
+  i.tex1 = u("uTex1");
   i.textureFactor = u("uTextureFactor");
   i.fogColour = u("uFogColour");
   i.alphaRef = u("uAlphaRef");
@@ -621,6 +622,7 @@ ProgramInfo Locate(GLuint p) {
   glUseProgram(p);
   if (i.tex2D >= 0) glUniform1i(i.tex2D, 0);
   if (i.texCube >= 0) glUniform1i(i.texCube, 1);
+  if (i.tex1 >= 0) glUniform1i(i.tex1, 2);
   return i;
 }
 
@@ -641,7 +643,8 @@ struct AttributeSpec {
 
 // What GL is known to hold, so draws change only what differs (~0: unknown).
 struct GlShadow {
-  GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, sampler[2] = {~0u, ~0u};
+  GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, tex1 = ~0u;
+  GLuint sampler[3] = {~0u, ~0u, ~0u};
   int depthTest = -1, depthMask = -1, blend = -1, colorMask = -1, cull = -1;
   GLenum depthFunc = ~0u, src = ~0u, dst = ~0u;  // GL_ZERO is 0
 };
@@ -1158,7 +1161,7 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case R::DIFFUSEMATERIALSOURCE: case R::SPECULARMATERIALSOURCE:
     case R::AMBIENTMATERIALSOURCE: case R::EMISSIVEMATERIALSOURCE: case R::COLORWRITEENABLE:
     case R::DITHERENABLE: case R::CLIPPING: case R::LASTPIXEL: case R::ALPHAREF:
-    case R::ALPHAFUNC: case R::FOGDENSITY:
+    case R::ALPHAFUNC: case R::FOGDENSITY: case gfx::kAddedLight:
       break;
     case R::FOGVERTEXMODE:
       if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
@@ -1398,7 +1401,8 @@ HRESULT GlDevice::SetIndices(gfx::IndexBuffer* buffer, uint32_t baseVertexIndex)
 
 HRESULT GlDevice::SetTexture(uint32_t stage, gfx::BaseTexture* texture) {
   if (stage >= 8) return D3DERR_INVALIDCALL;
-  if (texture && stage > 0) ReportUnsupported("texture on stage", stage);
+  // Stage 1 serves the added light (gfx::kAddedLight) only.
+  if (texture && stage > 1) ReportUnsupported("texture on stage", stage);
   gfx::ReplaceRef(s_->textures[stage], texture);
   return S_OK;
 }
@@ -1432,6 +1436,15 @@ void Enable(GLenum cap, bool on, int* known) {
 }
 
 // Texture stage 0 and the output tests as the fragment program needs them.
+// Stage 1's texture when the added light is on and a program gives its inputs.
+gfx::BaseTexture* AddedLightTexture(const GlState& s, bool program) {
+  gfx::BaseTexture* t = s.textures[1];
+  if (!program || s.rs[uint32_t(gfx::kAddedLight)] == 0 || !t ||
+      t->GetType() != gfx::ResourceType::TEXTURE)
+    return nullptr;
+  return t;
+}
+
 FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) {
   using T = TextureStageState;
   using R = RenderState;
@@ -1454,6 +1467,7 @@ FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) 
   k.fog = s.rs[uint32_t(R::FOGENABLE)] != 0 && !preTransformed;
   uint32_t func = s.rs[uint32_t(R::ALPHAFUNC)];
   k.alphaFunc = uint8_t(s.rs[uint32_t(R::ALPHATESTENABLE)] && func >= 1 && func <= 8 ? func : 8);
+  k.addedLight = AddedLightTexture(s, !preTransformed && (s.shader & 1)) != nullptr;
   return k;
 }
 
@@ -1652,7 +1666,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
   // Texture stage 0: 2D textures on unit 0, cube textures on unit 1.
   if (s.life->textureBindingsStale) {
     s.life->textureBindingsStale = false;
-    g.tex2D = g.texCube = ~0u;
+    g.tex2D = g.texCube = g.tex1 = ~0u;
   }
   if (kind != 0) {
     GLuint name = kind == 1 ? static_cast<GlTexture*>(tex)->name
@@ -1671,6 +1685,25 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     if (g.sampler[unit] != sm) {
       glBindSampler(unit, sm);
       g.sampler[unit] = sm;
+    }
+  }
+  // The added light's texture: stage 1 on unit 2, with stage 1's sampling.
+  if (gfx::BaseTexture* added = AddedLightTexture(s, program)) {
+    const GLuint name = static_cast<GlTexture*>(added)->name;
+    if (g.tex1 != name) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glActiveTexture(GL_TEXTURE0);
+      g.tex1 = name;
+    }
+    const auto& t1 = s.tss[1];
+    auto at = [&t1](T t) { return t1[uint32_t(t)]; };
+    GLuint sm = s.Sampler({at(T::MAGFILTER), at(T::MINFILTER), at(T::MIPFILTER), at(T::ADDRESSU),
+                           at(T::ADDRESSV), at(T::ADDRESSW), at(T::BORDERCOLOR),
+                           at(T::MIPMAPLODBIAS)});
+    if (g.sampler[2] != sm) {
+      glBindSampler(2, sm);
+      g.sampler[2] = sm;
     }
   }
 

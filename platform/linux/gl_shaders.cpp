@@ -33,6 +33,8 @@ out vec4 vDiffuse;
 out vec4 vSpecular;
 out vec4 vTex0;
 out float vFog;
+out vec4 vTex1;
+out vec4 vTex2;
 )";
 
 const char kFixedFunctionMain[] = R"(
@@ -168,6 +170,12 @@ void main() {
   vec4 c = vec4(Combine(kColorStage, tex).rgb, Combine(kAlphaStage, tex).a);
   if (kSpecularAdd) c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
   if (kFogEnable) c.rgb = mix(uFogColour, c.rgb, vFog);
+#if ADDED_LIGHT
+  // What an additive pass adds (texel x diffuse, fogged towards black) to
+  // what the target would hold: both in eight bits, summed, saturated.
+  vec3 added = texture(uTex1, vTex1.xy).rgb * vTex2.rgb * vTex1.z;
+  c.rgb = min(floor(c.rgb * 255.0 + 0.5) + floor(added * 255.0 + 0.5), vec3(255.0)) / 255.0;
+#endif
   if (kAlphaFunc != 8 && !AlphaPasses(c.a)) discard;
   fragColour = c;
 }
@@ -316,7 +324,8 @@ uint64_t FragmentKey::Packed() const {
   return uint64_t(texKind & 3) | uint64_t(colorOp & 31) << 2 | uint64_t(colorArg1 & 15) << 7 |
          uint64_t(colorArg2 & 15) << 11 | uint64_t(alphaOp & 31) << 15 |
          uint64_t(alphaArg1 & 15) << 20 | uint64_t(alphaArg2 & 15) << 24 |
-         uint64_t(specularAdd) << 28 | uint64_t(fog) << 29 | uint64_t(alphaFunc & 15) << 30;
+         uint64_t(specularAdd) << 28 | uint64_t(fog) << 29 | uint64_t(alphaFunc & 15) << 30 |
+         uint64_t(addedLight) << 34;
 }
 
 namespace {
@@ -347,17 +356,18 @@ std::string FixedFunctionVertexSource(const FixedVertexKey& k, bool depthRemap) 
 std::string FragmentSource(const FragmentKey& k) {
   char prelude[512];
   std::snprintf(prelude, sizeof prelude,
-                "#version 330 core\n#define TEX_KIND %d\n"
+                "#version 330 core\n#define TEX_KIND %d\n#define ADDED_LIGHT %d\n"
                 "const ivec3 kColorStage = ivec3(%d, %d, %d);\n"
                 "const ivec3 kAlphaStage = ivec3(%d, %d, %d);\n"
                 "const bool kSpecularAdd = %s, kFogEnable = %s;\n"
                 "const int kAlphaFunc = %d;\n",
-                k.texKind, k.colorOp, k.colorArg1 & 15, k.colorArg2 & 15, k.alphaOp,
+                k.texKind, int(k.addedLight), k.colorOp, k.colorArg1 & 15, k.colorArg2 & 15, k.alphaOp,
                 k.alphaArg1 & 15, k.alphaArg2 & 15, k.specularAdd ? "true" : "false",
                 k.fog ? "true" : "false", k.alphaFunc);
   std::string samplers;
   if (k.texKind == 1) samplers = "uniform sampler2D uTex2D;\n";
   if (k.texKind == 2) samplers = "uniform samplerCube uTexCube;\n";
+  if (k.addedLight) samplers += "uniform sampler2D uTex1;\nin vec4 vTex1;\nin vec4 vTex2;\n";
   return prelude + samplers + kFragment;
 }
 
@@ -407,6 +417,7 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
   }
   out += "  oD0 = Clamp01(oD0);\n  oD1 = Clamp01(oD1);\n  oFog.x = Clamp01(oFog).x;\n";
   out += "  vDiffuse = oD0;\n  vSpecular = oD1;\n  vTex0 = oT0;\n  vFog = oFog.x;\n";
+  out += "  vTex1 = oT1;\n  vTex2 = oT2;\n";
   if (capture) out += "  xPos = oPos;\n  xD0 = oD0;\n  xD1 = oD1;\n  xT0 = oT0;\n  xFog = oFog.x;\n";
   out += "  gl_Position = FinishPosition(oPos);\n}\n";
   *glsl = std::move(out);

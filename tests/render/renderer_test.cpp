@@ -2,6 +2,9 @@
 // and the whole ordered frame with the states each pass sets and restores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cmath>
 #include <memory>
 
@@ -452,6 +455,110 @@ TEST_F(FrameTest, BrightnessOneDrawsSixPasses) {
   EXPECT_EQ(ShadersFrom(start), shaders);
   EXPECT_EQ(DrawsFrom(start).size(), 10u);
   EXPECT_EQ(FindCall(Text("SetRenderState", {19, 2}), start), -1) << "no additive blending";
+}
+
+// A device that adds a second light term: the lit static and shark passes
+// carry the caustic light themselves and the caustic passes go, unless
+// something the fused pass cannot reproduce stands in the way.
+TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
+  device.SetSupportsAddedLight(true);
+  Build(3);
+  const auto& p = renderer->programs;
+  ASSERT_NE(p.StaticLitCausticProgram, 0u);
+  ASSERT_NE(p.KeyframeLitCausticProgram, 0u);
+  auto textureOnStage1Before = [&](size_t index) {
+    double serial = 0;
+    const auto& calls = device.Calls();
+    for (size_t i = 0; i < index; ++i)
+      if (calls[i].name == "SetTexture" && calls[i].args[0] == 1) serial = calls[i].args[1];
+    return uint32_t(serial);
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
+    const size_t start = Frame(frame == 0 ? 0.5f : 0.53125f);
+    const std::vector<uint32_t> shaders = {
+        render::kWaterFvf,      p.StaticLitCausticProgram, p.MorphLitProgram,
+        p.KeyframeLitCausticProgram, render::kBackgroundFvf, p.SwayBillboardProgram,
+        p.BillboardProgram};
+    EXPECT_EQ(ShadersFrom(start), shaders);
+    const auto draws = DrawsFrom(start);
+    // Water 1, static 2, fish 1, shark 1, background 2, plants 1, shafts 2.
+    ASSERT_EQ(draws.size(), 10u);
+    const uint32_t caustic =
+        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17]);
+    const auto fog = renderer->causticFogVector;
+    for (int i : {1, 2, 4}) {
+      const size_t at = draws[i]->callIndex;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(StateBefore(at, gfx::kAddedLight, 0), 1u);
+      EXPECT_EQ(textureOnStage1Before(at), caustic);
+      EXPECT_EQ(Reg(*draws[i], 37), V4(fog.x, fog.y, 0, 1));
+      ExpectOpaqueStates(at, *draws[i], "lit with caustics");
+      for (auto filter : {TextureStageState::MINFILTER, TextureStageState::MAGFILTER,
+                          TextureStageState::MIPFILTER})
+        EXPECT_EQ(StageStateBefore(at, 1, filter, 0), gfx::TEXF::LINEAR);
+    }
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
+    EXPECT_EQ(Reg(*draws[1], 24), Vec(renderer->causticVector));
+    EXPECT_EQ(Reg(*draws[4], 25), V4(0, 1, 0, 0)) << "the shark caustic pass's texture scale";
+    EXPECT_EQ(Reg(*draws[4], 24),
+              V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
+    // The fish receive none, nor anything after the sharks.
+    EXPECT_EQ(StateBefore(draws[3]->callIndex, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(textureOnStage1Before(draws[3]->callIndex), 0u);
+    const size_t end = device.Calls().size();
+    EXPECT_EQ(StateBefore(end, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(textureOnStage1Before(end), 0u);
+    EXPECT_EQ(FindCall(Text("SetRenderState", {19, 2}), start), -1) << "no additive pass";
+  }
+
+  // What the fused pass cannot reproduce keeps the two caustic passes.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"sharks lit that have no caustics",
+       [&] { inputs.sharkCausticList = {}; }},
+      {"no caustic texture this frame",
+       [&] { gfx::SafeRelease(renderer->causticFrames[16]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(3);
+    c.change();
+    const size_t start = Frame(0.5f);
+    const std::vector<uint32_t> got = ShadersFrom(start);
+    const auto& now = renderer->programs;
+    EXPECT_NE(std::find(got.begin(), got.end(), now.StaticCausticProgram), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), now.KeyframeCausticProgram), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), now.StaticLitCausticProgram), got.end());
+    EXPECT_EQ(FindCall(Text("SetRenderState", {255, 1}), start), -1);
+  }
+  // Brightness 1 draws no caustics at all, fused or not.
+  Build(1);
+  const size_t start = Frame(0.5f);
+  const auto& q = renderer->programs;
+  EXPECT_EQ(ShadersFrom(start),
+            (std::vector<uint32_t>{render::kWaterFvf, q.StaticLitProgram, q.MorphLitProgram,
+                                   q.KeyframeLitProgram, render::kBackgroundFvf,
+                                   q.SwayBillboardProgram, q.BillboardProgram}));
+}
+
+// Direct3D 8 has no added light: the fused programs are never made there.
+TEST_F(RendererTest, FusedProgramsOnlyWhereTheDeviceAddsLight) {
+  for (bool adds : {false, true}) {
+    SCOPED_TRACE(adds);
+    device.SetSupportsAddedLight(adds);
+    const int before = device.LiveObjects();
+    {
+      auto r = Create(3);
+      EXPECT_EQ(r->addedLight, adds);
+      EXPECT_EQ(r->programs.StaticLitCausticProgram != 0, adds);
+      EXPECT_EQ(r->programs.KeyframeLitCausticProgram != 0, adds);
+    }
+    EXPECT_EQ(device.LiveObjects(), before) << "every program deleted with its renderer";
+  }
 }
 
 TEST_F(FrameTest, EmptyListsStillBindTheirPrograms) {
