@@ -11,6 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 t=27 size=1920x1080 seed=11
+args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) t="$2"; shift 2 ;;
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 snapshot="${MAREVIA_SNAPSHOT:-$root/build/linux/platform/linux/marevia-snapshot}"
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"; fi
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "${args[@]}"; fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 MAREVIA_FRAGMENT_STATS=1 "$snapshot" --time "$t" --size "$size" --seed "$seed" \
