@@ -5,6 +5,7 @@
 
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
+#include "render/plant_field.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
 
@@ -100,6 +101,7 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
                     {0, 0, 1, 1, light},
                     {w, upperBottom, 1, 1, light},
                     {w, 0, 1, 1, light}});
+  r.backBufferWidth = w;
   r.deepColour = deep;
   r.lightColour = light;
   r.brightness = brightness;
@@ -139,6 +141,10 @@ void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
   viewProjection = core::Multiply(camera.view, camera.projection);
   causticFrame = CausticFrameAt(t);
   causticVector = CausticVectorAt(t);
+  // A plant's 254 texels across its 3.6 units: at most kCutoutTexelsPerPixel
+  // per pixel, with 1.5 units to spare for the sway that moves its top away.
+  const float pixelsPerUnit = camera.projection(0, 0) * backBufferWidth * 0.5f;
+  plantCutoutDepth = kCutoutTexelsPerPixel * 3.6f * pixelsPerUnit / 254.0f - 1.5f;
 }
 
 void Renderer::DrawBackground() {

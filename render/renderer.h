@@ -64,7 +64,7 @@ struct SceneDrawInputs {
   std::span<scene::KeyframeMeshNode* const> sharkList;
   std::span<scene::KeyframeMeshNode* const> sharkCausticList;
   std::span<LightShaft* const> shaftList;
-  const PlantField* plants = nullptr;
+  PlantField* plants = nullptr;  // its shapes are chosen as it is drawn
   bool extraPasses = false;
 };
 
@@ -108,7 +108,7 @@ class Renderer {
   void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics = false);
   void DrawStaticCausticPass(std::span<scene::MeshNode* const> list);
   void DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> list);
-  void DrawPlantPass(const PlantField* plants);
+  void DrawPlantPass(PlantField* plants);
   void DrawShaftPass(std::span<LightShaft* const> list);
 
   // The caustic texture of this frame (null when its asset failed to load).
@@ -128,6 +128,9 @@ class Renderer {
   int32_t causticFrame = 0;
   core::Matrix viewProjection = core::Identity();
   core::Matrix view = core::Identity();  // the camera's view of this frame
+  float backBufferWidth = 0;
+  // Plants nearer than this are drawn with the texture's cut-out (PlantField).
+  float plantCutoutDepth = 0;
   float fogEnd = 60.0f;
   core::Vec4 fogVector{1.2f, 0.02f, 0, 0};
   core::Vec4 causticFogVector{};
