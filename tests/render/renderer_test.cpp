@@ -523,8 +523,10 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
       {"no caustic texture this frame",
        [&] { gfx::SafeRelease(renderer->causticFrames[16]); }},
   };
+  // Each build fills fresh scene objects, as a rebuilt Scene does.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    o = std::make_unique<Objects>();
     Build(3);
     c.change();
     const size_t start = Frame(0.5f);
@@ -536,6 +538,7 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
     EXPECT_EQ(FindCall(Text("SetRenderState", {255, 1}), start), -1);
   }
   // Brightness 1 draws no caustics at all, fused or not.
+  o = std::make_unique<Objects>();
   Build(1);
   const size_t start = Frame(0.5f);
   const auto& q = renderer->programs;
