@@ -33,8 +33,6 @@ out vec4 vDiffuse;
 out vec4 vSpecular;
 out vec4 vTex0;
 out float vFog;
-out vec4 vTex1;
-out vec4 vTex2;
 )";
 
 const char kFixedFunctionMain[] = R"(
@@ -170,12 +168,6 @@ void main() {
   vec4 c = vec4(Combine(kColorStage, tex).rgb, Combine(kAlphaStage, tex).a);
   if (kSpecularAdd) c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
   if (kFogEnable) c.rgb = mix(uFogColour, c.rgb, vFog);
-#if ADDED_LIGHT
-  // What an additive pass adds (texel x diffuse, fogged towards black) to
-  // what the target would hold: both in eight bits, summed, saturated.
-  vec3 added = texture(uTex1, vTex1.xy).rgb * vTex2.rgb * vTex1.z;
-  c.rgb = min(floor(c.rgb * 255.0 + 0.5) + floor(added * 255.0 + 0.5), vec3(255.0)) / 255.0;
-#endif
   if (kAlphaFunc != 8 && !AlphaPasses(c.a)) discard;
   fragColour = c;
 }
@@ -353,22 +345,35 @@ std::string FixedFunctionVertexSource(const FixedVertexKey& k, bool depthRemap) 
   return DepthPrelude(depthRemap) + prelude + kFinishPosition + kVaryingsOut + kFixedFunctionMain;
 }
 
+// After fog: what an additive pass adds (texel x diffuse, fogged towards
+// black) to what the target would hold, both in eight bits, summed, saturated.
+const char kAddedLight[] = R"(
+  vec3 added = texture(uTex1, vTex1.xy).rgb * vTex2.rgb * vTex1.z;
+  c.rgb = min(floor(c.rgb * 255.0 + 0.5) + floor(added * 255.0 + 0.5), vec3(255.0)) / 255.0;
+)";
+
 std::string FragmentSource(const FragmentKey& k) {
   char prelude[512];
   std::snprintf(prelude, sizeof prelude,
-                "#version 330 core\n#define TEX_KIND %d\n#define ADDED_LIGHT %d\n"
+                "#version 330 core\n#define TEX_KIND %d\n"
                 "const ivec3 kColorStage = ivec3(%d, %d, %d);\n"
                 "const ivec3 kAlphaStage = ivec3(%d, %d, %d);\n"
                 "const bool kSpecularAdd = %s, kFogEnable = %s;\n"
                 "const int kAlphaFunc = %d;\n",
-                k.texKind, int(k.addedLight), k.colorOp, k.colorArg1 & 15, k.colorArg2 & 15, k.alphaOp,
+                k.texKind, k.colorOp, k.colorArg1 & 15, k.colorArg2 & 15, k.alphaOp,
                 k.alphaArg1 & 15, k.alphaArg2 & 15, k.specularAdd ? "true" : "false",
                 k.fog ? "true" : "false", k.alphaFunc);
   std::string samplers;
   if (k.texKind == 1) samplers = "uniform sampler2D uTex2D;\n";
   if (k.texKind == 2) samplers = "uniform samplerCube uTexCube;\n";
-  if (k.addedLight) samplers += "uniform sampler2D uTex1;\nin vec4 vTex1;\nin vec4 vTex2;\n";
-  return prelude + samplers + kFragment;
+  if (!k.addedLight) return prelude + samplers + kFragment;
+  // Only the added light's programs differ from the plain ones (whose text,
+  // and so the driver's cached compilations, stay as they were).
+  samplers += "uniform sampler2D uTex1;\nin vec4 vTex1;\nin vec4 vTex2;\n";
+  std::string body = kFragment;
+  const std::string fog = "  if (kFogEnable) c.rgb = mix(uFogColour, c.rgb, vFog);\n";
+  body.insert(body.find(fog) + fog.size(), kAddedLight + 1);
+  return prelude + samplers + body;
 }
 
 bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::string* glsl,
@@ -379,9 +384,16 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
       if (in.src[i].type == gfx::VsRegisterType::INPUT && in.src[i].index < 16)
         inputsUsed |= 1u << in.src[i].index;
 
+  bool writesAddedLight = false;
+  for (const auto& in : program.instructions)
+    if (in.hasDestination && in.dst.type == gfx::VsRegisterType::TEXCRDOUT &&
+        (in.dst.index == 1 || in.dst.index == 2))
+      writesAddedLight = true;
+
   std::string out = DepthPrelude(depthRemap);
   out += kFinishPosition;
   out += kVaryingsOut;
+  if (writesAddedLight) out += "out vec4 vTex1;\nout vec4 vTex2;\n";
   if (capture) out += "out vec4 xPos;\nout vec4 xD0;\nout vec4 xD1;\nout vec4 xT0;\nout float xFog;\n";
   out += kProgramHelpers;
   for (int i = 0; i < 16; ++i) {
@@ -417,7 +429,9 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
   }
   out += "  oD0 = Clamp01(oD0);\n  oD1 = Clamp01(oD1);\n  oFog.x = Clamp01(oFog).x;\n";
   out += "  vDiffuse = oD0;\n  vSpecular = oD1;\n  vTex0 = oT0;\n  vFog = oFog.x;\n";
-  out += "  vTex1 = oT1;\n  vTex2 = oT2;\n";
+  // Only the fused programs feed the added light; every other program's
+  // text stays as it was (and so do the driver's cached compilations).
+  if (writesAddedLight) out += "  vTex1 = oT1;\n  vTex2 = oT2;\n";
   if (capture) out += "  xPos = oPos;\n  xD0 = oD0;\n  xD1 = oD1;\n  xT0 = oT0;\n  xFog = oFog.x;\n";
   out += "  gl_Position = FinishPosition(oPos);\n}\n";
   *glsl = std::move(out);
