@@ -77,6 +77,7 @@ class NullDevice : public gfx::Device {
     return S_OK;
   }
   bool SupportsTextureFormat(gfx::Format) override { return true; }
+  bool SupportsAddedLight() override { return false; }
   HRESULT SetRenderState(gfx::RenderState, uint32_t) override { return S_OK; }
   HRESULT GetRenderState(gfx::RenderState, uint32_t*) override { return S_OK; }
   HRESULT SetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t) override { return S_OK; }

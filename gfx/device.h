@@ -109,6 +109,13 @@ struct PresentParameters {
   uint32_t FullScreen_PresentationInterval = 0;
 };
 
+// Not a Direct3D 8 state. TRUE on a device that SupportsAddedLight: after
+// fog, each pixel adds stage 1's texel (at the program's oT1.xy) x oT2 x
+// oT1.z, saturating, as an additive pass with its own fog towards black would
+// add it: one pass draws what a lit pass and its additive pass over the same
+// geometry draw. Stage 1 samples with its own filter and address states.
+constexpr RenderState kAddedLight = RenderState(255);
+
 class Device : public RefCounted {
  public:
   // Resources.
@@ -123,6 +130,9 @@ class Device : public RefCounted {
   virtual HRESULT GetBackBuffer(uint32_t index, BackBufferType type, Surface** out) = 0;
   // Whether textures of this format can be created (DXT3 is optional).
   virtual bool SupportsTextureFormat(Format format) = 0;
+  // Whether kAddedLight works: Direct3D 8 has no such stage, our OpenGL
+  // device has.
+  virtual bool SupportsAddedLight() = 0;
 
   // States.
   virtual HRESULT SetRenderState(RenderState state, uint32_t value) = 0;

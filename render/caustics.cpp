@@ -1,6 +1,7 @@
 // The caustic light: an animated 32-frame texture projected from camera-space
 // x and z and added over the lit seabed, scenery and sharks, faded by a fog
 // factor whose reach follows the brightness setting.
+#include <algorithm>
 #include <cmath>
 
 #include "core/math.h"
@@ -34,6 +35,22 @@ gfx::Texture* Renderer::CurrentCausticTexture() const {
   // causticFrame keeps the sign of a negative scene time; never index with it.
   const int32_t i = ((causticFrame % kCausticFrameCount) + kCausticFrameCount) % kCausticFrameCount;
   return causticFrames[i];
+}
+
+bool Renderer::FusesCaustics(const SceneDrawInputs& scene) const {
+  return addedLight && programs.StaticLitCausticProgram && programs.KeyframeLitCausticProgram &&
+         CurrentCausticTexture() &&
+         std::equal(scene.sharkList.begin(), scene.sharkList.end(), scene.sharkCausticList.begin(),
+                    scene.sharkCausticList.end());
+}
+
+void Renderer::AddCausticLight(bool on) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  device->SetRenderState(gfx::kAddedLight, on ? 1 : 0);
+  device->SetTexture(1, on ? CurrentCausticTexture() : nullptr);
+  if (on)
+    SetConstant(kCausticFogRegister, {causticFogVector.x, causticFogVector.y, 0, 1});
 }
 
 void Renderer::DrawStaticCausticPass(std::span<scene::MeshNode* const> list) {

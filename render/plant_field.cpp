@@ -1,6 +1,7 @@
 #include "render/plant_field.h"
 
 #include <cstring>
+#include <vector>
 
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
@@ -24,68 +25,165 @@ float ReadFloatLE(const uint8_t* p) {
 
 // Half a texel inside the 256 x 256 texture on every side.
 constexpr float kLow = 1.0f / 256, kHigh = 255.0f / 256;
+constexpr uint16_t kFirstTexel = 1, kLastTexel = 255;
+
+// Each plant's triangles, corners in texels of the texture.
+struct Cutout {
+  std::vector<uint16_t> x, y, indices;
+  bool whole = false;  // no usable cut-out: the quad itself
+};
+
+// The cut-out asset: 16-bit little-endian values, the vertex count, x and y
+// of each vertex (texels 1 ... 255, the quad's extent), the index count and
+// the indices, three per triangle. Anything else, or more vertices (with
+// each plant's quad) than the 16-bit indices of the whole field can reach,
+// gives the whole quad.
+Cutout ReadCutout(uint16_t cutoutId, uint32_t plants) {
+  const Cutout whole{{kFirstTexel, kFirstTexel, kLastTexel, kLastTexel},
+                     {kLastTexel, kFirstTexel, kLastTexel, kFirstTexel},
+                     {0, 1, 2, 2, 1, 3},
+                     true};
+  const assets::AssetBytes bytes = assets::LoadAssetResource(cutoutId);
+  if (!bytes) return whole;
+  size_t at = 0;
+  auto next = [&](uint16_t* v) {
+    if (at + 2 > bytes.size) return false;
+    *v = uint16_t(bytes.data[at] | bytes.data[at + 1] << 8);
+    at += 2;
+    return true;
+  };
+  uint16_t vertexCount = 0, indexCount = 0;
+  if (!next(&vertexCount) || vertexCount == 0 ||
+      (plants != 0 && (uint64_t(vertexCount) + 4) * plants > 65536))
+    return whole;
+  Cutout cut;
+  for (uint16_t i = 0; i < vertexCount; ++i) {
+    uint16_t x = 0, y = 0;
+    if (!next(&x) || !next(&y) || x < kFirstTexel || x > kLastTexel || y < kFirstTexel ||
+        y > kLastTexel)
+      return whole;
+    cut.x.push_back(x);
+    cut.y.push_back(y);
+  }
+  if (!next(&indexCount) || indexCount == 0 || indexCount % 3 != 0) return whole;
+  for (uint16_t i = 0; i < indexCount; ++i) {
+    uint16_t index = 0;
+    if (!next(&index) || index >= vertexCount) return whole;
+    cut.indices.push_back(index);
+  }
+  if (at != bytes.size) return whole;
+  return cut;
+}
+
+// A texel boundary's place on the quad, as the quad's own interpolation
+// puts it: the ends land exactly on the corners.
+float Along(uint16_t texel, float first, float last) {
+  const double t = double(texel - kFirstTexel) / double(kLastTexel - kFirstTexel);
+  return float(double(first) * (1 - t) + double(last) * t);
+}
 
 }  // namespace
 
-void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId) {
+void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint16_t cutoutId) {
   const assets::AssetBytes positions = assets::LoadAssetResource(positionsId);
   count = positions ? positions.size / 12 : 0;
   if (count > kMaxPlants) count = kMaxPlants;
+  const Cutout cut = ReadCutout(cutoutId, count);
+  // Each plant has its quad, then the cut-out's vertices: which of the two
+  // it is drawn with is chosen per frame (ChoosePlantShapes).
+  cutoutIndices.assign(cut.indices.begin(), cut.indices.end());
+  const bool hasCutout = !cut.whole;
+  verticesPerPlant = 4 + (hasCutout ? uint32_t(cut.x.size()) : 0);
+  if (!hasCutout) cutoutIndices.clear();
+  const uint32_t indexRoom = std::max<uint32_t>(6, uint32_t(cutoutIndices.size())) * count;
 
   gfx::SafeRelease(texture);
   assets::CreateTextureFromResource(textureId, &texture, true);
 
   gfx::SafeRelease(vertices.buffer);
   gfx::SafeRelease(indices.buffer);
-  vertices.vertexCount = 4 * count;
+  vertices.vertexCount = verticesPerPlant * count;
   primitiveType = gfx::PrimitiveType::TRIANGLELIST;
   primitiveCount = 0;
   indices.triangleCount = 2 * count;
   amplitude = 0.6f;
   distanceFactor = 0.005f;
   rate = 0.4f;
+  centres.clear();
+  cutoutShown.clear();
 
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  if (FAILED(device->CreateVertexBuffer(4 * count * sizeof(BillboardVertex), gfx::Usage::WRITEONLY,
-                                        0, gfx::Pool::MANAGED, &vertices.buffer)))
+  if (FAILED(device->CreateVertexBuffer(vertices.vertexCount * sizeof(BillboardVertex),
+                                        gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED,
+                                        &vertices.buffer)))
     vertices.buffer = nullptr;
-  if (FAILED(device->CreateIndexBuffer(6 * count * sizeof(uint16_t), gfx::Usage::WRITEONLY,
+  if (FAILED(device->CreateIndexBuffer(indexRoom * sizeof(uint16_t), gfx::Usage::WRITEONLY,
                                        gfx::Format::INDEX16, gfx::Pool::MANAGED,
                                        &indices.buffer)))
     indices.buffer = nullptr;
   if (!vertices.buffer || !indices.buffer || count == 0) return;
 
   uint8_t* vertexBytes = nullptr;
-  uint8_t* indexBytes = nullptr;
   if (FAILED(vertices.buffer->Lock(0, 0, &vertexBytes, 0)) || !vertexBytes) return;
-  if (FAILED(indices.buffer->Lock(0, 0, &indexBytes, 0)) || !indexBytes) {
-    vertices.buffer->Unlock();
-    return;
-  }
   auto* v = reinterpret_cast<BillboardVertex*>(vertexBytes);
-  auto* idx = reinterpret_cast<uint16_t*>(indexBytes);
+  // The cut-out holds the texture's visible texels: the same points of the
+  // same plane as the quad, with the same texture coordinates, so every
+  // pixel it draws is drawn alike and the empty ones are skipped. Its
+  // triangles do not overlap: no pixel is blended twice.
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = positions.data + 12 * i;
     const core::Vec3 c{ReadFloatLE(p), ReadFloatLE(p + 4), ReadFloatLE(p + 8)};
-    v[4 * i + 0] = {{-1.8f, 0, 0}, c, kLow, kHigh};
-    v[4 * i + 1] = {{-1.8f, 4.0f, 0}, c, kLow, kLow};
-    v[4 * i + 2] = {{1.8f, 0, 0}, c, kHigh, kHigh};
-    v[4 * i + 3] = {{1.8f, 4.0f, 0}, c, kHigh, kLow};
-    const uint16_t b = uint16_t(4 * i);
-    const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2),
-                              uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
-    std::memcpy(idx + 6 * i, quad, sizeof quad);
+    centres.push_back(c);
+    BillboardVertex* plant = v + i * verticesPerPlant;
+    plant[0] = {{-1.8f, 0, 0}, c, kLow, kHigh};
+    plant[1] = {{-1.8f, 4.0f, 0}, c, kLow, kLow};
+    plant[2] = {{1.8f, 0, 0}, c, kHigh, kHigh};
+    plant[3] = {{1.8f, 4.0f, 0}, c, kHigh, kLow};
+    if (!hasCutout) continue;
+    for (size_t k = 0; k < cut.x.size(); ++k)
+      plant[4 + k] = {{Along(cut.x[k], -1.8f, 1.8f), Along(cut.y[k], 4.0f, 0), 0}, c,
+                      Along(cut.x[k], kLow, kHigh), Along(cut.y[k], kLow, kHigh)};
   }
   vertices.buffer->Unlock();
+  cutoutShown.assign(count, 1);  // anything but the quads: the first choice writes
+  ChoosePlantShapes(core::Identity(), 0);
+}
+
+void PlantField::ChoosePlantShapes(const core::Matrix& view, float cutoutDepth) {
+  if (!indices.buffer || count == 0 || centres.size() != count) return;
+  // The quads stay wherever the choice has not changed since the last write.
+  bool changed = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const core::Vec3& c = centres[i];
+    const float depth = -(c.x * view(0, 2) + c.y * view(1, 2) + c.z * view(2, 2) + view(3, 2));
+    const uint8_t cutout = !cutoutIndices.empty() && depth > 0 && depth <= cutoutDepth;
+    changed |= cutout != cutoutShown[i];
+    cutoutShown[i] = cutout;
+  }
+  if (!changed) return;
+  uint8_t* indexBytes = nullptr;
+  if (FAILED(indices.buffer->Lock(0, 0, &indexBytes, 0)) || !indexBytes) return;
+  auto* idx = reinterpret_cast<uint16_t*>(indexBytes);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = i * verticesPerPlant;
+    if (cutoutShown[i]) {
+      for (uint16_t k : cutoutIndices) idx[n++] = uint16_t(first + 4 + k);
+    } else {
+      for (uint16_t k : {0, 1, 2, 2, 1, 3}) idx[n++] = uint16_t(first + k);
+    }
+  }
   indices.buffer->Unlock();
+  indices.triangleCount = n / 3;
 }
 
 void PlantField::UpdatePlantField(float t) { swayVector = {rate * t, amplitude, 0, distanceFactor}; }
 
-void Renderer::DrawPlantPass(const PlantField* plants) {
+void Renderer::DrawPlantPass(PlantField* plants) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
+  if (plants) plants->ChoosePlantShapes(view, plantCutoutDepth);
   device->SetRenderState(RenderState::FOGENABLE, 0);
   BindProgram(programs.SwayBillboardProgram);
   SetMatrixConstant(reg::kCameraRotation, core::Transpose(view));
@@ -104,8 +202,8 @@ void Renderer::DrawPlantPass(const PlantField* plants) {
     device->SetTexture(0, plants->texture);
     device->SetIndices(plants->indices.buffer, 0);
     device->SetStreamSource(0, plants->vertices.buffer, sizeof(BillboardVertex));
-    device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, 4 * plants->count, 0,
-                                 2 * plants->count);
+    device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0,
+                                 plants->vertices.vertexCount, 0, plants->indices.triangleCount);
   }
   device->SetRenderState(RenderState::ZWRITEENABLE, 1);
   SetConstant(reg::kLightColour, {1, 1, 1, 1});

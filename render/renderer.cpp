@@ -5,6 +5,7 @@
 
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
+#include "render/plant_field.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
 
@@ -46,11 +47,13 @@ Renderer::~Renderer() {
   // Vertex programs outlive device resets: left alone, every rebuild would
   // leave seven more on the device.
   if (programDevice) {
-    for (VertexProgramId id : kVertexProgramCreationOrder) {
+    auto drop = [this](VertexProgramId id) {
       uint32_t& handle = VertexProgramHandle(programs, id);
       if (handle) programDevice->DeleteVertexShader(handle);
       handle = 0;
-    }
+    };
+    for (VertexProgramId id : kVertexProgramCreationOrder) drop(id);
+    for (VertexProgramId id : kAddedLightPrograms) drop(id);
     gfx::SafeRelease(programDevice);
   }
   for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
@@ -66,6 +69,7 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   // The programs are deleted on the device that made them, whichever is current then.
   r.programDevice = gfx::CurrentDevice();
   if (r.programDevice) r.programDevice->AddRef();
+  r.addedLight = r.programDevice && r.programDevice->SupportsAddedLight();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
 
@@ -82,18 +86,22 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
       backBuffer->Release();
     }
   }
-  // The band edges are worked out in double from the float constants.
+  // The band edges are worked out in double from the float constants. The
+  // quads lie at the far end of the depth range, the value every frame's
+  // clear leaves: drawn after the opaque passes, they fill only the pixels
+  // nothing covered.
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
   const float upperBottom = core::ToSingle(double(h) * double(0.5f));
-  r.bandQuad.Fill({{0, bandBottom, 0, 1, deep},
-                   {0, bandTop, 0, 1, light},
-                   {w, bandBottom, 0, 1, deep},
-                   {w, bandTop, 0, 1, light}});
-  r.upperQuad.Fill({{0, upperBottom, 0, 1, light},
-                    {0, 0, 0, 1, light},
-                    {w, upperBottom, 0, 1, light},
-                    {w, 0, 0, 1, light}});
+  r.bandQuad.Fill({{0, bandBottom, 1, 1, deep},
+                   {0, bandTop, 1, 1, light},
+                   {w, bandBottom, 1, 1, deep},
+                   {w, bandTop, 1, 1, light}});
+  r.upperQuad.Fill({{0, upperBottom, 1, 1, light},
+                    {0, 0, 1, 1, light},
+                    {w, upperBottom, 1, 1, light},
+                    {w, 0, 1, 1, light}});
+  r.backBufferWidth = w;
   r.deepColour = deep;
   r.lightColour = light;
   r.brightness = brightness;
@@ -120,6 +128,12 @@ void Renderer::SetupRendererDevice() {
   device->SetTextureStageState(0, TextureStageState::ALPHAARG2, gfx::TA::DIFFUSE);
   causticFogVector = CausticFogVector(brightness, fogEnd);
   fogVector = {fogEnd / (fogEnd - 10), 1 / (fogEnd - 10), 0, 0};
+  if (addedLight) {
+    // Stage 1 samples the caustic frames as stage 0 does in the caustic pass.
+    for (TextureStageState filter : {TextureStageState::MINFILTER, TextureStageState::MAGFILTER,
+                                     TextureStageState::MIPFILTER})
+      device->SetTextureStageState(1, filter, gfx::TEXF::LINEAR);
+  }
 }
 
 void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
@@ -127,6 +141,10 @@ void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
   viewProjection = core::Multiply(camera.view, camera.projection);
   causticFrame = CausticFrameAt(t);
   causticVector = CausticVectorAt(t);
+  // A plant's 254 texels across its 3.6 units: at most kCutoutTexelsPerPixel
+  // per pixel, with 1.5 units to spare for the sway that moves its top away.
+  const float pixelsPerUnit = camera.projection(0, 0) * backBufferWidth * 0.5f;
+  plantCutoutDepth = kCutoutTexelsPerPixel * 3.6f * pixelsPerUnit / 254.0f - 1.5f;
 }
 
 void Renderer::DrawBackground() {
@@ -134,7 +152,17 @@ void Renderer::DrawBackground() {
   if (!device) return;
   device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
                 0);
-  device->SetRenderState(RenderState::ZENABLE, 0);
+  // The view of the current camera, which UpdateRenderer copied this frame.
+  device->SetTransform(gfx::TransformState::VIEW, &view);
+}
+
+void Renderer::DrawBackgroundQuads() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  // Under the opaque passes the gradient would be shaded and then covered on
+  // most of the screen; after them the depth test keeps it to what shows.
+  // The band is drawn over the lower part of the upper quad.
+  device->SetRenderState(RenderState::ZWRITEENABLE, 0);
   device->SetRenderState(RenderState::FOGENABLE, 0);
   device->SetTexture(0, nullptr);
   device->SetVertexShader(kBackgroundFvf);
@@ -143,30 +171,36 @@ void Renderer::DrawBackground() {
     device->SetStreamSource(0, quad->buffer, sizeof(BackgroundVertex));
     device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
   }
-  device->SetRenderState(RenderState::ZENABLE, 1);
+  device->SetRenderState(RenderState::ZWRITEENABLE, 1);
   device->SetRenderState(RenderState::FOGENABLE, 1);
-  // The view of the current camera, which UpdateRenderer copied this frame.
-  device->SetTransform(gfx::TransformState::VIEW, &view);
 }
 
 void Renderer::DrawScene(const SceneDrawInputs& scene) {
   if (!gfx::CurrentDevice()) return;
   DrawWaterPass(scene.water, scene.environmentCube);
-  DrawStaticPass(scene.staticList);
+  // Where the device can, the caustic light is added by the lit passes
+  // themselves: the static objects and the sharks are rasterised once.
+  const bool fused = scene.extraPasses && FusesCaustics(scene);
+  DrawStaticPass(scene.staticList, fused);
   DrawFishPass(scene.fishList);
-  DrawSharkPass(scene.sharkList);
-  if (scene.extraPasses) {
+  DrawSharkPass(scene.sharkList, fused);
+  if (scene.extraPasses && !fused) {
     DrawStaticCausticPass(scene.staticList);
     DrawSharkCausticPass(scene.sharkCausticList);
   }
+  DrawBackgroundQuads();
   DrawPlantPass(scene.plants);
   DrawShaftPass(scene.shaftList);
 }
 
-void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
+void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  BindProgram(programs.StaticLitProgram);
+  BindProgram(withCaustics ? programs.StaticLitCausticProgram : programs.StaticLitProgram);
+  if (withCaustics) {
+    AddCausticLight(true);
+    SetConstant(reg::kPassVector, causticVector);
+  }
   for (const scene::MeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
@@ -177,6 +211,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list) {
     device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
                                  node->indices.triangleCount);
   }
+  if (withCaustics) AddCausticLight(false);
 }
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
@@ -198,10 +233,15 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
   SetConstant(reg::kLightDirection, lightDirection);
 }
 
-void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
+void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  BindProgram(programs.KeyframeLitProgram);
+  BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
+  if (withCaustics) {
+    AddCausticLight(true);
+    // The shark caustic pass's texture scale.
+    SetConstant(reg::kAuxiliary, {0, 1, 0, 0});
+  }
   for (const scene::KeyframeMeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
@@ -212,6 +252,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list) {
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }
+  if (withCaustics) AddCausticLight(false);
 }
 
 }  // namespace render

@@ -64,7 +64,7 @@ struct SceneDrawInputs {
   std::span<scene::KeyframeMeshNode* const> sharkList;
   std::span<scene::KeyframeMeshNode* const> sharkCausticList;
   std::span<LightShaft* const> shaftList;
-  const PlantField* plants = nullptr;
+  PlantField* plants = nullptr;  // its shapes are chosen as it is drawn
   bool extraPasses = false;
 };
 
@@ -93,25 +93,34 @@ class Renderer {
   void SetupRendererDevice();
   // Takes the camera's view and projection of this frame and the caustic frame for t.
   void UpdateRenderer(const scene::Camera& camera, float t);
-  // Clear, the two background quads, and the view transform for the water pass.
+  // Clear and the view transform for the water pass.
   void DrawBackground();
-  // The eight passes in order; the caustic passes only with extraPasses.
+  // The eight passes in order, the caustic passes only with extraPasses; the
+  // two background quads after the opaque ones, where the depth is the clear's.
   void DrawScene(const SceneDrawInputs& scene);
+  void DrawBackgroundQuads();
 
   void DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube);
-  void DrawStaticPass(std::span<scene::MeshNode* const> list);
+  // withCaustics: the fused program adds the caustic pass's light in the
+  // same pass (a device that SupportsAddedLight).
+  void DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics = false);
   void DrawFishPass(std::span<scene::MorphMeshNode* const> list);
-  void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list);
+  void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics = false);
   void DrawStaticCausticPass(std::span<scene::MeshNode* const> list);
   void DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> list);
-  void DrawPlantPass(const PlantField* plants);
+  void DrawPlantPass(PlantField* plants);
   void DrawShaftPass(std::span<LightShaft* const> list);
 
   // The caustic texture of this frame (null when its asset failed to load).
   gfx::Texture* CurrentCausticTexture() const;
+  // Whether this frame's caustic passes can ride on the lit passes: the
+  // device adds a second light term, the fused programs exist, the frame's
+  // caustic texture loaded and the sharks lit are the sharks with caustics.
+  bool FusesCaustics(const SceneDrawInputs& scene) const;
 
   VertexPrograms programs{};
   gfx::Device* programDevice = nullptr;  // holds a reference while programs live
+  bool addedLight = false;               // the device SupportsAddedLight
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
@@ -119,6 +128,9 @@ class Renderer {
   int32_t causticFrame = 0;
   core::Matrix viewProjection = core::Identity();
   core::Matrix view = core::Identity();  // the camera's view of this frame
+  float backBufferWidth = 0;
+  // Plants nearer than this are drawn with the texture's cut-out (PlantField).
+  float plantCutoutDepth = 0;
   float fogEnd = 60.0f;
   core::Vec4 fogVector{1.2f, 0.02f, 0, 0};
   core::Vec4 causticFogVector{};
@@ -127,6 +139,10 @@ class Renderer {
   core::Vec4 ambientColour{0.25f, 0.25f, 0.25f, 0.25f};
   BackgroundQuad bandQuad;
   BackgroundQuad upperQuad;
+
+ private:
+  // The caustic light added by the fused programs: stage 1, c37.
+  void AddCausticLight(bool on);
 };
 
 // Programs, caustic frames (first ... first + 31, not mipmapped) and the

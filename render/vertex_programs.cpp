@@ -1,5 +1,6 @@
 #include "render/vertex_programs.h"
 
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -11,15 +12,17 @@ namespace render {
 
 namespace {
 
-constexpr char kStaticLit[] =
-    "vs.1.1\n"
-    "dp4 r9.z, v0, c10\n"
-    "m4x4 oPos, v0, c4\n"
-    "dp3 r1.x, v3, c20\n"
-    "mul r0, r1.x, c21\n"
-    "add oD0, r0, c22\n"
-    "mov oT0.xy, v6\n"
-    "mad oFog.x, r9.z, c36.y, c36.x\n";
+// The lit bodies are shared with the fused programs below, which add the
+// caustic pass's outputs after them.
+#define MAREVIA_STATIC_LIT_BODY         \
+  "dp4 r9.z, v0, c10\n"                 \
+  "m4x4 oPos, v0, c4\n"                 \
+  "dp3 r1.x, v3, c20\n"                 \
+  "mul r0, r1.x, c21\n"                 \
+  "add oD0, r0, c22\n"                  \
+  "mov oT0.xy, v6\n"                    \
+  "mad oFog.x, r9.z, c36.y, c36.x\n"
+constexpr char kStaticLit[] = "vs.1.1\n" MAREVIA_STATIC_LIT_BODY;
 
 constexpr char kStaticCaustic[] =
     "vs.1.0\n"
@@ -50,20 +53,20 @@ constexpr char kMorphLit[] =
     "mov oT0.xy, v6\n"
     "mad oFog.x, r9.z, c36.y, c36.x\n";
 
-constexpr char kKeyframeLit[] =
-    "vs.1.1\n"
-    "mul r0, v0, c24.x\n"
-    "mad r3, v1, c24.y, r0\n"
-    "m4x4 oPos, r3, c4\n"
-    "dp4 r9.z, r3, c10\n"
-    "mul r0, v3, c24.x\n"
-    "mad r3, v4, c24.y, r0\n"
-    "dp3 r1.x, r3, c20\n"
-    "lit r1.y, r1.x\n"
-    "mul r0, r1.y, c21\n"
-    "add oD0, r0, c22\n"
-    "mov oT0.xy, v6\n"
-    "mad oFog.x, r9.z, c36.y, c36.x\n";
+#define MAREVIA_KEYFRAME_LIT_BODY       \
+  "mul r0, v0, c24.x\n"                 \
+  "mad r3, v1, c24.y, r0\n"             \
+  "m4x4 oPos, r3, c4\n"                 \
+  "dp4 r9.z, r3, c10\n"                 \
+  "mul r0, v3, c24.x\n"                 \
+  "mad r3, v4, c24.y, r0\n"             \
+  "dp3 r1.x, r3, c20\n"                 \
+  "lit r1.y, r1.x\n"                    \
+  "mul r0, r1.y, c21\n"                 \
+  "add oD0, r0, c22\n"                  \
+  "mov oT0.xy, v6\n"                    \
+  "mad oFog.x, r9.z, c36.y, c36.x\n"
+constexpr char kKeyframeLit[] = "vs.1.1\n" MAREVIA_KEYFRAME_LIT_BODY;
 
 constexpr char kKeyframeCaustic[] =
     "vs.1.0\n"
@@ -80,6 +83,38 @@ constexpr char kKeyframeCaustic[] =
     "add oD0, r0, c22\n"
     "mul oT0.xy, c25.y, r9.xz\n"
     "mad oFog.x, r9.z, c36.y, c36.x\n";
+
+// kStaticLit, then kStaticCaustic's coordinates, fog and diffuse colour for
+// the added light.
+constexpr char kStaticLitCaustic[] =
+    "vs.1.1\n" MAREVIA_STATIC_LIT_BODY
+    "dp4 r9.x, v0, c8\n"
+    "lit r1.y, r1.x\n"
+    "mul r0, r1.y, c21\n"
+    "add r0, r0, c22\n"
+    "max r0, r0, c37.z\n"
+    "min oT2, r0, c37.w\n"
+    "mad oT1.xy, c24.x, r9.xz, c24.zw\n"
+    "mad r2.x, r9.z, c37.y, c37.x\n"
+    "max r2.x, r2.x, c37.z\n"
+    "min oT1.z, r2.x, c37.w\n";
+
+// kKeyframeLit (whose r0 is the unlit-ambient diffuse colour the shark
+// caustic pass uses), then that pass's coordinates and fog for the added light.
+constexpr char kKeyframeLitCaustic[] =
+    "vs.1.1\n" MAREVIA_KEYFRAME_LIT_BODY
+    "max r0, r0, c37.z\n"
+    "min oT2, r0, c37.w\n"
+    "mul r0, v0, c24.x\n"
+    "mad r4, v1, c24.y, r0\n"
+    "dp4 r9.x, r4, c8\n"
+    "mul oT1.xy, c25.y, r9.xz\n"
+    "mad r2.x, r9.z, c37.y, c37.x\n"
+    "max r2.x, r2.x, c37.z\n"
+    "min oT1.z, r2.x, c37.w\n";
+
+#undef MAREVIA_STATIC_LIT_BODY
+#undef MAREVIA_KEYFRAME_LIT_BODY
 
 constexpr char kBillboard[] =
     "vs.1.0\n"
@@ -135,6 +170,10 @@ Entry EntryOf(VertexProgramId id) {
       return {"BillboardProgram", kBillboard, BillboardDeclaration};
     case VertexProgramId::SwayBillboard:
       return {"SwayBillboardProgram", kSwayBillboard, BillboardDeclaration};
+    case VertexProgramId::StaticLitCaustic:
+      return {"StaticLitCausticProgram", kStaticLitCaustic, OneStreamDeclaration};
+    case VertexProgramId::KeyframeLitCaustic:
+      return {"KeyframeLitCausticProgram", kKeyframeLitCaustic, TwoStreamDeclaration};
   }
   return {"", {}, {}};
 }
@@ -156,6 +195,8 @@ uint32_t& VertexProgramHandle(VertexPrograms& p, VertexProgramId id) {
     case VertexProgramId::KeyframeCaustic: return p.KeyframeCausticProgram;
     case VertexProgramId::Billboard: return p.BillboardProgram;
     case VertexProgramId::SwayBillboard: return p.SwayBillboardProgram;
+    case VertexProgramId::StaticLitCaustic: return p.StaticLitCausticProgram;
+    case VertexProgramId::KeyframeLitCaustic: return p.KeyframeLitCausticProgram;
   }
   return p.StaticLitProgram;
 }
@@ -168,7 +209,12 @@ HRESULT CreateVertexPrograms(VertexPrograms* programs) {
   if (!programs) return E_INVALIDARG;
   gfx::Device* device = gfx::CurrentDevice();
   HRESULT result = S_OK;
-  for (VertexProgramId id : kVertexProgramCreationOrder) {
+  std::vector<VertexProgramId> ids(std::begin(kVertexProgramCreationOrder),
+                                   std::end(kVertexProgramCreationOrder));
+  for (VertexProgramId id : kAddedLightPrograms) VertexProgramHandle(*programs, id) = 0;
+  if (device && device->SupportsAddedLight())
+    ids.insert(ids.end(), std::begin(kAddedLightPrograms), std::end(kAddedLightPrograms));
+  for (VertexProgramId id : ids) {
     uint32_t& handle = VertexProgramHandle(*programs, id);
     handle = 0;
     const std::string_view text = VertexProgramText(id);

@@ -1,11 +1,13 @@
-// The seven vertex programs of the scene, their input declarations and the
+// The seven vertex programs of the scene (and two that fuse a lit pass with
+// its caustic pass, for devices that add a second light term), their input declarations and the
 // helpers that bind programs and load constant registers. The texts are
 // assembled by our assembler and handed to the current device as Direct3D 8
 // tokens; the OpenGL back-end translates the same tokens.
 //
 // Constant registers: c4-c7 world-view-projection, c8-c11 world-view,
 // c16-c19 camera rotation, c20 light direction, c21 light / quad colour,
-// c22 ambient colour, c24 pass vector, c25 auxiliary vector, c36 fog vector.
+// c22 ambient colour, c24 pass vector, c25 auxiliary vector, c36 fog vector,
+// c37 (a, k, 0, 1): the caustic fog vector of the fused programs.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -25,6 +27,8 @@ struct VertexPrograms {
   uint32_t KeyframeCausticProgram = 0;
   uint32_t BillboardProgram = 0;
   uint32_t SwayBillboardProgram = 0;
+  uint32_t StaticLitCausticProgram = 0;
+  uint32_t KeyframeLitCausticProgram = 0;
 };
 
 // In creation order.
@@ -36,6 +40,8 @@ enum class VertexProgramId {
   SwayBillboard,
   KeyframeLit,
   KeyframeCaustic,
+  StaticLitCaustic,
+  KeyframeLitCaustic,
 };
 constexpr VertexProgramId kVertexProgramCreationOrder[] = {
     VertexProgramId::StaticLit,     VertexProgramId::StaticCaustic,
@@ -43,6 +49,13 @@ constexpr VertexProgramId kVertexProgramCreationOrder[] = {
     VertexProgramId::SwayBillboard, VertexProgramId::KeyframeLit,
     VertexProgramId::KeyframeCaustic,
 };
+// A lit pass and its caustic pass in one: the lit outputs, and for the added
+// light the caustic coordinates in oT1.xy, its fog factor in oT1.z and its
+// diffuse colour in oT2, each clamped as the caustic pass's are. Created
+// after the seven, only on a device that SupportsAddedLight.
+constexpr VertexProgramId kAddedLightPrograms[] = {VertexProgramId::StaticLitCaustic,
+                                                   VertexProgramId::KeyframeLitCaustic};
+constexpr uint32_t kCausticFogRegister = 37;
 
 // Stream 0: v0 position, v3 normal, v6 texture coordinates.
 inline constexpr uint32_t OneStreamDeclaration[] = {
@@ -76,6 +89,7 @@ uint32_t VertexProgramHandle(const VertexPrograms& programs, VertexProgramId id)
 // Assembles and creates every program on the current device in creation
 // order. A program that fails keeps handle 0; the result is the last failure
 // (S_OK when all were created), which callers need not examine.
+// The fused programs follow on a device that SupportsAddedLight.
 HRESULT CreateVertexPrograms(VertexPrograms* programs);
 
 void BindProgram(uint32_t handle);

@@ -33,6 +33,7 @@ class CountingDevice : public gfx::Device {
     return inner_->GetBackBuffer(i, t, o);
   }
   bool SupportsTextureFormat(gfx::Format f) override { return inner_->SupportsTextureFormat(f); }
+  bool SupportsAddedLight() override { return inner_->SupportsAddedLight(); }
   HRESULT SetRenderState(gfx::RenderState s, uint32_t v) override {
     return inner_->SetRenderState(s, v);
   }

@@ -47,7 +47,8 @@ atlantis=/usr/libexec/xscreensaver/atlantis
 delay_us=10000   # atlantis -delay in microseconds: our frame loop's Sleep(10)
 
 missing=()
-[ -x "$atlantis" ] || missing+=(xscreensaver-gl-extra)
+# A peer left out need not be installed.
+[[ " $skip " == *" atlantis "* ]] || [ -x "$atlantis" ] || missing+=(xscreensaver-gl-extra)
 [ -x /usr/bin/time ] || missing+=(time)
 command -v Xvfb >/dev/null || missing+=(xvfb)
 command -v cc >/dev/null || missing+=(gcc)

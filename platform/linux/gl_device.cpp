@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -20,6 +21,9 @@
 #include "gfx/vs_tokens.h"
 #include "platform/linux/gl_shaders.h"
 
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
 #ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
 #define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
 #define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
@@ -530,7 +534,7 @@ enum Group { kTarget, kConstants, kTransforms, kLighting, kFog, kFactor, kGroups
 struct ProgramInfo {
   GLuint program = 0;
   GLint pixelOffset = -1, flipY = -1;
-  GLint tex2D = -1, texCube = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
+  GLint tex2D = -1, texCube = -1, tex1 = -1, textureFactor = -1, fogColour = -1, alphaRef = -1;
   GLint constants = -1;
   // Fixed function only.
   GLint viewport = -1, worldView = -1, normalMatrix = -1, projection = -1, lightToward = -1,
@@ -612,6 +616,7 @@ ProgramInfo Locate(GLuint p) {
   i.flipY = u("uFlipY");
   i.tex2D = u("uTex2D");
   i.texCube = u("uTexCube");
+  i.tex1 = u("uTex1");
   i.textureFactor = u("uTextureFactor");
   i.fogColour = u("uFogColour");
   i.alphaRef = u("uAlphaRef");
@@ -636,6 +641,7 @@ ProgramInfo Locate(GLuint p) {
   glUseProgram(p);
   if (i.tex2D >= 0) glUniform1i(i.tex2D, 0);
   if (i.texCube >= 0) glUniform1i(i.texCube, 1);
+  if (i.tex1 >= 0) glUniform1i(i.tex1, 2);
   return i;
 }
 
@@ -656,7 +662,8 @@ struct AttributeSpec {
 
 // What GL is known to hold, so draws change only what differs (~0: unknown).
 struct GlShadow {
-  GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, sampler[2] = {~0u, ~0u};
+  GLuint program = ~0u, vao = ~0u, tex2D = ~0u, texCube = ~0u, tex1 = ~0u;
+  GLuint sampler[3] = {~0u, ~0u, ~0u};
   int depthTest = -1, depthMask = -1, blend = -1, colorMask = -1, cull = -1;
   GLenum depthFunc = ~0u, src = ~0u, dst = ~0u;  // GL_ZERO is 0
 };
@@ -784,7 +791,27 @@ struct GlState {
   void DefaultStates();
   bool MakeTarget(uint32_t w, uint32_t h);
   void DeleteShaders();
+
+  // MAREVIA_FRAGMENT_STATS: the fragments the rasteriser shaded, by vertex
+  // program handle or FVF code, over the scenes drawn; reported when the
+  // device goes. A measuring aid: each counted draw waits for its result.
+  GLuint statsQuery = 0;
+  uint32_t statsScenes = 0;
+  std::map<uint32_t, uint64_t> statsFragments;
+  void ReportFragmentStats() const;
 };
+
+void GlState::ReportFragmentStats() const {
+  if (!statsQuery) return;
+  uint64_t total = 0;
+  for (const auto& [key, count] : statsFragments) total += count;
+  const double scenes = statsScenes ? double(statsScenes) : 1.0;
+  std::fprintf(stderr, "marevia gl: fragments per scene over %u scenes at %ux%u: total %.0f\n",
+               statsScenes, width, height, double(total) / scenes);
+  for (const auto& [key, count] : statsFragments)
+    std::fprintf(stderr, "marevia gl: fragments %s 0x%X: %.0f\n",
+                 (key & 1) ? "program" : "fvf", key, double(count) / scenes);
+}
 
 void GlState::DefaultStates() {
   rs.fill(0);
@@ -994,6 +1021,8 @@ GlDevice::GlDevice() : s_(std::make_unique<GlState>()) {}
 GlDevice::~GlDevice() {
   GlState& s = *s_;
   s.life->MakeCurrent();
+  s.ReportFragmentStats();
+  if (s.statsQuery) glDeleteQueries(1, &s.statsQuery);
   for (auto*& t : s.textures) gfx::SafeRelease(t);
   for (auto*& v : s.streams) gfx::SafeRelease(v);
   gfx::SafeRelease(s.indices);
@@ -1041,6 +1070,8 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   // generated programs never read an input the layout lacks otherwise.
   for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
   s.DefaultStates();
+  if (const char* stats = std::getenv("MAREVIA_FRAGMENT_STATS"); stats && *stats)
+    glGenQueries(1, &s.statsQuery);
   *out = d;
   return S_OK;
 }
@@ -1153,7 +1184,7 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case R::DIFFUSEMATERIALSOURCE: case R::SPECULARMATERIALSOURCE:
     case R::AMBIENTMATERIALSOURCE: case R::EMISSIVEMATERIALSOURCE: case R::COLORWRITEENABLE:
     case R::DITHERENABLE: case R::CLIPPING: case R::LASTPIXEL: case R::ALPHAREF:
-    case R::ALPHAFUNC: case R::FOGDENSITY:
+    case R::ALPHAFUNC: case R::FOGDENSITY: case gfx::kAddedLight:
       break;
     case R::FOGVERTEXMODE:
       if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
@@ -1393,7 +1424,8 @@ HRESULT GlDevice::SetIndices(gfx::IndexBuffer* buffer, uint32_t baseVertexIndex)
 
 HRESULT GlDevice::SetTexture(uint32_t stage, gfx::BaseTexture* texture) {
   if (stage >= 8) return D3DERR_INVALIDCALL;
-  if (texture && stage > 0) ReportUnsupported("texture on stage", stage);
+  // Stage 1 serves the added light (gfx::kAddedLight) only.
+  if (texture && stage > 1) ReportUnsupported("texture on stage", stage);
   gfx::ReplaceRef(s_->textures[stage], texture);
   return S_OK;
 }
@@ -1427,6 +1459,15 @@ void Enable(GLenum cap, bool on, int* known) {
 }
 
 // Texture stage 0 and the output tests as the fragment program needs them.
+// Stage 1's texture when the added light is on and a program gives its inputs.
+gfx::BaseTexture* AddedLightTexture(const GlState& s, bool program) {
+  gfx::BaseTexture* t = s.textures[1];
+  if (!program || s.rs[uint32_t(gfx::kAddedLight)] == 0 || !t ||
+      t->GetType() != gfx::ResourceType::TEXTURE)
+    return nullptr;
+  return t;
+}
+
 FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) {
   using T = TextureStageState;
   using R = RenderState;
@@ -1449,6 +1490,7 @@ FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) 
   k.fog = s.rs[uint32_t(R::FOGENABLE)] != 0 && !preTransformed;
   uint32_t func = s.rs[uint32_t(R::ALPHAFUNC)];
   k.alphaFunc = uint8_t(s.rs[uint32_t(R::ALPHATESTENABLE)] && func >= 1 && func <= 8 ? func : 8);
+  k.addedLight = AddedLightTexture(s, !preTransformed && (s.shader & 1)) != nullptr;
   return k;
 }
 
@@ -1647,7 +1689,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
   // Texture stage 0: 2D textures on unit 0, cube textures on unit 1.
   if (s.life->textureBindingsStale) {
     s.life->textureBindingsStale = false;
-    g.tex2D = g.texCube = ~0u;
+    g.tex2D = g.texCube = g.tex1 = ~0u;
   }
   if (kind != 0) {
     GLuint name = kind == 1 ? static_cast<GlTexture*>(tex)->name
@@ -1666,6 +1708,25 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     if (g.sampler[unit] != sm) {
       glBindSampler(unit, sm);
       g.sampler[unit] = sm;
+    }
+  }
+  // The added light's texture: stage 1 on unit 2, with stage 1's sampling.
+  if (gfx::BaseTexture* added = AddedLightTexture(s, program)) {
+    const GLuint name = static_cast<GlTexture*>(added)->name;
+    if (g.tex1 != name) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glActiveTexture(GL_TEXTURE0);
+      g.tex1 = name;
+    }
+    const auto& t1 = s.tss[1];
+    auto at = [&t1](T t) { return t1[uint32_t(t)]; };
+    GLuint sm = s.Sampler({at(T::MAGFILTER), at(T::MINFILTER), at(T::MIPFILTER), at(T::ADDRESSU),
+                           at(T::ADDRESSV), at(T::ADDRESSW), at(T::BORDERCOLOR),
+                           at(T::MIPMAPLODBIAS)});
+    if (g.sampler[2] != sm) {
+      glBindSampler(2, sm);
+      g.sampler[2] = sm;
     }
   }
 
@@ -1703,6 +1764,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     g.cull = cull;
   }
 
+  if (s.statsQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, s.statsQuery);
   if (indexed) {
     uint32_t size = ib->Wide() ? 4 : 2;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buffer.name);
@@ -1711,6 +1773,12 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
                              GLint(s.baseVertex));
   } else {
     glDrawArrays(mode, GLint(first), vertices);
+  }
+  if (s.statsQuery) {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    GLuint64 shaded = 0;
+    glGetQueryObjectui64v(s.statsQuery, GL_QUERY_RESULT, &shaded);
+    s.statsFragments[s.shader] += shaded;
   }
   return S_OK;
 }
@@ -1765,6 +1833,7 @@ HRESULT GlDevice::Clear(uint32_t count, const gfx::Rect* rects, uint32_t flags,
 HRESULT GlDevice::BeginScene() {
   if (s_->inScene) return D3DERR_INVALIDCALL;
   s_->inScene = true;
+  ++s_->statsScenes;
   return S_OK;
 }
 

@@ -179,6 +179,7 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     Bind();
     return inner_->SupportsTextureFormat(f);
   }
+  bool SupportsAddedLight() override { return inner_->SupportsAddedLight(); }
   HRESULT SetRenderState(gfx::RenderState s, uint32_t v) override {
     Bind();
     return inner_->SetRenderState(s, v);

@@ -316,7 +316,8 @@ uint64_t FragmentKey::Packed() const {
   return uint64_t(texKind & 3) | uint64_t(colorOp & 31) << 2 | uint64_t(colorArg1 & 15) << 7 |
          uint64_t(colorArg2 & 15) << 11 | uint64_t(alphaOp & 31) << 15 |
          uint64_t(alphaArg1 & 15) << 20 | uint64_t(alphaArg2 & 15) << 24 |
-         uint64_t(specularAdd) << 28 | uint64_t(fog) << 29 | uint64_t(alphaFunc & 15) << 30;
+         uint64_t(specularAdd) << 28 | uint64_t(fog) << 29 | uint64_t(alphaFunc & 15) << 30 |
+         uint64_t(addedLight) << 34;
 }
 
 namespace {
@@ -344,6 +345,13 @@ std::string FixedFunctionVertexSource(const FixedVertexKey& k, bool depthRemap) 
   return DepthPrelude(depthRemap) + prelude + kFinishPosition + kVaryingsOut + kFixedFunctionMain;
 }
 
+// After fog: what an additive pass adds (texel x diffuse, fogged towards
+// black) to what the target would hold, both in eight bits, summed, saturated.
+const char kAddedLight[] = R"(
+  vec3 added = texture(uTex1, vTex1.xy).rgb * vTex2.rgb * vTex1.z;
+  c.rgb = min(floor(c.rgb * 255.0 + 0.5) + floor(added * 255.0 + 0.5), vec3(255.0)) / 255.0;
+)";
+
 std::string FragmentSource(const FragmentKey& k) {
   char prelude[512];
   std::snprintf(prelude, sizeof prelude,
@@ -358,7 +366,14 @@ std::string FragmentSource(const FragmentKey& k) {
   std::string samplers;
   if (k.texKind == 1) samplers = "uniform sampler2D uTex2D;\n";
   if (k.texKind == 2) samplers = "uniform samplerCube uTexCube;\n";
-  return prelude + samplers + kFragment;
+  if (!k.addedLight) return prelude + samplers + kFragment;
+  // Only the added light's programs differ from the plain ones (whose text,
+  // and so the driver's cached compilations, stay as they were).
+  samplers += "uniform sampler2D uTex1;\nin vec4 vTex1;\nin vec4 vTex2;\n";
+  std::string body = kFragment;
+  const std::string fog = "  if (kFogEnable) c.rgb = mix(uFogColour, c.rgb, vFog);\n";
+  body.insert(body.find(fog) + fog.size(), kAddedLight + 1);
+  return prelude + samplers + body;
 }
 
 bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::string* glsl,
@@ -369,9 +384,16 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
       if (in.src[i].type == gfx::VsRegisterType::INPUT && in.src[i].index < 16)
         inputsUsed |= 1u << in.src[i].index;
 
+  bool writesAddedLight = false;
+  for (const auto& in : program.instructions)
+    if (in.hasDestination && in.dst.type == gfx::VsRegisterType::TEXCRDOUT &&
+        (in.dst.index == 1 || in.dst.index == 2))
+      writesAddedLight = true;
+
   std::string out = DepthPrelude(depthRemap);
   out += kFinishPosition;
   out += kVaryingsOut;
+  if (writesAddedLight) out += "out vec4 vTex1;\nout vec4 vTex2;\n";
   if (capture) out += "out vec4 xPos;\nout vec4 xD0;\nout vec4 xD1;\nout vec4 xT0;\nout float xFog;\n";
   out += kProgramHelpers;
   for (int i = 0; i < 16; ++i) {
@@ -407,6 +429,9 @@ bool TranslateVertexProgram(const gfx::VsProgram& program, bool capture, std::st
   }
   out += "  oD0 = Clamp01(oD0);\n  oD1 = Clamp01(oD1);\n  oFog.x = Clamp01(oFog).x;\n";
   out += "  vDiffuse = oD0;\n  vSpecular = oD1;\n  vTex0 = oT0;\n  vFog = oFog.x;\n";
+  // Only the fused programs feed the added light; every other program's
+  // text stays as it was (and so do the driver's cached compilations).
+  if (writesAddedLight) out += "  vTex1 = oT1;\n  vTex2 = oT2;\n";
   if (capture) out += "  xPos = oPos;\n  xD0 = oD0;\n  xD1 = oD1;\n  xT0 = oT0;\n  xFog = oFog.x;\n";
   out += "  gl_Position = FinishPosition(oPos);\n}\n";
   *glsl = std::move(out);

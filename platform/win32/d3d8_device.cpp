@@ -219,6 +219,8 @@ class D3D8Device : public gfx::Device {
     return SUCCEEDED(d3d_->CheckDeviceFormat(adapter_, type_, adapterFormat_, 0, D3DRTYPE_TEXTURE,
                                              Native(format)));
   }
+  // Its fog ends the pixel: nothing can be added after it in the same pass.
+  bool SupportsAddedLight() override { return false; }
 
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override {
     return dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);

@@ -93,7 +93,7 @@ TEST(AssetGen, EveryIdOfTheTableAndNoOther) {
   std::vector<int> want{102};
   for (int i = 107; i <= 138; ++i) want.push_back(i);
   for (int i : {140, 141, 143, 145, 146, 147, 148, 149, 150, 151, 152, 154, 156, 158, 159, 162}) want.push_back(i);
-  for (int i = 163; i <= 172; ++i) want.push_back(i);
+  for (int i = 163; i <= 173; ++i) want.push_back(i);
   EXPECT_EQ(ids, want);
   EXPECT_TRUE(assetgen::GenerateAsset(139).empty());
 }
@@ -553,3 +553,68 @@ TEST(AssetGen, IconHasEveryExplorerSizeOfOnePicture) {
 }
 
 }  // namespace
+
+// The plant cut-out: every texel the device can show lies under its
+// triangles, which neither overlap nor meet in T-junctions (where the
+// rasteriser may crack an edge or cover a pixel twice).
+TEST(AssetGen, PlantCutoutCoversTheVisibleTexelsOnce) {
+  const assetgen::Image grass = assetgen::DecodeDxt3(All().at(162));
+  const Bytes& b = All().at(173);
+  ASSERT_GE(b.size(), 4u);
+  const uint32_t n = U16(b, 0);
+  ASSERT_GE(b.size(), 4 + 4 * size_t(n));
+  std::vector<std::pair<int, int>> v;
+  for (uint32_t i = 0; i < n; ++i) v.push_back({int(U16(b, 2 + 4 * i)), int(U16(b, 4 + 4 * i))});
+  const uint32_t m = U16(b, 2 + 4 * n);
+  ASSERT_EQ(b.size(), 4 + 4 * size_t(n) + 2 * size_t(m));
+  ASSERT_EQ(m % 3, 0u);
+  for (const auto& [x, y] : v) {
+    EXPECT_TRUE(x >= 1 && x <= 255 && y >= 1 && y <= 255) << x << "," << y;
+  }
+  // Texel centres, nudged off the lines through texel corners.
+  std::vector<int> covered(256 * 256, 0);
+  double area = 0;
+  for (uint32_t t = 0; t < m; t += 3) {
+    const auto a = v[U16(b, 4 + 4 * n + 2 * t)], c = v[U16(b, 6 + 4 * n + 2 * t)],
+               d = v[U16(b, 8 + 4 * n + 2 * t)];
+    const long twice = long(c.first - a.first) * (d.second - a.second) -
+                       long(d.first - a.first) * (c.second - a.second);
+    ASSERT_NE(twice, 0) << "no degenerate triangle";
+    area += std::abs(twice) / 2.0;
+    auto side = [](std::pair<int, int> p, std::pair<int, int> q, double x, double y) {
+      return (q.first - p.first) * (y - p.second) - (x - p.first) * (q.second - p.second);
+    };
+    for (int y = 1; y < 255; ++y)
+      for (int x = 1; x < 255; ++x) {
+        const double px = x + 0.5 + 1e-4, py = y + 0.5 + 1.41421356e-4;
+        const double s1 = side(a, c, px, py), s2 = side(c, d, px, py), s3 = side(d, a, px, py);
+        if ((s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0)) ++covered[y * 256 + x];
+      }
+    // A vertex inside an edge of this triangle would be a T-junction.
+    for (const auto& p : v)
+      for (auto [e0, e1] : {std::pair{a, c}, std::pair{c, d}, std::pair{d, a}}) {
+        if (p == e0 || p == e1 || side(e0, e1, p.first, p.second) != 0) continue;
+        const bool inside = std::min(e0.first, e1.first) <= p.first &&
+                            p.first <= std::max(e0.first, e1.first) &&
+                            std::min(e0.second, e1.second) <= p.second &&
+                            p.second <= std::max(e0.second, e1.second);
+        EXPECT_FALSE(inside) << "vertex " << p.first << "," << p.second << " on an edge";
+      }
+  }
+  int visible = 0;
+  for (int y = 1; y < 255; ++y)
+    for (int x = 1; x < 255; ++x) {
+      EXPECT_LE(covered[y * 256 + x], 1) << "texel " << x << "," << y << " covered twice";
+      if (grass.At(x, y)[3] == 0) continue;
+      ++visible;
+      EXPECT_EQ(covered[y * 256 + x], 1) << "texel " << x << "," << y << " has alpha, uncovered";
+    }
+  EXPECT_GT(visible, 0);
+  EXPECT_LT(area, 0.5 * 254 * 254) << "the cut-out leaves most of the quad out";
+  // The quad's level edges stay whole: one edge from corner to corner.
+  for (int y : {1, 255}) {
+    int on = 0;
+    for (const auto& p : v) on += p.second == y && p.first > 1 && p.first < 255;
+    EXPECT_EQ(on, 0) << "row " << y << " in one piece";
+  }
+}

@@ -165,6 +165,9 @@ class RecordingDevice : public gfx::Device {
   // Vertex programs created and not deleted (also counted in LiveObjects).
   int LiveShaders() const { return liveShaders_; }
   void SetSupportsDxt3(bool on) { supportsDxt3_ = on; }
+  // Whether the device claims the added light (the OpenGL device's way of
+  // fusing a lit pass and its caustic pass); off, as on Direct3D 8.
+  void SetSupportsAddedLight(bool on) { supportsAddedLight_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
   // Observation.
@@ -205,6 +208,7 @@ class RecordingDevice : public gfx::Device {
                             gfx::IndexBuffer** out) override;
   HRESULT GetBackBuffer(uint32_t index, gfx::BackBufferType type, gfx::Surface** out) override;
   bool SupportsTextureFormat(gfx::Format format) override;
+  bool SupportsAddedLight() override { return supportsAddedLight_; }
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
@@ -257,6 +261,7 @@ class RecordingDevice : public gfx::Device {
   bool resetDeletesShaders_ = false;
   int liveShaders_ = 0;
   bool supportsDxt3_ = true;
+  bool supportsAddedLight_ = false;
   uint32_t bbWidth_, bbHeight_;
 
   std::map<uint32_t, uint32_t> renderStates_;

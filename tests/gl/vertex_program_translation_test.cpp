@@ -154,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<render::VertexProgramId>& info) {
       return std::string(render::VertexProgramName(info.param));
     });
+// The fused programs' lit outputs (the captured ones) against the same interpreter.
+INSTANTIATE_TEST_SUITE_P(
+    Fused, SceneProgramTranslation, ::testing::ValuesIn(render::kAddedLightPrograms),
+    [](const ::testing::TestParamInfo<render::VertexProgramId>& info) {
+      return std::string(render::VertexProgramName(info.param));
+    });
 
 // The rest of vs.1.1 the scene's programs do not use: scalar instructions on
 // a replicated w, lit with a power, dst, min/max/sge/sub, the other matrix

@@ -6,6 +6,7 @@
 
 #include "core/crt_rand.h"
 #include "render/light_shafts.h"
+#include "scene/camera.h"
 #include "render/plant_field.h"
 #include "render/renderer.h"
 #include "tests/render/render_fixture.h"
@@ -154,6 +155,146 @@ TEST_F(BillboardTest, PlantQuadsFromThePositionsAsset) {
   const int live = device.LiveObjects();
   plants.BuildPlantField(143, 162);
   EXPECT_EQ(device.LiveObjects(), live) << "a rebuild replaces buffers and texture";
+}
+
+std::vector<uint8_t> U16s(std::initializer_list<int> values) {
+  std::vector<uint8_t> b;
+  for (int v : values) {
+    b.push_back(uint8_t(v & 0xFF));
+    b.push_back(uint8_t((v >> 8) & 0xFF));
+  }
+  return b;
+}
+
+// A cut-out: after each plant's quad, each of its vertices is the point of
+// the quad its texel corner names, with that texel corner as its
+// coordinates, so the pixels it draws are the quad's; a cut-out the field
+// cannot use leaves the quads alone.
+TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
+  AddTextureFixtures();
+  fixtures.bytes[143] = Floats({1.5f, -8, 2, 3, -7, 5});
+  // Two triangles over texels 128 ... 255 across, 1 ... 64 down.
+  const std::vector<uint8_t> good =
+      U16s({4, 128, 1, 255, 1, 128, 64, 255, 64, 6, 0, 1, 2, 2, 1, 3});
+  auto with = [&](std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), b.begin() + ptrdiff_t(at));
+    return b;
+  };
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool used;
+  };
+  const Case cases[] = {
+      {"a good cut-out", good, true},
+      {"no asset", {}, false},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 2), false},
+      {"a byte more", trailing, false},
+      {"a texel outside the quad", with(good, 2, U16s({0})), false},
+      {"a texel past the last", with(good, 4, U16s({256})), false},
+      {"an index past the vertices", with(good, 20, U16s({4})), false},
+      {"indices not in threes", with(good, 18, U16s({5})), false},
+      {"no vertices", U16s({0, 0}), false},
+  };
+  const core::Vec3 c1{3, -7, 5};
+  const float lo = 1.0f / 256, hi = 255.0f / 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes.empty()) fixtures.bytes.erase(render::kPlantCutoutId);
+    else fixtures.bytes[render::kPlantCutoutId] = c.bytes;
+    render::PlantField plants;
+    plants.BuildPlantField(143, 162);
+    ASSERT_EQ(plants.count, 2u);
+    const uint32_t perPlant = c.used ? 8 : 4;
+    ASSERT_EQ(plants.vertices.vertexCount, 2 * perPlant);
+    EXPECT_EQ(plants.indices.triangleCount, 4u) << "the quads until a choice";
+    const auto v = Vertices(plants.vertices.buffer);
+    ASSERT_EQ(v.size(), 2 * perPlant);
+    ExpectVertex(v[perPlant + 0], {-1.8f, 0, 0}, c1, lo, hi);
+    ExpectVertex(v[perPlant + 1], {-1.8f, 4, 0}, c1, lo, lo);
+    ExpectVertex(v[perPlant + 2], {1.8f, 0, 0}, c1, hi, hi);
+    ExpectVertex(v[perPlant + 3], {1.8f, 4, 0}, c1, hi, lo);
+    if (c.used) {
+      // Texel 128 is 127/254 of the way across, texel 64 63/254 of the way down.
+      const float mid = float(double(-1.8f) * (1 - 127.0 / 254) + double(1.8f) * (127.0 / 254));
+      const float low = float(4.0 * (1 - 63.0 / 254));
+      ExpectVertex(v[12], {mid, 4, 0}, c1, 128.0f / 256, 1.0f / 256);
+      ExpectVertex(v[13], {1.8f, 4, 0}, c1, 255.0f / 256, 1.0f / 256);
+      ExpectVertex(v[14], {mid, low, 0}, c1, 128.0f / 256, 64.0f / 256);
+      ExpectVertex(v[15], {1.8f, low, 0}, c1, 255.0f / 256, 64.0f / 256);
+    }
+  }
+
+  // More vertices than 16-bit indices reach over the whole field: the quads.
+  std::vector<uint8_t> big = U16s({400});
+  for (int i = 0; i < 400; ++i) {
+    const auto p = U16s({1 + i % 254, 1 + i / 254});
+    big.insert(big.end(), p.begin(), p.end());
+  }
+  const auto tail = U16s({3, 0, 1, 2});
+  big.insert(big.end(), tail.begin(), tail.end());
+  fixtures.bytes[render::kPlantCutoutId] = big;
+  // 404 vertices a plant fit two plants' indices, not 200 plants'.
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 200; ++i) {
+    const auto p = Floats({float(i), -8, 0});
+    many.insert(many.end(), p.begin(), p.end());
+  }
+  fixtures.bytes[143] = many;
+  render::PlantField field;
+  field.BuildPlantField(143, 162);
+  EXPECT_EQ(field.count, 200u);
+  EXPECT_EQ(field.vertices.vertexCount, 800u);
+}
+
+// Per frame, a plant near enough is drawn with the cut-out, any other (far,
+// or behind the camera) with its quad, in asset order either way.
+TEST_F(BillboardTest, NearPlantsUseTheCutout) {
+  AddTextureFixtures();
+  // Plants at camera depth 5, 50 and -5 (behind), with an identity view
+  // looking down -z.
+  fixtures.bytes[143] = Floats({0, 0, -5, 0, 0, -50, 0, 0, 5});
+  fixtures.bytes[render::kPlantCutoutId] =
+      U16s({4, 128, 1, 255, 1, 128, 64, 255, 64, 6, 0, 1, 2, 2, 1, 3});
+  render::PlantField plants;
+  plants.BuildPlantField(143, 162);
+  ASSERT_EQ(plants.vertices.vertexCount, 24u);
+  auto indices = [&] {
+    const auto& ib = dynamic_cast<fakes::MemIndexBuffer&>(*plants.indices.buffer).bytes;
+    std::vector<uint16_t> all(ib.size() / 2);
+    std::memcpy(all.data(), ib.data(), ib.size());
+    all.resize(3 * plants.indices.triangleCount);
+    return all;
+  };
+  const std::vector<uint16_t> quads = {0, 1, 2, 2, 1, 3, 8, 9, 10, 10, 9, 11, 16, 17, 18, 18, 17, 19};
+  EXPECT_EQ(indices(), quads);
+  struct Case {
+    float cutoutDepth;
+    std::vector<uint16_t> want;
+  } cases[] = {
+      {10, {4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11, 16, 17, 18, 18, 17, 19}},
+      {60, {4, 5, 6, 6, 5, 7, 12, 13, 14, 14, 13, 15, 16, 17, 18, 18, 17, 19}},
+      {0, quads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cutoutDepth);
+    plants.ChoosePlantShapes(core::Identity(), c.cutoutDepth);
+    EXPECT_EQ(indices(), c.want);
+  }
+  // The renderer's depth follows its back buffer and the camera's lens: twice
+  // the pixels across, twice as far.
+  auto r = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+  scene::Camera camera;
+  camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
+  camera.SetProjection(640, 480, scene::ViewKind::Center);
+  r->UpdateRenderer(camera, 0);
+  const float narrow = r->plantCutoutDepth;
+  r->backBufferWidth *= 2;
+  r->UpdateRenderer(camera, 0);
+  EXPECT_NEAR(r->plantCutoutDepth + 1.5f, 2 * (narrow + 1.5f), 1e-3f);
+  EXPECT_GT(narrow, 0.0f);
 }
 
 TEST_F(BillboardTest, MissingPositionsGiveAnEmptyField) {

@@ -2,6 +2,9 @@
 // and the whole ordered frame with the states each pass sets and restores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cmath>
 #include <memory>
 
@@ -90,7 +93,9 @@ TEST_F(RendererTest, BackgroundQuadsAt640x480) {
     EXPECT_EQ(upper[i].x, x[i]);
     EXPECT_EQ(upper[i].y, upperY[i]);
     EXPECT_EQ(upper[i].colour, 0x71B9BEu);
-    EXPECT_EQ(band[i].z, 0.0f);
+    // At the far end of the depth range, where the clear leaves every pixel.
+    EXPECT_EQ(band[i].z, 1.0f);
+    EXPECT_EQ(upper[i].z, 1.0f);
     EXPECT_EQ(band[i].rhw, 1.0f);
   }
   // Each renderer sizes its quads to its own back buffer.
@@ -112,7 +117,14 @@ TEST_F(RendererTest, DrawBackgroundSequence) {
   const double band = RecordingDevice::SerialOf(r->bandQuad.buffer);
   const std::vector<std::string> expected = {
       Text("Clear", {0, 3, 0x468E94, 1, 0}),
-      Text("SetRenderState", {7, 0}),
+      Text("SetTransform", {2}),
+  };
+  EXPECT_EQ(device.CallTexts(), expected);
+  // The quads come after the opaque passes; their own states are restored.
+  device.ClearCalls();
+  r->DrawBackgroundQuads();
+  const std::vector<std::string> quads = {
+      Text("SetRenderState", {14, 0}),
       Text("SetRenderState", {28, 0}),
       Text("SetTexture", {0, 0}),
       Text("SetVertexShader", {0x44}),
@@ -120,11 +132,10 @@ TEST_F(RendererTest, DrawBackgroundSequence) {
       Text("DrawPrimitive", {5, 0, 2}),
       Text("SetStreamSource", {0, band, 20}),
       Text("DrawPrimitive", {5, 0, 2}),
-      Text("SetRenderState", {7, 1}),
+      Text("SetRenderState", {14, 1}),
       Text("SetRenderState", {28, 1}),
-      Text("SetTransform", {2}),
   };
-  EXPECT_EQ(device.CallTexts(), expected);
+  EXPECT_EQ(device.CallTexts(), quads);
   const core::Matrix& view = device.TransformValue(gfx::TransformState::VIEW);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(view(i, j), camera.view(i, j));
@@ -313,42 +324,42 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
     SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
     const size_t start = Frame(frame == 0 ? 0.5f : 0.53125f);
     const std::vector<uint32_t> shaders = {
-        render::kBackgroundFvf, render::kWaterFvf,         p.StaticLitProgram,
-        p.MorphLitProgram,      p.KeyframeLitProgram,      p.StaticCausticProgram,
-        p.KeyframeCausticProgram, p.SwayBillboardProgram,  p.BillboardProgram};
+        render::kWaterFvf,        p.StaticLitProgram,     p.MorphLitProgram,
+        p.KeyframeLitProgram,     p.StaticCausticProgram, p.KeyframeCausticProgram,
+        render::kBackgroundFvf,   p.SwayBillboardProgram, p.BillboardProgram};
     EXPECT_EQ(ShadersFrom(start), shaders);
 
     const auto draws = DrawsFrom(start);
-    // Background 2, water 1, static 2, fish 1, shark 1, caustics 2 + 1, plants 1, shafts 2.
+    // Water 1, static 2, fish 1, shark 1, caustics 2 + 1, background 2, plants 1, shafts 2.
     ASSERT_EQ(draws.size(), 13u);
     const auto& calls = device.Calls();
     auto callOf = [&](int i) { return calls[draws[i]->callIndex]; };
 
-    EXPECT_EQ(callOf(2).Text(), Text("DrawIndexedPrimitive", {4, 0, 8192, 0, 16002}));
-    EXPECT_EQ(StateBefore(draws[2]->callIndex, RenderState::FOGCOLOR, 0), 0x71B9BEu);
-    EXPECT_EQ(draws[2]->texture0, RecordingDevice::SerialOf(cube.get()));
+    EXPECT_EQ(callOf(0).Text(), Text("DrawIndexedPrimitive", {4, 0, 8192, 0, 16002}));
+    EXPECT_EQ(StateBefore(draws[0]->callIndex, RenderState::FOGCOLOR, 0), 0x71B9BEu);
+    EXPECT_EQ(draws[0]->texture0, RecordingDevice::SerialOf(cube.get()));
 
     // Static, fish and shark passes: one indexed draw per node with its own buffers.
-    EXPECT_EQ(callOf(3).Text(), Text("DrawIndexedPrimitive", {4, 0, 30, 0, 12}));
-    EXPECT_EQ(callOf(4).Text(), Text("DrawIndexedPrimitive", {4, 0, 20, 0, 9}));
-    EXPECT_EQ(draws[3]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
-    EXPECT_EQ(draws[4]->streams[0], RecordingDevice::SerialOf(o->rock.vertices.buffer));
-    EXPECT_EQ(callOf(5).Text(), Text("DrawIndexedPrimitive", {4, 0, 15, 0, 7}));
-    EXPECT_EQ(callOf(6).Text(), Text("DrawIndexedPrimitive", {4, 0, 25, 0, 11}));
-    for (int i = 3; i <= 6; ++i) ExpectOpaqueStates(draws[i]->callIndex, *draws[i], "opaque");
-    EXPECT_EQ(Reg(*draws[3], 20), V4(0, 1, 0, 0));
-    EXPECT_EQ(Reg(*draws[5], 24),
+    EXPECT_EQ(callOf(1).Text(), Text("DrawIndexedPrimitive", {4, 0, 30, 0, 12}));
+    EXPECT_EQ(callOf(2).Text(), Text("DrawIndexedPrimitive", {4, 0, 20, 0, 9}));
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
+    EXPECT_EQ(draws[2]->streams[0], RecordingDevice::SerialOf(o->rock.vertices.buffer));
+    EXPECT_EQ(callOf(3).Text(), Text("DrawIndexedPrimitive", {4, 0, 15, 0, 7}));
+    EXPECT_EQ(callOf(4).Text(), Text("DrawIndexedPrimitive", {4, 0, 25, 0, 11}));
+    for (int i = 1; i <= 4; ++i) ExpectOpaqueStates(draws[i]->callIndex, *draws[i], "opaque");
+    EXPECT_EQ(Reg(*draws[1], 20), V4(0, 1, 0, 0));
+    EXPECT_EQ(Reg(*draws[3], 24),
               V4(o->fish.weights[0], o->fish.weights[1], o->fish.weights[2], o->fish.weights[3]));
-    EXPECT_EQ(Reg(*draws[6], 24), V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
-    EXPECT_EQ(draws[6]->streams[1], RecordingDevice::SerialOf(o->shark.poses[o->shark.poseIndex + 1].buffer));
+    EXPECT_EQ(Reg(*draws[4], 24), V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
+    EXPECT_EQ(draws[4]->streams[1], RecordingDevice::SerialOf(o->shark.poses[o->shark.poseIndex + 1].buffer));
     // Node matrices go in transposed: c4 holds the first column.
-    EXPECT_EQ(Reg(*draws[3], 4), V4(o->seabed.worldViewProjection(0, 0), o->seabed.worldViewProjection(1, 0),
+    EXPECT_EQ(Reg(*draws[1], 4), V4(o->seabed.worldViewProjection(0, 0), o->seabed.worldViewProjection(1, 0),
                                     o->seabed.worldViewProjection(2, 0), o->seabed.worldViewProjection(3, 0)));
 
     // Static caustic pass: additive, black fog, the frame of this scene time, no node texture.
     const uint32_t caustic =
         RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17]);
-    for (int i = 7; i <= 9; ++i) {
+    for (int i = 5; i <= 7; ++i) {
       const size_t at = draws[i]->callIndex;
       EXPECT_EQ(StateBefore(at, RenderState::ALPHABLENDENABLE, 0), 1u);
       EXPECT_EQ(StateBefore(at, RenderState::SRCBLEND, 0), gfx::BLEND::ONE);
@@ -357,10 +368,25 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
       EXPECT_EQ(draws[i]->texture0, caustic);
       EXPECT_EQ(Reg(*draws[i], 36), Vec(renderer->causticFogVector));
     }
-    EXPECT_EQ(Reg(*draws[7], 24), Vec(renderer->causticVector));
-    EXPECT_EQ(Reg(*draws[7], 22), V4(0.25f, 0.25f, 0.25f, 0.25f));
-    EXPECT_EQ(Reg(*draws[9], 22), V4(0, 0, 0, 0));
-    EXPECT_EQ(Reg(*draws[9], 25), V4(0, 1, 0, 0)) << "same texture scale in every frame";
+    EXPECT_EQ(Reg(*draws[5], 24), Vec(renderer->causticVector));
+    EXPECT_EQ(Reg(*draws[5], 22), V4(0.25f, 0.25f, 0.25f, 0.25f));
+    EXPECT_EQ(Reg(*draws[7], 22), V4(0, 0, 0, 0));
+    EXPECT_EQ(Reg(*draws[7], 25), V4(0, 1, 0, 0)) << "same texture scale in every frame";
+
+    // Background: after the opaque passes, tested against the depth the clear
+    // left (its quads lie at depth 1), writing none, unfogged and untextured.
+    for (int i = 8; i <= 9; ++i) {
+      const size_t at = draws[i]->callIndex;
+      EXPECT_EQ(callOf(i).Text(), Text("DrawPrimitive", {5, 0, 2}));
+      EXPECT_EQ(StateBefore(at, RenderState::ZENABLE, 1), 1u);
+      EXPECT_EQ(StateBefore(at, RenderState::ZFUNC, gfx::CMP::LESSEQUAL), gfx::CMP::LESSEQUAL);
+      EXPECT_EQ(StateBefore(at, RenderState::ZWRITEENABLE, 1), 0u);
+      EXPECT_EQ(StateBefore(at, RenderState::FOGENABLE, 1), 0u);
+      EXPECT_EQ(StateBefore(at, RenderState::ALPHABLENDENABLE, 0), 0u);
+      EXPECT_EQ(draws[i]->texture0, 0u);
+    }
+    EXPECT_EQ(draws[8]->streams[0], RecordingDevice::SerialOf(renderer->upperQuad.buffer));
+    EXPECT_EQ(draws[9]->streams[0], RecordingDevice::SerialOf(renderer->bandQuad.buffer));
 
     // Plants: one draw of all quads, fog and depth writes off, blended.
     const size_t plantAt = draws[10]->callIndex;
@@ -413,7 +439,7 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
   // The second frame's opaque passes run with the water pass's alpha operation
   // and the shaft pass's blend factors, which persist.
   const auto draws = device.Draws();
-  const size_t secondStatic = draws[draws.size() - 10].callIndex;
+  const size_t secondStatic = draws[draws.size() - 12].callIndex;
   EXPECT_EQ(StageStateBefore(secondStatic, 0, TextureStageState::ALPHAOP, 0), gfx::TOP::SELECTARG2);
   EXPECT_EQ(StateBefore(secondStatic, RenderState::SRCBLEND, 0), gfx::BLEND::SRCALPHA);
 }
@@ -422,13 +448,120 @@ TEST_F(FrameTest, BrightnessOneDrawsSixPasses) {
   Build(1);
   const size_t start = Frame(0.5f);
   const auto& p = renderer->programs;
-  const std::vector<uint32_t> shaders = {render::kBackgroundFvf, render::kWaterFvf,
-                                         p.StaticLitProgram,     p.MorphLitProgram,
-                                         p.KeyframeLitProgram,   p.SwayBillboardProgram,
+  const std::vector<uint32_t> shaders = {render::kWaterFvf,       p.StaticLitProgram,
+                                         p.MorphLitProgram,         p.KeyframeLitProgram,
+                                         render::kBackgroundFvf,    p.SwayBillboardProgram,
                                          p.BillboardProgram};
   EXPECT_EQ(ShadersFrom(start), shaders);
   EXPECT_EQ(DrawsFrom(start).size(), 10u);
   EXPECT_EQ(FindCall(Text("SetRenderState", {19, 2}), start), -1) << "no additive blending";
+}
+
+// A device that adds a second light term: the lit static and shark passes
+// carry the caustic light themselves and the caustic passes go, unless
+// something the fused pass cannot reproduce stands in the way.
+TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
+  device.SetSupportsAddedLight(true);
+  Build(3);
+  const auto& p = renderer->programs;
+  ASSERT_NE(p.StaticLitCausticProgram, 0u);
+  ASSERT_NE(p.KeyframeLitCausticProgram, 0u);
+  auto textureOnStage1Before = [&](size_t index) {
+    double serial = 0;
+    const auto& calls = device.Calls();
+    for (size_t i = 0; i < index; ++i)
+      if (calls[i].name == "SetTexture" && calls[i].args[0] == 1) serial = calls[i].args[1];
+    return uint32_t(serial);
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
+    const size_t start = Frame(frame == 0 ? 0.5f : 0.53125f);
+    const std::vector<uint32_t> shaders = {
+        render::kWaterFvf,      p.StaticLitCausticProgram, p.MorphLitProgram,
+        p.KeyframeLitCausticProgram, render::kBackgroundFvf, p.SwayBillboardProgram,
+        p.BillboardProgram};
+    EXPECT_EQ(ShadersFrom(start), shaders);
+    const auto draws = DrawsFrom(start);
+    // Water 1, static 2, fish 1, shark 1, background 2, plants 1, shafts 2.
+    ASSERT_EQ(draws.size(), 10u);
+    const uint32_t caustic =
+        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17]);
+    const auto fog = renderer->causticFogVector;
+    for (int i : {1, 2, 4}) {
+      const size_t at = draws[i]->callIndex;
+      SCOPED_TRACE(i);
+      EXPECT_EQ(StateBefore(at, gfx::kAddedLight, 0), 1u);
+      EXPECT_EQ(textureOnStage1Before(at), caustic);
+      EXPECT_EQ(Reg(*draws[i], 37), V4(fog.x, fog.y, 0, 1));
+      ExpectOpaqueStates(at, *draws[i], "lit with caustics");
+      for (auto filter : {TextureStageState::MINFILTER, TextureStageState::MAGFILTER,
+                          TextureStageState::MIPFILTER})
+        EXPECT_EQ(StageStateBefore(at, 1, filter, 0), gfx::TEXF::LINEAR);
+    }
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
+    EXPECT_EQ(Reg(*draws[1], 24), Vec(renderer->causticVector));
+    EXPECT_EQ(Reg(*draws[4], 25), V4(0, 1, 0, 0)) << "the shark caustic pass's texture scale";
+    EXPECT_EQ(Reg(*draws[4], 24),
+              V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
+    // The fish receive none, nor anything after the sharks.
+    EXPECT_EQ(StateBefore(draws[3]->callIndex, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(textureOnStage1Before(draws[3]->callIndex), 0u);
+    const size_t end = device.Calls().size();
+    EXPECT_EQ(StateBefore(end, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(textureOnStage1Before(end), 0u);
+    EXPECT_EQ(FindCall(Text("SetRenderState", {19, 2}), start), -1) << "no additive pass";
+  }
+
+  // What the fused pass cannot reproduce keeps the two caustic passes.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"sharks lit that have no caustics",
+       [&] { inputs.sharkCausticList = {}; }},
+      {"no caustic texture this frame",
+       [&] { gfx::SafeRelease(renderer->causticFrames[16]); }},
+  };
+  // Each build fills fresh scene objects, as a rebuilt Scene does.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o = std::make_unique<Objects>();
+    Build(3);
+    c.change();
+    const size_t start = Frame(0.5f);
+    const std::vector<uint32_t> got = ShadersFrom(start);
+    const auto& now = renderer->programs;
+    EXPECT_NE(std::find(got.begin(), got.end(), now.StaticCausticProgram), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), now.KeyframeCausticProgram), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), now.StaticLitCausticProgram), got.end());
+    EXPECT_EQ(FindCall(Text("SetRenderState", {255, 1}), start), -1);
+  }
+  // Brightness 1 draws no caustics at all, fused or not.
+  o = std::make_unique<Objects>();
+  Build(1);
+  const size_t start = Frame(0.5f);
+  const auto& q = renderer->programs;
+  EXPECT_EQ(ShadersFrom(start),
+            (std::vector<uint32_t>{render::kWaterFvf, q.StaticLitProgram, q.MorphLitProgram,
+                                   q.KeyframeLitProgram, render::kBackgroundFvf,
+                                   q.SwayBillboardProgram, q.BillboardProgram}));
+}
+
+// Direct3D 8 has no added light: the fused programs are never made there.
+TEST_F(RendererTest, FusedProgramsOnlyWhereTheDeviceAddsLight) {
+  for (bool adds : {false, true}) {
+    SCOPED_TRACE(adds);
+    device.SetSupportsAddedLight(adds);
+    const int before = device.LiveObjects();
+    {
+      auto r = Create(3);
+      EXPECT_EQ(r->addedLight, adds);
+      EXPECT_EQ(r->programs.StaticLitCausticProgram != 0, adds);
+      EXPECT_EQ(r->programs.KeyframeLitCausticProgram != 0, adds);
+    }
+    EXPECT_EQ(device.LiveObjects(), before) << "every program deleted with its renderer";
+  }
 }
 
 TEST_F(FrameTest, EmptyListsStillBindTheirPrograms) {
@@ -441,11 +574,11 @@ TEST_F(FrameTest, EmptyListsStillBindTheirPrograms) {
   const size_t start = Frame(0.25f);
   const auto& p = renderer->programs;
   const std::vector<uint32_t> shaders = {
-      render::kBackgroundFvf, render::kWaterFvf,      p.StaticLitProgram,
-      p.MorphLitProgram,      p.KeyframeLitProgram,   p.StaticCausticProgram,
-      p.KeyframeCausticProgram, p.SwayBillboardProgram, p.BillboardProgram};
+      render::kWaterFvf,        p.StaticLitProgram,     p.MorphLitProgram,
+      p.KeyframeLitProgram,     p.StaticCausticProgram, p.KeyframeCausticProgram,
+      render::kBackgroundFvf,   p.SwayBillboardProgram, p.BillboardProgram};
   EXPECT_EQ(ShadersFrom(start), shaders);
-  EXPECT_EQ(DrawsFrom(start).size(), 4u);  // background, water, plants
+  EXPECT_EQ(DrawsFrom(start).size(), 4u);  // water, background, plants
   // The fish pass loads c20 and restores it even with no fish.
   const long morph = FindCall(Text("SetVertexShader", {double(p.MorphLitProgram)}), start);
   ASSERT_GE(morph, 0);

@@ -11,7 +11,7 @@ const std::vector<int>& AssetIds() {
     for (int i = 107; i <= 138; ++i) v.push_back(i);
     for (int i : {140, 141, 143, 145, 146, 147, 148, 149, 150, 151, 152, 154, 156, 158, 159, 162})
       v.push_back(i);
-    for (int i = 163; i <= 172; ++i) v.push_back(i);
+    for (int i = 163; i <= 173; ++i) v.push_back(i);
     return v;
   }();
   return ids;
@@ -64,6 +64,7 @@ Bytes GenerateAsset(int id) {
     case 158: return EncodeFsf(MakeWreck());
     case 159: return EncodeJpeg(MakeWreckPlanks(), true);
     case 162: return EncodeDdsDxt3(MakeSeaGrass());
+    case 173: return MakeSeaGrassCutout();
     default: return {};
   }
 }

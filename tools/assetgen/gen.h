@@ -166,4 +166,30 @@ Bytes MakeSurfWav();
 // DXT3 decode for the contact sheet (what the device will show).
 Image DecodeDxt3(const Bytes& dds);
 
+// ---- the plant texture's cut-out (asset 173)
+
+// A rectangle of texels, x0 <= x < x1, y0 <= y < y1 (top row 0).
+struct CutoutRect {
+  uint16_t x0, y0, x1, y1;
+};
+// Texels of margin around every texel with alpha, and the cell size the
+// rectangles are made of.
+constexpr int kCutoutMargin = 8, kCutoutCell = 4;
+// Disjoint rectangles covering every cell within the margin of a texel with alpha.
+std::vector<CutoutRect> CutoutRects(const Image& img, int margin, int cell);
+// Triangles over the rectangles clamped to texels lo ... hi, corners in
+// texels; a vertex on another triangle's edge is always one of its ends.
+struct CutoutMesh {
+  struct Vertex {
+    uint16_t x, y;
+  };
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;  // three per triangle
+};
+CutoutMesh TriangulateCutout(const std::vector<CutoutRect>& rects, int lo, int hi);
+// Little-endian 16-bit values: the vertex count, x and y of each vertex, the
+// index count, the indices.
+Bytes EncodeCutout(const CutoutMesh& mesh);
+Bytes MakeSeaGrassCutout();
+
 }  // namespace assetgen
