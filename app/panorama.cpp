@@ -11,12 +11,15 @@ bool Same(const gfx::Rect& a, const gfx::Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// A zero-sized monitor (an output switched off) stands for no monitor.
+bool IsEmpty(const gfx::Rect& m) { return m.right <= m.left || m.bottom <= m.top; }
+
 }  // namespace
 
 UnitLayout PlaceWindow(const std::vector<gfx::Rect>& monitors, const gfx::Rect& window) {
   UnitLayout layout;
   for (const gfx::Rect& m : monitors) {
-    if (m.right <= m.left || m.bottom <= m.top) continue;
+    if (IsEmpty(m)) continue;
     if (std::none_of(layout.units.begin(), layout.units.end(),
                      [&](const gfx::Rect& u) { return Same(u, m); }))
       layout.units.push_back(m);
@@ -28,6 +31,13 @@ UnitLayout PlaceWindow(const std::vector<gfx::Rect>& monitors, const gfx::Rect& 
     layout.index = 0;
   }
   return layout;
+}
+
+bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monitors) {
+  return std::any_of(monitors.begin(), monitors.end(), [&](const gfx::Rect& m) {
+    return !IsEmpty(m) && window.left <= m.left && window.top <= m.top &&
+           window.right >= m.right && window.bottom >= m.bottom;
+  });
 }
 
 bool IsSideBySidePair(const std::vector<gfx::Rect>& units) {

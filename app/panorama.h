@@ -23,6 +23,11 @@ struct UnitLayout {
 // a layout of its own: one unit.
 UnitLayout PlaceWindow(const std::vector<gfx::Rect>& monitors, const gfx::Rect& window);
 
+// Whether a window at this place covers at least one whole monitor: how
+// xscreensaver's window over a monitor (or the root over several) differs
+// from a preview pane, which covers none.
+bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monitors);
+
 // Two units of equal size side by side at the same height: the only layout
 // the left and right views join into one picture.
 bool IsSideBySidePair(const std::vector<gfx::Rect>& units);

@@ -7,22 +7,13 @@
 // get it, and it ends with the holder's connection. An instance that found it
 // taken looks again now and then: when the daemon replaces a hack, the new
 // one may start before the old one has gone. Pairs with the shell's
-// previewPlaysSound. The monitors are the X server's own (RandR, else
-// Xinerama, else the whole screen), as the daemon sees them.
+// previewPlaysSound. The monitors are the X server's own (x_monitors.h), as
+// the daemon sees them.
 #pragma once
-#include <vector>
-
-#include "gfx/graphics.h"
 
 struct _XDisplay;
 
 namespace linuxos {
-
-// Whether a window at this place covers at least one whole monitor.
-bool CoversAMonitor(const gfx::Rect& window, const std::vector<gfx::Rect>& monitors);
-
-// The monitors of the window's X screen, in root coordinates.
-std::vector<gfx::Rect> MonitorsOfScreen(_XDisplay* display, unsigned long root);
 
 // Whether `window` on this connection covers a monitor.
 bool WindowCoversAMonitor(_XDisplay* display, unsigned long window);

@@ -28,8 +28,11 @@ std::vector<XMonitor> RandrMonitors(Display* d, int screen) {
 std::vector<XMonitor> XineramaMonitors(Display* d) {
   std::vector<XMonitor> out;
   int event = 0, error = 0;
-  // Xinerama joins the screens of a display into one: with several X
-  // screens its list is not any one screen's.
+  // Xinerama's list is in the coordinates of all screens joined into one
+  // desktop. A server that joins them shows clients one X screen; with
+  // several, the list is not any one screen's, and a window on screen 1
+  // would seem to cover screen 0's monitor. A server that joins screens
+  // has no RandR, so this is its only list.
   if (ScreenCount(d) != 1 || !XineramaQueryExtension(d, &event, &error) || !XineramaIsActive(d))
     return out;
   int n = 0;
@@ -58,13 +61,16 @@ std::vector<XMonitor> QueryXMonitors(Display* d, int screen, const char** source
   return out;
 }
 
-bool WindowRectOnRoot(Display* d, unsigned long window, gfx::Rect* out) {
+bool QueryWindowPlace(Display* d, unsigned long window, WindowPlace* out) {
   XWindowAttributes a;
-  if (!XGetWindowAttributes(d, Window(window), &a)) return false;
+  if (!d || !window || !XGetWindowAttributes(d, Window(window), &a)) return false;
   int x = 0, y = 0;
   Window child = 0;
   if (!XTranslateCoordinates(d, Window(window), a.root, 0, 0, &x, &y, &child)) return false;
-  *out = {x, y, x + a.width, y + a.height};
+  out->window = {x, y, x + a.width, y + a.height};
+  out->monitors.clear();
+  for (const XMonitor& m : QueryXMonitors(d, XScreenNumberOfScreen(a.screen)))
+    out->monitors.push_back(m.rect);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The monitors an X server reports for one screen, as rectangles on that
 // screen: RandR 1.5 monitors, else Xinerama's screens, else the whole root
-// window. And where a window stands on its root. Pairs with
-// app/panorama.h, which turns both into the window's unit of the layout.
+// window. And where a window stands among them. Pairs with app/panorama.h,
+// which turns both into the window's unit of the layout or tells whether
+// the window covers a monitor (the surf's watched window).
 #pragma once
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ struct XMonitor {
 // source, when given, names where the list came from ("randr", "xinerama", "root").
 std::vector<XMonitor> QueryXMonitors(_XDisplay* display, int screen, const char** source = nullptr);
 
-// The window's rectangle in its root window's coordinates; false when the
-// window does not exist.
-bool WindowRectOnRoot(_XDisplay* display, unsigned long window, gfx::Rect* out);
+// A window's rectangle on its root and the monitors of its X screen, in the
+// same coordinates.
+struct WindowPlace {
+  gfx::Rect window{0, 0, 0, 0};
+  std::vector<gfx::Rect> monitors;
+};
+// False when the window does not exist.
+bool QueryWindowPlace(_XDisplay* display, unsigned long window, WindowPlace* out);
 
 }  // namespace linuxos

@@ -25,11 +25,9 @@ else()
   add_test(NAME packaging_xscreensaver
     COMMAND bash "${pkg_tests}/xscreensaver_daemon.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   find_package(X11 REQUIRED)
-  add_executable(marevia-split-monitors "${pkg_tests}/split_monitors.c")
-  target_link_libraries(marevia-split-monitors PRIVATE X11::X11 X11::Xrandr)
   add_test(NAME packaging_xscreensaver_surf
     COMMAND bash "${pkg_tests}/xscreensaver_surf.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}"
-            "$<TARGET_FILE:marevia-split-monitors>")
+            "$<TARGET_FILE:marevia-test-monitors>")
   add_test(NAME packaging_xscreensaver_settings
     COMMAND bash "${pkg_tests}/xscreensaver_settings.sh" "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
   # One hack per monitor on a desktop of two RandR monitors.

@@ -84,3 +84,52 @@ bad_end() {
     "$scratch/daemon.log" | grep -vE 'signal (15|SIGTERM)\b' | grep .
 }
 no_bad_end() { ! bad_end; }
+
+# set_monitors HELPER NAME WxH+X+Y output|none NAME WxH+X+Y none: the screen
+# as two RandR monitors (tests/linux/x_monitor_helper.c).
+set_monitors() {
+  local helper=$1
+  shift
+  "$helper" "$@" >"$scratch/monitors.log"
+  check "the server reports the two monitors" [ "$(grep -c . "$scratch/monitors.log")" = 2 ]
+  cat "$scratch/monitors.log"
+}
+
+# The display's shared scene record; waits (20 s at most) until two hacks
+# have joined it.
+record() { xprop -root _MAREVIA_SHARED_SCENE 2>/dev/null || true; }
+wait_shared_record() {
+  local deadline=$((SECONDS + 20))
+  until record >"$scratch/record.log"; grep -Eq 'members [0-9]+ [0-9]+' "$scratch/record.log"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+  cat "$scratch/record.log"
+}
+
+# The hacks' sound goes to FILE through SDL's disk driver (the daemon passes
+# its environment on).
+sound_to() {
+  mkdir -p "$(dirname "$1")"
+  [ "$(id -u)" = 0 ] && chown "$user" "$(dirname "$1")"
+  user_env+=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1")
+}
+# Seconds of stereo float samples (48 kHz) in FILE, 0 while there is none.
+seconds_in() { [ -f "$1" ] && echo $(( $(stat -c %s "$1") / (48000 * 8) )) || echo 0; }
+# wait_sound FILE SECONDS: until FILE holds that much sound (60 s at most).
+wait_sound() {
+  local deadline=$((SECONDS + 60))
+  while [ "$(seconds_in "$1")" -lt "$2" ]; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+# sound_holders FILE PID...: how many of these processes have FILE open.
+sound_holders() {
+  local file=$1 p n=0
+  shift
+  for p in "$@"; do
+    ls -l "/proc/$p/fd" 2>/dev/null | grep -qF "$file" && n=$((n + 1))
+  done
+  echo $n
+}

@@ -8,7 +8,7 @@
 #   stacked: one above the other: a layout the halves do not cover, so both
 #            draw the centre view, the same picture of the same moment.
 # Both share one scene record on the root window while they run; it is gone
-# once they end.
+# once they end. Of the pair, exactly one plays the surf.
 # usage: xscreensaver_panorama.sh BUILD_DIR SOURCE_DIR MONITOR_HELPER pair|stacked
 source "$(dirname "$0")/lib.sh"
 build=$1 src=$2 monitors=$3 layout=$4
@@ -24,9 +24,8 @@ case $layout in
 esac
 source "$(dirname "$0")/xscreensaver_lib.sh"
 
-"$monitors" "${placement[@]}" >"$scratch/monitors.log"
-check "the server reports the two monitors" [ "$(wc -l <"$scratch/monitors.log")" = 2 ]
-cat "$scratch/monitors.log"
+set_monitors "$monitors" "${placement[@]}"
+[ "$layout" = pair ] && sound_to "$scratch/audio/daemon.raw"
 
 start_daemon
 xscreensaver-command -activate >/dev/null
@@ -39,15 +38,12 @@ for _ in $(seq 150); do
 done
 check "the daemon starts one hack per monitor ($(echo $pids))" [ "$(echo "$pids" | grep -c .)" = 2 ]
 
-record() { xprop -root _MAREVIA_SHARED_SCENE 2>/dev/null || true; }
-shared=1
-for _ in $(seq 100); do
-  record >"$scratch/record.log"
-  grep -Eq 'members [0-9]+ [0-9]+' "$scratch/record.log" && { shared=0; break; }
-  sleep 0.2
-done
-check "both hacks joined one scene record" [ "$shared" = 0 ]
-cat "$scratch/record.log"
+check "both hacks joined one scene record" wait_shared_record
+if [ "$layout" = pair ]; then
+  check "the surf is heard under the daemon" wait_sound "$scratch/audio/daemon.raw" 1
+  holders=$(sound_holders "$scratch/audio/daemon.raw" $pids)
+  check "exactly one hack plays it ($holders of them hold the sound output)" [ "$holders" = 1 ]
+fi
 
 shot="$build/packaging/xscreensaver-panorama-$layout.png"
 mkdir -p "$(dirname "$shot")"

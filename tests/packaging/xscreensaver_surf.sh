@@ -1,33 +1,20 @@
 #!/usr/bin/env bash
 # The surf under the real xscreensaver daemon, on two monitors (one Xvfb
-# screen split in two by RandR virtual monitors): the daemon starts one hack per monitor, exactly one of
-# them plays the surf (for a user who had no ~/.xscreensaver before
+# screen split in two by RandR virtual monitors): the daemon starts one hack
+# per monitor, both join one shared scene, exactly one of them plays the surf (for a user who had no ~/.xscreensaver before
 # marevia-xscreensaver add), captured through SDL's disk driver from the daemon's
 # own environment, at the level the same settings give in --window.
-# usage: xscreensaver_surf.sh BUILD_DIR SOURCE_DIR SPLIT_MONITORS
+# usage: xscreensaver_surf.sh BUILD_DIR SOURCE_DIR MONITOR_HELPER
 source "$(dirname "$0")/lib.sh"
-build=$1 src=$2 split=$3
+build=$1 src=$2 monitors=$3
 command -v python3 >/dev/null || skip "python3 is not installed (scripts/deps installs it)"
 xvfb_screen=2048x768x24
 xss_fresh=1  # a user with no ~/.xscreensaver yet
 source "$(dirname "$0")/xscreensaver_lib.sh"
-check "the screen is split into two monitors" "$split" 2
+set_monitors "$monitors" LEFT 1024x768+0+0 output RIGHT 1024x768+1024+0 none
 
 audio="$scratch/audio"
-mkdir -p "$audio"
-[ "$(id -u)" = 0 ] && chown "$user" "$audio"
-user_env+=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio/daemon.raw")
-
-# Seconds of stereo float samples (48 kHz) in FILE, 0 while there is none.
-seconds_in() { [ -f "$1" ] && echo $(( $(stat -c %s "$1") / (48000 * 8) )) || echo 0; }
-# wait_sound FILE SECONDS: until FILE holds that much sound (60 s at most).
-wait_sound() {
-  local deadline=$((SECONDS + 60))
-  while [ "$(seconds_in "$1")" -lt "$2" ]; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
+sound_to "$audio/daemon.raw"
 # The level in dBFS of the first SECONDS of sound (from its first non-silent
 # sample), both channels together; "none" for silence.
 level() {  # level FILE SECONDS
@@ -62,11 +49,10 @@ for _ in $(seq 150); do
 done
 check "the daemon starts one hack per monitor ($(wc -w <<<"$pids") hacks)" [ "$(wc -w <<<"$pids")" = 2 ]
 
+check "both hacks joined one scene record" wait_shared_record
+
 check "the surf is heard under the daemon" wait_sound "$audio/daemon.raw" 3
-holders=0
-for p in $pids; do
-  ls -l "/proc/$p/fd" 2>/dev/null | grep -q "daemon.raw" && holders=$((holders + 1))
-done
+holders=$(sound_holders "$audio/daemon.raw" $pids)
 check "exactly one hack plays it ($holders of them hold the sound output)" [ "$holders" = 1 ]
 
 shot="$build/packaging/xscreensaver-surf.png"
