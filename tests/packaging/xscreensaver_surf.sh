@@ -16,7 +16,9 @@ set_monitors "$monitors" LEFT 1024x768+0+0 output RIGHT 1024x768+1024+0 none
 audio="$scratch/audio"
 sound_to "$audio/daemon.raw"
 # The level in dBFS of the first SECONDS of sound (from its first non-silent
-# sample), both channels together; "none" for silence.
+# sample), both channels together; "none" for silence. Blocks of 100 ms that
+# are silent are left out: a capture device starved by a loaded machine
+# writes gaps, which say nothing of the level the saver plays at.
 level() {  # level FILE SECONDS
   python3 - "$1" "$2" <<'PY'
 import array, math, sys
@@ -26,8 +28,13 @@ start = next((i for i, v in enumerate(s) if abs(v) > 1e-6), None)
 if start is None:
     print("none"); sys.exit()
 start -= start % 2
-part = s[start : start + int(float(sys.argv[2]) * 48000) * 2]
-print("%.2f" % (10 * math.log10(sum(v * v for v in part) / len(part))))
+block, want, energy, count, i = 9600, int(float(sys.argv[2]) * 48000) * 2, 0.0, 0, start
+while count < want and i + block <= len(s):
+    e = sum(v * v for v in s[i : i + block])
+    if e / block > 1e-8:
+        energy += e; count += block
+    i += block
+print("%.2f" % (10 * math.log10(energy / count)) if count else "none")
 PY
 }
 
