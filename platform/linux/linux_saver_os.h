@@ -48,11 +48,13 @@ class LinuxSaverOs : public os::SaverOs {
   // Preview windows of xscreensaver: draw into the given window itself when
   // its visual allows OpenGL, else into a child covering it.
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
-  // Called from the message loop once SIGTERM or SIGINT has arrived.
+  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived.
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  // SIGTERM and SIGINT only set a flag the message loop reads (installed
-  // first thing, so that none is lost); the default again outside the
-  // drawing modes, where a pending one then ends the process.
+  // SIGTERM, SIGINT and SIGHUP only set a flag the message loop reads
+  // (installed first thing, so that none is lost), and SIGPIPE is caught and
+  // dropped. Outside the drawing modes the three get back what they had
+  // before (the log's tail, then the default), and a pending one then ends
+  // the process.
   static void InstallSignalHandlers();
   static void RestoreDefaultSignals();
   // Called with the number of frames presented so far, after each frame's
@@ -78,7 +80,7 @@ class LinuxSaverOs : public os::SaverOs {
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
-  // SIGTERM or SIGINT has arrived.
+  // SIGTERM, SIGINT or SIGHUP has arrived.
   static bool SignalArrived();
 
   // os::SaverOs

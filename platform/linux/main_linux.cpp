@@ -1,7 +1,7 @@
 // Linux entry point: xscreensaver's options first (a window to draw into,
 // -window, -delay), then the saver's own command line as the system would
-// hand it, and the application object on the X11/GLX back-end. SIGTERM and
-// SIGINT end the saver through EndSaver from the message loop.
+// hand it, and the application object on the X11/GLX back-end. SIGTERM,
+// SIGINT and SIGHUP end the saver through EndSaver from the message loop.
 #include <unistd.h>
 
 #include <algorithm>

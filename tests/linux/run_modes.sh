@@ -18,7 +18,7 @@ screens_for() {
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes)
+       full_focus_loss config_no_gl other_modes signals)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -361,6 +361,36 @@ case "$case_name" in
     done
     start_saver /a 1234
     expect_clean_end "\"/a 1234\""
+    ;;
+  signals)
+    # HUP ends the saver like TERM and INT; PIPE changes nothing (the TERM
+    # after it ends the saver); any other signal ends it as it always would,
+    # and in every case the log is a complete page. (QUIT is no case: a job
+    # started with & inherits it ignored, and an ignored signal stays so.)
+    logfile="$out/state/marevia_log.html"
+    for c in "HUP 0" "TERM 0" "INT 0" "PIPE 0" "USR1 138" "ALRM 142" "USR2 140" "VTALRM 154"; do
+      read -r sig want <<< "$c"
+      rm -f "$logfile"
+      start_saver /t
+      wait_for "first frame presented" "$log"
+      kill -"$sig" "$pid"
+      [ "$sig" = PIPE ] && kill -TERM "$pid"
+      expect_end_by "SIG$sig" "$want"
+      [ "$(head -c 6 "$logfile")" = "<HTML>" ] && [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] ||
+        fail "the log after SIG$sig is not a complete page: $(head -c 200 "$logfile")"
+      ! grep -q "</BODY>.*</BODY>" "$logfile" || fail "the log after SIG$sig has two tails"
+    done
+    # Outside the drawing modes too: the configuration dialog ended by HUP.
+    start_saver /c
+    deadline=$((SECONDS + 60))
+    until xdotool search --onlyvisible --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
+      [ $SECONDS -lt $deadline ] || fail "no configuration dialog"
+      kill -0 "$pid" 2>/dev/null || fail "ended without a configuration dialog"
+      sleep 0.2
+    done
+    kill -HUP "$pid"
+    expect_end_by "SIGHUP in the dialog" 129
+    [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] || fail "the dialog's log has no tail"
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
