@@ -24,5 +24,8 @@ void ReleaseLogFile(LogFile& file);
 // released.
 void ArmLogTail(const LogFile& file, long long offset, const char* tail);
 void DisarmLogTail();
+// Writes the armed tail now (safe in a signal handler or a terminate
+// handler), for a program about to end without its exit path.
+void WriteArmedLogTail();
 
 }  // namespace diag

@@ -93,11 +93,7 @@ bool IsFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE 
 
 void WriteTailThenEnd(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  const int fd = g_fd.load();
-  if (fd >= 0) {
-    ssize_t ignored = pwrite(fd, g_tail, g_tailLength, g_offset);
-    (void)ignored;
-  }
+  WriteArmedLogTail();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -146,5 +142,12 @@ void ArmLogTail(const LogFile& file, long long offset, const char* tail) {
 }
 
 void DisarmLogTail() { g_fd.store(-1); }
+
+void WriteArmedLogTail() {
+  const int fd = g_fd.load();
+  if (fd < 0) return;
+  ssize_t ignored = pwrite(fd, g_tail, g_tailLength, g_offset);
+  (void)ignored;
+}
 
 }  // namespace diag

@@ -17,5 +17,6 @@ void ReleaseLogFile(LogFile&) {}
 // No signal ends a Windows program without its exit path.
 void ArmLogTail(const LogFile&, long long, const char*) {}
 void DisarmLogTail() {}
+void WriteArmedLogTail() {}
 
 }  // namespace diag

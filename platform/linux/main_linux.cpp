@@ -20,6 +20,7 @@
 #include "platform/linux/gl_driver_preload.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/linux_saver_os.h"
+#include "platform/linux/process_limits.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
 #include "platform/linux/setting_overrides.h"
@@ -99,8 +100,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
   intptr_t ignored = 0;
-  if (hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
-                             linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
+  const bool drawing = hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
+                                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored));
+  std::string warning;
+  if (!linuxos::CheckProcessLimits(drawing, &error, &warning)) {
+    std::fprintf(stderr, "marevia: %s\n", error.c_str());
+    return linuxos::kOutOfResourcesStatus;
+  }
+  if (!warning.empty()) std::fprintf(stderr, "marevia: %s\n", warning.c_str());
+  if (drawing) {
     driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
   }

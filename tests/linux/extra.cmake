@@ -9,7 +9,7 @@ set(run_modes "${CMAKE_CURRENT_LIST_DIR}/run_modes.sh")
 foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_destroyed
                       sigint test_window_resize screen_4k screen_ultrawide no_display bad_options
                       frame_limit error_box full_input full_focus_loss
-                      config_no_gl other_modes signals)
+                      config_no_gl other_modes signals limits)
   add_test(NAME linux_${case}
     COMMAND bash "${run_modes}" ${case} "$<TARGET_FILE:marevia>"
             "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes")
@@ -19,6 +19,7 @@ endforeach()
 # its own (tests/lsan_cairo_xlib.supp); the sanitized run of this case alone
 # allows it.
 if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+  set_tests_properties(linux_limits PROPERTIES ENVIRONMENT MAREVIA_SANITIZED=1)
   set_tests_properties(linux_error_box PROPERTIES ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_cairo_xlib.supp:print_suppressions=0")
 endif()

@@ -18,7 +18,7 @@ screens_for() {
 }
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes signals)
+       full_focus_loss config_no_gl other_modes signals limits)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -84,7 +84,10 @@ expect_end_by() {
 expect_clean_end() { expect_end_by "$1" 0; }
 
 start_saver() {
-  "$marevia" "$@" 2>"$log" &
+  # Emptied here, not by the child's redirection: a wait that ran before the
+  # child did would read the last run's lines.
+  : >"$log"
+  "$marevia" "$@" 2>>"$log" &
   pid=$!
 }
 
@@ -391,6 +394,27 @@ case "$case_name" in
     kill -HUP "$pid"
     expect_end_by "SIGHUP in the dialog" 129
     [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] || fail "the dialog's log has no tail"
+    ;;
+  limits)
+    # Too little memory or too few descriptors: one line that says so and
+    # status 1, never an abort. A soft descriptor limit is raised instead.
+    # (The sanitized build has no address-space cases: its shadow memory
+    # needs more than any of them allows.)
+    cases=("-n 8|/c|too few file descriptors" "-n 8|/t|too few file descriptors")
+    [ -n "${MAREVIA_SANITIZED:-}" ] ||
+      cases+=("-v 50000|/t|out of memory|too little address space" "-v 300000|/t|too little address space"
+              "-v 300000|/c|too little address space")
+    for c in "${cases[@]}"; do
+      IFS='|' read -r limit args words <<< "$c"
+      # shellcheck disable=SC2086
+      (ulimit $limit && exec "$marevia" $args) 2>"$log" </dev/null; rc=$?
+      [ "$rc" = 1 ] || fail "ulimit $limit, $args: status $rc, not 1"
+      [ "$(wc -l < "$log")" = 1 ] && grep -qE "^marevia: ($words)" "$log" ||
+        fail "ulimit $limit, $args: not one line that says so"
+      say "ulimit $limit, $args: $(cat "$log")"
+    done
+    (ulimit -S -n 8 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>"$log"; rc=$?
+    [ "$rc" = 0 ] || fail "a soft limit of 8 descriptors was not raised: status $rc"
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
