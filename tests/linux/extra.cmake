@@ -15,11 +15,8 @@ foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_des
             "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes")
   set_tests_properties(linux_${case} PROPERTIES TIMEOUT 180)
 endforeach()
-# The error box draws text onto an X window, where Cairo loses one block of
-# its own (tests/lsan_cairo_xlib.supp); the sanitized run of this case alone
-# allows it.
+# The sanitized saver carries its own rules for third-party blocks
+# (platform/linux/sanitizer_rules.cpp): the error box needs no file of its own.
 if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
   set_tests_properties(linux_limits PROPERTIES ENVIRONMENT MAREVIA_SANITIZED=1)
-  set_tests_properties(linux_error_box PROPERTIES ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_cairo_xlib.supp:print_suppressions=0")
 endif()

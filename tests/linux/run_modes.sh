@@ -109,17 +109,26 @@ shot() {
   import -display "${DISPLAY%.*}.$screen" -window root "$out/$1.png" || fail "no screenshot"
 }
 
-# drawn NAME WxH+X+Y: the region shows the underwater scene: varied, and
-# more blue than red (sea, not a black or grey window).
-drawn() {
-  local stats
-  stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
-  awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }' ||
-    fail "$1 $2 does not show the scene (sd, blue, red: $stats)"
-  say "$1 $2 shows the scene ($stats)"
+# shows_scene NAME WxH+X+Y [SCREEN]: screenshots until the region shows the
+# scene (drawn), for up to 60 s: a loaded machine draws its first frames late.
+shows_scene() {
+  local deadline=$((SECONDS + 60)) stats
+  while :; do
+    shot "$1" "${3:-0}"
+    stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
+    if awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }'; then
+      say "$1 $2 shows the scene ($stats)"
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || fail "$1 $2 does not show the scene after 60 s (sd, blue, red: $stats)"
+    [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
+    sleep 0.5
+  done
 }
 
-settle() { sleep "${1:-2}"; }
+# observe SECONDS: for checks that something does NOT happen (input that must
+# not end the saver): nothing to wait for, so a short look.
+observe() { sleep "$1"; }
 
 # reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
 # in the screen (or the crop of it), for up to 20 tries a second apart.
@@ -150,11 +159,8 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     grep -q "back buffer 1024x768" "$log" || fail "screen 0 is not drawn at 1024x768"
     grep -q "back buffer 800x600" "$log" || fail "screen 1 is not drawn at 800x600"
-    settle 3
-    shot screen0 0
-    shot screen1 1
-    drawn screen0 1024x768+0+0
-    drawn screen1 800x600+0+0
+    shows_scene screen0 1024x768+0+0 0
+    shows_scene screen1 800x600+0+0 1
     # The panorama: the two screens show different halves.
     cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
     kill -TERM "$pid"
@@ -169,23 +175,19 @@ case "$case_name" in
     fi
     wait_for "first frame presented" "$log"
     grep -q "back buffer 400x300" "$log" || fail "not drawn at the window's size"
-    settle 3
+    shows_scene window 400x300+10+10
     # Under the daemon input never ends the saver.
     for p in "100 100" "150 120" "200 140" "250 160" "300 180" "350 200" "120 220"; do
       xdotool mousemove $p
       sleep 0.05
     done
     xdotool key space
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "input ended the saver"
-    shot window
-    drawn window 400x300+10+10
     # The picture follows the window it draws into.
     xdotool windowsize "$helper_id" 500 250
     wait_for "back buffer 500x250" "$log"
-    settle 2
-    shot grown
-    drawn grown 500x250+10+10
+    shows_scene grown 500x250+10+10
     if [ "$case_name" = window_id ]; then
       kill -TERM "$pid"
       expect_clean_end SIGTERM
@@ -200,9 +202,7 @@ case "$case_name" in
     start_saver -root
     wait_for "first frame presented" "$log"
     grep -q "back buffer 1024x768" "$log" || fail "the root is not drawn at its size"
-    settle 3
-    shot root
-    drawn root 1024x768+0+0
+    shows_scene root 1024x768+0+0
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -211,9 +211,7 @@ case "$case_name" in
     start_helper 200 150
     start_saver /p "$((helper_id))"
     wait_for "first frame presented" "$log"
-    settle 2
-    shot preview
-    drawn preview 200x150+10+10
+    shows_scene preview 200x150+10+10
     # The preview's child window follows its parent.
     xdotool windowsize "$helper_id" 320 200
     wait_for "back buffer 320x200" "$log"
@@ -225,12 +223,11 @@ case "$case_name" in
     # ends the saver.
     start_saver /s
     wait_for "first frame presented" "$log"
-    settle 1
     for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
       xdotool mousemove $p || fail "xdotool could not move the pointer"
       sleep 0.3
     done
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
     xdotool mousemove 150 100 || fail "xdotool could not move the pointer"
     expect_clean_end "the sixth pointer position"
@@ -253,9 +250,13 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
     xdotool windowfocus "$window"
-    settle 1
+    deadline=$((SECONDS + 30))
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; do
+      [ $SECONDS -lt $deadline ] || fail "the test window never took the focus"
+      sleep 0.1
+    done
     xdotool windowfocus "$helper_id" key space click 1
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "the test window ended on input or focus loss"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
@@ -264,7 +265,6 @@ case "$case_name" in
   sigint)
     start_saver /t
     wait_for "first frame presented" "$log"
-    settle 1
     kill -INT "$pid"
     expect_clean_end SIGINT
     ;;
@@ -276,16 +276,12 @@ case "$case_name" in
     [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
     xdotool windowsize "$window" 900 300
     wait_for "back buffer 900x300" "$log"
-    settle 2
-    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    shot resized
-    drawn resized "900x300+$X+$Y"
+    shows_scene resized "900x300+$X+$Y"
+    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
     xdotool windowsize "$window" 320 480
     wait_for "back buffer 320x480" "$log"
-    settle 2
-    shot narrow
-    drawn narrow "320x480+$X+$Y"
+    shows_scene narrow "320x480+$X+$Y"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -294,9 +290,7 @@ case "$case_name" in
     start_saver /s
     wait_for "first frame presented" "$log"
     grep -q "back buffer $size" "$log" || fail "not drawn at the screen's own $size"
-    settle 3
-    shot full
-    drawn full "$size+0+0"
+    shows_scene full "$size+0+0"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -329,6 +323,10 @@ case "$case_name" in
     # The test-only frame limit counts the box's frames too (it once never ended).
     MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
     expect_clean_end "5 frames of the error box"
+    # As a user runs it, without the tests' leak rules: the sanitized build
+    # carries what it needs and ends cleanly too.
+    LSAN_OPTIONS= MESA_GL_VERSION_OVERRIDE=2.1 MAREVIA_TEST_FRAMES=5 start_saver /s
+    expect_clean_end "5 frames of the error box, no LSAN_OPTIONS"
     ;;
   config_no_gl)
     # The configuration mode without OpenGL 3.3: the message box of the
@@ -358,8 +356,13 @@ case "$case_name" in
         kill -0 "$pid" 2>/dev/null || fail "\"$args\" ended without a configuration dialog"
         sleep 0.2
       done
-      settle 1
-      xdotool windowfocus "$dialog" key Escape
+      # A dialog still settling in may miss the key: Escape again until it
+      # is gone (each one cancels; the first it sees ends it).
+      deadline=$((SECONDS + 60))
+      while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+        xdotool windowfocus "$dialog" key Escape 2>/dev/null
+        for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      done
       expect_clean_end "\"$args\" cancelled"
     done
     start_saver /a 1234

@@ -30,9 +30,6 @@ fills_screen() {
     'BEGIN { exit !(s > 0.05) }'
 }
 
-# The saver's window has the keyboard focus (keys sent before would go elsewhere).
-saver_focused() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Marevia 3D Screensaver" ]; }
-
 start_saver() {
   xdotool mousemove $(( sw - 50 )) $(( sh - 50 ))
   : >"$err"
@@ -70,15 +67,20 @@ fi
 # 2. A key.
 start_saver
 if alive $pid; then
-  wait_until 60 saver_focused || fail "the saver's window never had the focus"
-  xdotool key space
+  # A key sent before Wine gives the window the keyboard goes elsewhere (X
+  # has no focus of its own to wait for here): space again until it ends.
+  keys=0
+  until gone $pid || [ $keys -ge 30 ]; do
+    xdotool key space
+    keys=$(( keys + 1 ))
+    wait_until 1 gone $pid || true
+  done
   finish $pid 30; code=$?
   [ $code = 0 ] && echo "key: ended (0)" || fail "key: exit $code"
 fi
 # 3. System keys alone, then a click.
 start_saver
 if alive $pid; then
-  wait_until 60 saver_focused || fail "the saver's window never had the focus"
   xdotool key alt
   sleep 0.3
   xdotool key F10
