@@ -41,12 +41,29 @@ wait_gone() {
   return 1
 }
 
-# Photographs a window and checks that tesseract reads each word.
+# Photographs a window and checks that tesseract reads each word; photographs
+# again for up to 60 s while a word is missing (a busy machine paints late).
 read_texts() {  # name, geometry "x y w h", words...
-  local name=$1 geometry=$2
+  local name=$1 geometry=$2 deadline=$((SECONDS + 60)) missing word
   shift 2
   read -r x y w h <<<"$geometry"
-  sleep 0.7  # let it paint
+  while :; do
+    read_once "$name" "$x" "$y" "$w" "$h"
+    missing=()
+    for word in "$@"; do
+      grep -qi -- "$word" "$out/$name.txt" || missing+=("$word")
+    done
+    [ ${#missing[@]} -gt 0 ] && [ $SECONDS -lt $deadline ] || break
+    sleep 1
+  done
+  for word in "${missing[@]}"; do
+    echo "FAIL $name: \"$word\" not read"
+    fail=1
+  done
+}
+
+read_once() {  # name x y w h: the window's picture and all its readings in $out/name.txt
+  local name=$1 x=$2 y=$3 w=$4 h=$5
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
   # Small dialog text: several enlargements, page and sparse layouts; a word
   # counts as visible when any reading has it.
@@ -63,12 +80,6 @@ read_texts() {  # name, geometry "x y w h", words...
   wait "${jobs[@]}"
   cat "$out/$name"-?-*.txt >"$out/$name.txt"
   rm -f "$out/$name"-?.png "$out/$name"-?-*.txt
-  for word in "$@"; do
-    if ! grep -qi -- "$word" "$out/$name.txt"; then
-      echo "FAIL $name: \"$word\" not read"
-      fail=1
-    fi
-  done
 }
 
 # Clicks at a point given in the dialog's units.
