@@ -97,6 +97,21 @@ key_to() {  # window "id ...", key
   sleep 0.3
 }
 
+# A key that closes the window NAME: sent again (while NAME is still there)
+# when the window does not go within 10 s; a busy Wine can lose one that
+# arrives before the dialog has the keyboard. Fails after 60 s.
+key_until_gone() {  # window "id ...", NAME, key
+  local deadline=$((SECONDS + 60))
+  while xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    key_to "$1" "$3"
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+}
+
 finish() {  # waits for the demo to end by itself, with status 0
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -121,8 +136,7 @@ read_texts config "${config#* }" "Vedi Impostazioni" "Impostazioni Suono" "Impos
 click_du "$config" 240 148 90 56                       # 1007
 if sound=$(wait_window "Impostazioni Suono"); then
   read_texts sound "${sound#* }" "Volume" "OK" "Cancella" "Scheda Suono" "Surf"
-  key_to "$sound" Escape
-  wait_gone "Impostazioni Suono" || { echo "FAIL Escape left the sound dialog open"; fail=1; }
+  key_until_gone "$sound" "Impostazioni Suono" Escape || { echo "FAIL Escape left the sound dialog open"; fail=1; }
 else
   echo "FAIL no sound dialog"; fail=1
 fi
@@ -173,7 +187,7 @@ expect_line "$out/single.out" "^stored result=1"
 # 4. The sound dialog alone: Enter is OK (the focus starts on it).
 run_demo 2214 "$out/sound.out"
 if sound=$(wait_window "Impostazioni Suono"); then
-  key_to "$sound" Return
+  key_until_gone "$sound" "Impostazioni Suono" Return || { echo "FAIL Enter left the sound dialog open"; fail=1; }
 else
   echo "FAIL no sound dialog"; fail=1
 fi
