@@ -64,6 +64,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 check "deactivate ends the hack" [ "$gone" = 0 ]
+# Nothing to wait for when all is well: a second for the daemon to log a bad end.
 sleep 1
 # The daemon names a hack that died by itself: a signal other than its own
 # SIGTERM, or a failing exit status.
