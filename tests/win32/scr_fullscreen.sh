@@ -30,12 +30,17 @@ fills_screen() {
     'BEGIN { exit !(s > 0.05) }'
 }
 
+# The saver's window is the foreground window: a busy Wine activates it late,
+# and input sent before then (or the activation itself) reaches it otherwise.
+saver_active() { "$emulator" "$host" foreground "Marevia 3D Screensaver" 2>/dev/null || gone $pid; }
+
 start_saver() {
   xdotool mousemove $(( sw - 50 )) $(( sh - 50 ))
   : >"$err"
   MAREVIA_REPORT_FIRST_FRAME=1 "$emulator" "$scr" /s 2>"$err" &
   pid=$!
   wait_until 90 saver_ready $pid "$err" && alive $pid || { fail "no first frame"; cat "$err"; }
+  wait_until 90 saver_active && alive $pid || fail "the saver's window never became the foreground"
 }
 
 # 1. The picture, then the mouse.
