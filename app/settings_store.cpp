@@ -28,12 +28,28 @@ SettingEntry& Row(SettingsTable& table, int index, SettingKind kind, int32_t con
   return row;
 }
 
+// RegQueryValueExA into a copy of the field, taken only when the stored type
+// is the one the setting stores: a text in a number's place (a REG_SZ "7"
+// read as the number 0x37) is no value of it, and the field keeps its value.
+long QueryOfType(os::RegistryKey& key, const char* name, uint32_t wantType, uint8_t* data,
+                 uint32_t* size) {
+  uint32_t type = os::RegType::NONE;
+  const long status = key.QueryValue(name, &type, data, size);
+  if (status == os::REG_OK && type != wantType) return os::REG_FILE_NOT_FOUND;
+  return status;
+}
+
 // The registry's own rule: the value lands in the field when it fits, a
 // smaller value overwrites only its own bytes, a larger one or an absent one
 // leaves the field alone.
-void ReadNumber(os::RegistryKey& key, const char* name, int32_t* field) {
-  uint32_t size = sizeof *field;
-  key.QueryValue(name, nullptr, reinterpret_cast<uint8_t*>(field), &size);
+bool ReadNumber(os::RegistryKey& key, const char* name, int32_t* field) {
+  int32_t value = *field;
+  uint32_t size = sizeof value;
+  if (QueryOfType(key, name, os::RegType::DWORD, reinterpret_cast<uint8_t*>(&value), &size) !=
+      os::REG_OK)
+    return false;
+  *field = value;
+  return true;
 }
 
 // A text of at most 255 characters: what comes back is terminated where the
@@ -43,7 +59,9 @@ void ReadText(os::RegistryKey& key, const char* name, char (&field)[256]) {
   char buffer[256];
   std::memcpy(buffer, field, sizeof buffer);
   uint32_t size = sizeof buffer;
-  if (key.QueryValue(name, nullptr, reinterpret_cast<uint8_t*>(buffer), &size) != os::REG_OK) return;
+  if (QueryOfType(key, name, os::RegType::SZ, reinterpret_cast<uint8_t*>(buffer), &size) !=
+      os::REG_OK)
+    return;
   if (size > sizeof buffer) return;
   if (size < sizeof buffer) {
     buffer[size] = '\0';
@@ -57,9 +75,7 @@ void LoadRow(os::RegistryKey& key, SettingEntry& row) {
   switch (static_cast<SettingKind>(row.kind)) {
     case SettingKind::Checkbox: {
       int32_t value = row.number;
-      uint32_t size = sizeof value;
-      if (key.QueryValue(row.valueName, nullptr, reinterpret_cast<uint8_t*>(&value), &size) == os::REG_OK)
-        row.number = value != 0 ? 1 : 0;
+      if (ReadNumber(key, row.valueName, &value)) row.number = value != 0 ? 1 : 0;
       break;
     }
     case SettingKind::Text:

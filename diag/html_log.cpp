@@ -14,16 +14,21 @@ constexpr char kTail[] = "</BODY></HTML>";
 }  // namespace
 
 Singleton_FileHTML::Singleton_FileHTML(const char* path) {
-  LogFile file;
-  if (path && OpenLogFile(path, &file)) {
-    open(file.streamName, std::ios::out | std::ios::trunc);
-    ReleaseLogFile(file);
+  if (path && OpenLogFile(path, &file_)) {
+    open(file_.streamName, std::ios::out | std::ios::trunc);
   } else {
     setstate(std::ios::failbit);
   }
-  *this << kHead;
+  // On disk at once: a program killed later still leaves its head, and the
+  // tail that a signal writes lands right after it.
+  *this << kHead << std::flush;
+  if (good()) ArmLogTail(file_, sizeof kHead - 1, kTail);
 }
 
-Singleton_FileHTML::~Singleton_FileHTML() { *this << kTail; }
+Singleton_FileHTML::~Singleton_FileHTML() {
+  *this << kTail << std::flush;
+  DisarmLogTail();
+  ReleaseLogFile(file_);
+}
 
 }  // namespace diag

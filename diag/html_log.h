@@ -4,6 +4,8 @@
 #pragma once
 #include <fstream>
 
+#include "diag/log_file.h"
+
 namespace diag {
 
 class Singleton_FileHTML : public std::fstream {
@@ -12,6 +14,9 @@ class Singleton_FileHTML : public std::fstream {
   // cannot be opened leaves the stream failed, and the program runs on.
   explicit Singleton_FileHTML(const char* path);
   ~Singleton_FileHTML() override;  // writes the tail and closes
+
+ private:
+  LogFile file_;  // held open for the tail a signal writes
 };
 
 // The program's one log, constructed before main and finished at exit; it

@@ -17,4 +17,15 @@ struct LogFile {
 bool OpenLogFile(const char* path, LogFile* out);
 void ReleaseLogFile(LogFile& file);
 
+// A program ended by a signal never runs the log's destructor: while armed,
+// the platform writes `tail` at `offset` of the open file from a handler of
+// every signal that would end the process, so the page is complete whatever
+// ends it. The tail (at most 63 bytes) is copied. Disarm before the file is
+// released.
+void ArmLogTail(const LogFile& file, long long offset, const char* tail);
+void DisarmLogTail();
+// Writes the armed tail now (safe in a signal handler or a terminate
+// handler), for a program about to end without its exit path.
+void WriteArmedLogTail();
+
 }  // namespace diag

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
       std::memcpy(declBytes.data(), decl, declBytes.size());
       seeds.push_back({name + "_declaration", declBytes});
     }
+    // A binding on stream 12, which the input is too short to fill: skipped.
+    if (target == "vs_tokens")
+      seeds.push_back({"unfilled_stream", {0x0c, 0x00, 0x00, 0x20, 0x02, 0x00, 0x00, 0x40,
+                                           0xff, 0xff, 0xff, 0xff}});
   } else if (target == "saver_args") {
     seeds = {{"root", Words({"-root"})},
              {"window_id", Words({"-window-id", "0x200001", "--speed", "3", "-delay", "20000"})},

@@ -30,11 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::array<core::Vec4, gfx::VS::INPUT_COUNT> inputs;
     if (gfx::LoadVertexInputs(bindings, streams, sizes, 16, &inputs)) {
+      // A binding on a stream with no data is skipped, as the device skips
+      // an unset stream; every other one was read, so it fits its stream.
+      // A register no read binding reaches holds (0, 0, 0, 1).
+      std::array<bool, gfx::VS::INPUT_COUNT> reached{};
       for (const gfx::VsInputBinding& b : bindings) {
+        if (b.stream >= 16 || !streams[b.stream] || b.reg >= gfx::VS::INPUT_COUNT) continue;
         const uint32_t typeSize = gfx::VsInputTypeSize(b.type);
-        if (b.stream >= 16 || typeSize == 0 || !streams[b.stream] ||
-            uint64_t(b.offset) + typeSize > sizes[b.stream])
-          __builtin_trap();
+        if (typeSize == 0 || uint64_t(b.offset) + typeSize > sizes[b.stream]) __builtin_trap();
+        reached[b.reg] = true;
+      }
+      for (size_t r = 0; r < inputs.size(); ++r) {
+        const core::Vec4& v = inputs[r];
+        if (!reached[r] && (v.x != 0 || v.y != 0 || v.z != 0 || v.w != 1)) __builtin_trap();
       }
     }
   }

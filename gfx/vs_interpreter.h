@@ -60,7 +60,8 @@ bool RunVertexProgram(const std::vector<uint32_t>& tokens, const VsRegisters& in
 
 // The input registers of one vertex as a declaration binds them: streams[s]
 // points at the vertex's bytes in stream s and sizes[s] says how many there
-// are (null: not bound). FLOAT1..3 read the missing components as 0 with
+// are. A binding on a stream with no bytes (null, or s >= streamCount) is
+// skipped, as a draw skips an unset stream. FLOAT1..3 read the missing components as 0 with
 // w = 1, D3DCOLOR reads B, G, R, A bytes as (R, G, B, A) / 255. Registers no
 // binding reaches are (0, 0, 0, 1). False, and *out untouched, when a binding
 // reads past its stream's bytes or has a type of no known size: the device

@@ -3,13 +3,17 @@
 // ~/.local/state), the folder made when missing. The file is opened without
 // following a symbolic link and only when it is a regular file, so a link
 // planted at the path is not followed; the stream then opens that very file
-// through /proc/self/fd.
+// through /proc/self/fd. A signal that ends the program still writes the tail.
 #include <fcntl.h>
 #include <glib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/settings_store.h"
@@ -69,6 +73,81 @@ bool OpenLogFile(const char* path, LogFile* out) {
 void ReleaseLogFile(LogFile& file) {
   if (file.handle >= 0) close(static_cast<int>(file.handle));
   file.handle = -1;
+}
+
+// --- the tail on a signal ---------------------------------------------------
+// The log's last words on Linux: every signal whose default action ends the
+// process gets a handler (where nobody else holds it: a sanitizer's, or an
+// inherited ignore, stays) that writes the log's tail with pwrite, then lets
+// the signal end the process as it would have. The saver later takes the
+// signals it handles itself (TERM, INT, HUP; PIPE) from these handlers.
+namespace {
+
+// Read by the handler: plain values set before the handlers can see them.
+std::atomic<int> g_fd{-1};
+off_t g_offset = 0;
+char g_tail[64];
+size_t g_tailLength = 0;
+
+bool IsFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+void WriteTailThenEnd(int sig, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  WriteArmedLogTail();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  errno = savedErrno;
+  // A fault the processor raised happens again on return, now to the default
+  // action; a signal that was sent is sent again (delivered on return).
+  if (!(IsFault(sig) && info && info->si_code > 0)) raise(sig);
+}
+
+void InstallOnce() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  const int fatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                       SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                       SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+#ifdef SIGSTKFLT
+                       SIGSTKFLT,
+#endif
+  };
+  struct sigaction sa {};
+  sa.sa_sigaction = WriteTailThenEnd;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  auto take = [&sa](int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL) sigaction(sig, &sa, nullptr);
+  };
+  for (int sig : fatal) take(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
+}
+
+}  // namespace
+
+void ArmLogTail(const LogFile& file, long long offset, const char* tail) {
+  g_fd.store(-1);
+  const size_t n = tail ? strnlen(tail, sizeof g_tail - 1) : 0;
+  std::memcpy(g_tail, tail ? tail : "", n);
+  g_tailLength = n;
+  g_offset = off_t(offset);
+  if (file.handle < 0) return;
+  InstallOnce();
+  g_fd.store(int(file.handle));
+}
+
+void DisarmLogTail() { g_fd.store(-1); }
+
+void WriteArmedLogTail() {
+  const int fd = g_fd.load();
+  if (fd < 0) return;
+  ssize_t ignored = pwrite(fd, g_tail, g_tailLength, g_offset);
+  (void)ignored;
 }
 
 }  // namespace diag

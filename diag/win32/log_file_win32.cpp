@@ -14,4 +14,9 @@ bool OpenLogFile(const char* path, LogFile* out) {
 
 void ReleaseLogFile(LogFile&) {}
 
+// No signal ends a Windows program without its exit path.
+void ArmLogTail(const LogFile&, long long, const char*) {}
+void DisarmLogTail() {}
+void WriteArmedLogTail() {}
+
 }  // namespace diag

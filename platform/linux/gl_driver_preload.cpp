@@ -3,17 +3,24 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <system_error>
+
 namespace linuxos {
 
 GlDriverPreload::GlDriverPreload() {
   // Two threads use Xlib at once from here on (each on its own connection).
   XInitThreads();
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to spare (a process or memory limit): the main thread loads
+    // the driver when it makes its context, as it would without this.
+  }
 }
 
 GlDriverPreload::~GlDriverPreload() {
   Release();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void GlDriverPreload::Release() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "platform/linux/linux_saver_os.h"
 
@@ -18,9 +19,18 @@ namespace linuxos {
 
 namespace {
 
+// The signal that asked the saver to end (0: none yet).
 volatile std::sig_atomic_t g_signalled = 0;
 
-void OnTerminate(int) { g_signalled = 1; }
+void OnTerminate(int sig) { g_signalled = sig; }
+// A reader that went away is the writer's EPIPE, not the end of the saver. A
+// handler rather than SIG_IGN: a started browser gets the default back.
+void OnBrokenPipe(int) {}
+
+// The signals that end the saver cleanly, and what they did before.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_before[std::size(kEndingSignals)];
+bool g_installed = false;
 
 }  // namespace
 
@@ -74,14 +84,21 @@ void LinuxSaverOs::InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnTerminate;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &sa, g_installed ? nullptr : &g_before[i]);
+  g_installed = true;
+  struct sigaction pipe {};
+  pipe.sa_handler = OnBrokenPipe;
+  sigemptyset(&pipe.sa_mask);
+  sigaction(SIGPIPE, &pipe, nullptr);
 }
 
 void LinuxSaverOs::RestoreDefaultSignals() {
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
-  if (g_signalled) std::raise(SIGTERM);
+  if (!g_installed) return;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &g_before[i], nullptr);
+  g_installed = false;
+  if (g_signalled) std::raise(g_signalled);
 }
 
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {

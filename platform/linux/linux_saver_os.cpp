@@ -147,7 +147,7 @@ void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
   gtk_window_set_title(GTK_WINDOW(d), caption ? caption : "");
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
   gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
-  // SIGTERM or SIGINT closes the box, so that the program can end.
+  // A signal that ends the saver closes the box, so that the program can end.
   guint watch = g_timeout_add(
       100,
       [](gpointer dialog) -> gboolean {

@@ -52,11 +52,13 @@ class LinuxSaverOs : public os::SaverOs {
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
   // -geometry: the test window's size and place instead of the shell's.
   void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
-  // Called from the message loop once SIGTERM or SIGINT has arrived.
+  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived.
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  // SIGTERM and SIGINT only set a flag the message loop reads (installed
-  // first thing, so that none is lost); the default again outside the
-  // drawing modes, where a pending one then ends the process.
+  // SIGTERM, SIGINT and SIGHUP only set a flag the message loop reads
+  // (installed first thing, so that none is lost), and SIGPIPE is caught and
+  // dropped. Outside the drawing modes the three get back what they had
+  // before (the log's tail, then the default), and a pending one then ends
+  // the process.
   static void InstallSignalHandlers();
   static void RestoreDefaultSignals();
   // Called with the number of frames presented so far, after each frame's
@@ -82,7 +84,7 @@ class LinuxSaverOs : public os::SaverOs {
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
-  // SIGTERM or SIGINT has arrived.
+  // SIGTERM, SIGINT or SIGHUP has arrived.
   static bool SignalArrived();
 
   // os::SaverOs

@@ -1,7 +1,7 @@
 // Linux entry point: xscreensaver's options first (a window to draw into,
 // -window, -delay), then the saver's own command line as the system would
-// hand it, and the application object on the X11/GLX back-end. SIGTERM and
-// SIGINT end the saver through EndSaver from the message loop.
+// hand it, and the application object on the X11/GLX back-end. SIGTERM,
+// SIGINT and SIGHUP end the saver through EndSaver from the message loop.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/hack_panorama.h"
 #include "platform/linux/linux_saver_os.h"
+#include "platform/linux/process_limits.h"
 #include "platform/linux/xscreensaver_options.h"
 #include "platform/linux/sdl_audio.h"
 #include "platform/linux/setting_overrides.h"
@@ -97,8 +98,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
   intptr_t ignored = 0;
-  if (hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
-                             linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored))) {
+  const bool drawing = hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
+                                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored));
+  std::string warning;
+  if (!linuxos::CheckProcessLimits(drawing, &error, &warning)) {
+    std::fprintf(stderr, "marevia: %s\n", error.c_str());
+    return linuxos::kOutOfResourcesStatus;
+  }
+  if (!warning.empty()) std::fprintf(stderr, "marevia: %s\n", warning.c_str());
+  if (drawing) {
     driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
   }

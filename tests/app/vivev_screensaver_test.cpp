@@ -265,7 +265,8 @@ TEST_F(App, AResetRebuildsTheSceneAndRestartsTheSurf) {
   EXPECT_NE(std::find(reset, names.end(), "CreateVertexBuffer"), names.end());
   EXPECT_EQ(Count(d, "Present"), 4);
   EXPECT_EQ(graphics.LiveDevices(), 0u);
-  if (!saver->SoundPlayer().Ready()) GTEST_SKIP() << "the ambient player is still the silent placeholder";
+  // A silent player is a fault here, not a reason to skip: the surf restarts.
+  ASSERT_TRUE(saver->SoundPlayer().Ready()) << "the ambient player never became ready";
   EXPECT_EQ(surf.buffers, 2);
   EXPECT_EQ(surf.plays.size(), 2u);
 }

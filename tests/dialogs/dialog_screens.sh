@@ -41,12 +41,29 @@ wait_gone() {
   return 1
 }
 
-# Photographs a window and checks that tesseract reads each word.
+# Photographs a window and checks that tesseract reads each word; photographs
+# again for up to 60 s while a word is missing (a busy machine paints late).
 read_texts() {  # name, geometry "x y w h", words...
-  local name=$1 geometry=$2
+  local name=$1 geometry=$2 deadline=$((SECONDS + 60)) missing word
   shift 2
   read -r x y w h <<<"$geometry"
-  sleep 0.7  # let it paint
+  while :; do
+    read_once "$name" "$x" "$y" "$w" "$h"
+    missing=()
+    for word in "$@"; do
+      grep -qi -- "$word" "$out/$name.txt" || missing+=("$word")
+    done
+    [ ${#missing[@]} -gt 0 ] && [ $SECONDS -lt $deadline ] || break
+    sleep 1
+  done
+  for word in "${missing[@]}"; do
+    echo "FAIL $name: \"$word\" not read"
+    fail=1
+  done
+}
+
+read_once() {  # name x y w h: the window's picture and all its readings in $out/name.txt
+  local name=$1 x=$2 y=$3 w=$4 h=$5
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
   # Small dialog text: several enlargements, page and sparse layouts; a word
   # counts as visible when any reading has it.
@@ -63,12 +80,6 @@ read_texts() {  # name, geometry "x y w h", words...
   wait "${jobs[@]}"
   cat "$out/$name"-?-*.txt >"$out/$name.txt"
   rm -f "$out/$name"-?.png "$out/$name"-?-*.txt
-  for word in "$@"; do
-    if ! grep -qi -- "$word" "$out/$name.txt"; then
-      echo "FAIL $name: \"$word\" not read"
-      fail=1
-    fi
-  done
 }
 
 # Clicks at a point given in the dialog's units.
@@ -84,6 +95,21 @@ key_to() {  # window "id ...", key
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   xdotool key "$2"
   sleep 0.3
+}
+
+# A key that closes the window NAME: sent again (while NAME is still there)
+# when the window does not go within 10 s; a busy Wine can lose one that
+# arrives before the dialog has the keyboard. Fails after 60 s.
+key_until_gone() {  # window "id ...", NAME, key
+  local deadline=$((SECONDS + 60))
+  while xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    key_to "$1" "$3"
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
 }
 
 finish() {  # waits for the demo to end by itself, with status 0
@@ -110,8 +136,7 @@ read_texts config "${config#* }" "Vedi Impostazioni" "Impostazioni Suono" "Impos
 click_du "$config" 240 148 90 56                       # 1007
 if sound=$(wait_window "Impostazioni Suono"); then
   read_texts sound "${sound#* }" "Volume" "OK" "Cancella" "Scheda Suono" "Surf"
-  key_to "$sound" Escape
-  wait_gone "Impostazioni Suono" || { echo "FAIL Escape left the sound dialog open"; fail=1; }
+  key_until_gone "$sound" "Impostazioni Suono" Escape || { echo "FAIL Escape left the sound dialog open"; fail=1; }
 else
   echo "FAIL no sound dialog"; fail=1
 fi
@@ -162,7 +187,7 @@ expect_line "$out/single.out" "^stored result=1"
 # 4. The sound dialog alone: Enter is OK (the focus starts on it).
 run_demo 2214 "$out/sound.out"
 if sound=$(wait_window "Impostazioni Suono"); then
-  key_to "$sound" Return
+  key_until_gone "$sound" "Impostazioni Suono" Return || { echo "FAIL Enter left the sound dialog open"; fail=1; }
 else
   echo "FAIL no sound dialog"; fail=1
 fi

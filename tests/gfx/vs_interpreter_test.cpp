@@ -182,6 +182,12 @@ TEST(VsInterpreter, LoadsInputsAsTheDeclarationBindsThem) {
   const uint8_t* onlyFirst[1] = {reinterpret_cast<const uint8_t*>(s0)};
   ASSERT_TRUE(LoadVertexInputs(b, onlyFirst, sizes, 1, &v));
   ExpectVec(v[5], {0, 0, 0, 1});
+  // So does a stream in range whose pointer is null.
+  const uint8_t* secondNull[2] = {reinterpret_cast<const uint8_t*>(s0), nullptr};
+  ASSERT_TRUE(LoadVertexInputs(b, secondNull, sizes, 2, &v));
+  ExpectVec(v[5], {0, 0, 0, 1});
+  ExpectVec(v[9], {0, 0, 0, 1});
+  ExpectVec(v[0], {1, 2, 3, 1});
   // A binding that reads past its stream's bytes is refused and writes nothing:
   // v6 (FLOAT2 at 12) needs 20 bytes of stream 0, v9 (FLOAT1 at 4) 8 of stream 1.
   struct Case {

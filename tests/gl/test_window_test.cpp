@@ -57,8 +57,10 @@ TEST(TestWindow, OpensTitledSizedAndEndsWhenClosed) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
 
+  // A loaded machine can take many seconds to start llvmpipe and map it.
   Window w = 0;
-  for (int i = 0; i < 250 && !w; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!w && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     w = FindByName(d, DefaultRootWindow(d), "Marevia 3D Screensaver");
   }
@@ -102,7 +104,7 @@ TEST(TestWindow, OpensTitledSizedAndEndsWhenClosed) {
   close.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, w, False, NoEventMask, &close);
   XFlush(d);
-  bool ended = WaitFor(pid, std::chrono::seconds(10), &status);
+  bool ended = WaitFor(pid, std::chrono::seconds(60), &status);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

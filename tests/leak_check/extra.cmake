@@ -1,5 +1,5 @@
-# Needs an OpenGL context (SDL window of the Linux back-end); meaningful in
-# the linux-asan build, skipped elsewhere.
+# Needs an OpenGL context (SDL window of the Linux back-end); built in the
+# linux-asan build only (SANITIZED_ONLY): elsewhere nothing checks leaks.
 target_link_libraries(${target} PRIVATE marevia_linux)
 # The text children paint with the saver's painter and release its caches.
 target_link_libraries(${target} PRIVATE marevia_linux_saver)

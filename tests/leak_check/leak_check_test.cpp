@@ -27,12 +27,6 @@
 #include "platform/linux/gl_window.h"
 #include "tests/gl/gl_test_context.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MAREVIA_ASAN 1
-#else
-#define MAREVIA_ASAN 0
-#endif
-
 namespace {
 
 void* volatile g_sink = nullptr;
@@ -139,7 +133,6 @@ ChildRun RunChild(const char* option) {
 }
 
 TEST(LeakCheck, ALeakMadeUnderAGlCallIsReported) {
-  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
   const ChildRun run = RunChild("--leak-child");
   ASSERT_TRUE(RanOnAContext(run));
   const std::string& out = run.out;
@@ -149,7 +142,6 @@ TEST(LeakCheck, ALeakMadeUnderAGlCallIsReported) {
 }
 
 TEST(LeakCheck, ATextureNeverReleasedIsReportedAsOursAlone) {
-  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
   const ChildRun run = RunChild("--leak-texture-child");
   ASSERT_TRUE(RanOnAContext(run));
   const std::string& out = run.out;
@@ -171,12 +163,10 @@ std::string ReportOf(const char* option) {
 }
 
 TEST(LeakCheck, TextDrawnByThePainterLeavesNothingOnceTheCachesGo) {
-  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
   EXPECT_EQ(ReportOf("--paint-text-child"), "");
 }
 
 TEST(LeakCheck, ACairoSurfaceOrAPangoLayoutOfOursIsReported) {
-  if (!MAREVIA_ASAN) GTEST_SKIP() << "only the sanitizer build checks leaks";
   // The surface: its block comes from inside Cairo, as would any Cairo
   // object of ours (a rule naming the library hid it).
   const std::string surface = ReportOf("--leak-surface-child");

@@ -10,19 +10,17 @@ foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_des
                       sigint test_window_resize screen_4k screen_ultrawide no_display bad_options
                       frame_limit error_box full_input full_focus_loss
                       config_no_gl other_modes two_monitors second_instance window_geometry
-                      surf_once)
+                      surf_once signals limits)
   add_test(NAME linux_${case}
     COMMAND bash "${run_modes}" ${case} "$<TARGET_FILE:marevia>"
             "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes"
             "$<TARGET_FILE:marevia-test-monitors>")
   set_tests_properties(linux_${case} PROPERTIES TIMEOUT 180)
 endforeach()
-# The error box draws text onto an X window, where Cairo loses one block of
-# its own (tests/lsan_cairo_xlib.supp); the sanitized run of this case alone
-# allows it.
+# The sanitized saver carries its own rules for third-party blocks
+# (platform/linux/sanitizer_rules.cpp): the error box needs no file of its own.
 if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-  set_tests_properties(linux_error_box PROPERTIES ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_cairo_xlib.supp:print_suppressions=0")
+  set_tests_properties(linux_limits PROPERTIES ENVIRONMENT MAREVIA_SANITIZED=1)
 endif()
 
 # Monitors of one X screen, as `xrandr --setmonitor` sets them.

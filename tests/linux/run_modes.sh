@@ -22,7 +22,7 @@ screens_for() {
 cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
        screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
        full_focus_loss config_no_gl other_modes two_monitors second_instance window_geometry
-       surf_once)
+       surf_once signals limits)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
   # Cases start side by side: each looks for a free display number from its
@@ -88,7 +88,10 @@ expect_end_by() {
 expect_clean_end() { expect_end_by "$1" 0; }
 
 start_saver() {
-  "$marevia" "$@" 2>"$log" &
+  # Emptied here, not by the child's redirection: a wait that ran before the
+  # child did would read the last run's lines.
+  : >"$log"
+  "$marevia" "$@" 2>>"$log" &
   pid=$!
 }
 
@@ -157,17 +160,26 @@ shot() {
   import -display "${DISPLAY%.*}.$screen" -window root "$out/$1.png" || fail "no screenshot"
 }
 
-# drawn NAME WxH+X+Y: the region shows the underwater scene: varied, and
-# more blue than red (sea, not a black or grey window).
-drawn() {
-  local stats
-  stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
-  awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }' ||
-    fail "$1 $2 does not show the scene (sd, blue, red: $stats)"
-  say "$1 $2 shows the scene ($stats)"
+# shows_scene NAME WxH+X+Y [SCREEN]: screenshots until the region shows the
+# scene (drawn), for up to 60 s: a loaded machine draws its first frames late.
+shows_scene() {
+  local deadline=$((SECONDS + 60)) stats
+  while :; do
+    shot "$1" "${3:-0}"
+    stats="$(convert "$out/$1.png" -crop "$2" +repage -format "%[fx:standard_deviation] %[fx:mean.b] %[fx:mean.r]" info:)"
+    if awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.03 && v[2] > v[3] + 0.05) }'; then
+      say "$1 $2 shows the scene ($stats)"
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || fail "$1 $2 does not show the scene after 60 s (sd, blue, red: $stats)"
+    [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
+    sleep 0.5
+  done
 }
 
-settle() { sleep "${1:-2}"; }
+# observe SECONDS: for checks that something does NOT happen (input that must
+# not end the saver): nothing to wait for, so a short look.
+observe() { sleep "$1"; }
 
 # reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
 # in the screen (or the crop of it), for up to 20 tries a second apart.
@@ -198,11 +210,8 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     grep -q "back buffer 1024x768" "$log" || fail "screen 0 is not drawn at 1024x768"
     grep -q "back buffer 800x600" "$log" || fail "screen 1 is not drawn at 800x600"
-    settle 3
-    shot screen0 0
-    shot screen1 1
-    drawn screen0 1024x768+0+0
-    drawn screen1 800x600+0+0
+    shows_scene screen0 1024x768+0+0 0
+    shows_scene screen1 800x600+0+0 1
     # The panorama: the two screens show different halves.
     cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
     kill -TERM "$pid"
@@ -270,23 +279,19 @@ case "$case_name" in
     fi
     wait_for "first frame presented" "$log"
     grep -q "back buffer 400x300" "$log" || fail "not drawn at the window's size"
-    settle 3
+    shows_scene window 400x300+10+10
     # Under the daemon input never ends the saver.
     for p in "100 100" "150 120" "200 140" "250 160" "300 180" "350 200" "120 220"; do
       xdotool mousemove $p
       sleep 0.05
     done
     xdotool key space
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "input ended the saver"
-    shot window
-    drawn window 400x300+10+10
     # The picture follows the window it draws into.
     xdotool windowsize "$helper_id" 500 250
     wait_for "back buffer 500x250" "$log"
-    settle 2
-    shot grown
-    drawn grown 500x250+10+10
+    shows_scene grown 500x250+10+10
     if [ "$case_name" = window_id ]; then
       kill -TERM "$pid"
       expect_clean_end SIGTERM
@@ -301,9 +306,7 @@ case "$case_name" in
     start_saver -root
     wait_for "first frame presented" "$log"
     grep -q "back buffer 1024x768" "$log" || fail "the root is not drawn at its size"
-    settle 3
-    shot root
-    drawn root 1024x768+0+0
+    shows_scene root 1024x768+0+0
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -312,9 +315,7 @@ case "$case_name" in
     start_helper 200 150
     start_saver /p "$((helper_id))"
     wait_for "first frame presented" "$log"
-    settle 2
-    shot preview
-    drawn preview 200x150+10+10
+    shows_scene preview 200x150+10+10
     # The preview's child window follows its parent.
     xdotool windowsize "$helper_id" 320 200
     wait_for "back buffer 320x200" "$log"
@@ -326,12 +327,11 @@ case "$case_name" in
     # ends the saver.
     start_saver /s
     wait_for "first frame presented" "$log"
-    settle 1
     for p in "100 100" "110 100" "120 100" "130 100" "140 100"; do
       xdotool mousemove $p || fail "xdotool could not move the pointer"
       sleep 0.3
     done
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "five pointer positions ended the saver"
     xdotool mousemove 150 100 || fail "xdotool could not move the pointer"
     expect_clean_end "the sixth pointer position"
@@ -354,9 +354,13 @@ case "$case_name" in
     wait_for "first frame presented" "$log"
     window="$(xdotool search --name "^Marevia 3D Screensaver$" | head -1)"
     xdotool windowfocus "$window"
-    settle 1
+    deadline=$((SECONDS + 30))
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; do
+      [ $SECONDS -lt $deadline ] || fail "the test window never took the focus"
+      sleep 0.1
+    done
     xdotool windowfocus "$helper_id" key space click 1
-    settle 1
+    observe 1
     kill -0 "$pid" 2>/dev/null || fail "the test window ended on input or focus loss"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
@@ -365,7 +369,6 @@ case "$case_name" in
   sigint)
     start_saver /t
     wait_for "first frame presented" "$log"
-    settle 1
     kill -INT "$pid"
     expect_clean_end SIGINT
     ;;
@@ -377,16 +380,12 @@ case "$case_name" in
     [ -n "$window" ] || fail "no window titled \"Marevia 3D Screensaver\""
     xdotool windowsize "$window" 900 300
     wait_for "back buffer 900x300" "$log"
-    settle 2
-    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    shot resized
-    drawn resized "900x300+$X+$Y"
+    shows_scene resized "900x300+$X+$Y"
+    kill -0 "$pid" 2>/dev/null || fail "resizing ended the test window"
     xdotool windowsize "$window" 320 480
     wait_for "back buffer 320x480" "$log"
-    settle 2
-    shot narrow
-    drawn narrow "320x480+$X+$Y"
+    shows_scene narrow "320x480+$X+$Y"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -395,9 +394,7 @@ case "$case_name" in
     start_saver /s
     wait_for "first frame presented" "$log"
     grep -q "back buffer $size" "$log" || fail "not drawn at the screen's own $size"
-    settle 3
-    shot full
-    drawn full "$size+0+0"
+    shows_scene full "$size+0+0"
     kill -TERM "$pid"
     expect_clean_end SIGTERM
     ;;
@@ -430,6 +427,10 @@ case "$case_name" in
     # The test-only frame limit counts the box's frames too (it once never ended).
     MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
     expect_clean_end "5 frames of the error box"
+    # As a user runs it, without the tests' leak rules: the sanitized build
+    # carries what it needs and ends cleanly too.
+    LSAN_OPTIONS= MESA_GL_VERSION_OVERRIDE=2.1 MAREVIA_TEST_FRAMES=5 start_saver /s
+    expect_clean_end "5 frames of the error box, no LSAN_OPTIONS"
     ;;
   config_no_gl)
     # The configuration mode without OpenGL 3.3: the message box of the
@@ -459,12 +460,68 @@ case "$case_name" in
         kill -0 "$pid" 2>/dev/null || fail "\"$args\" ended without a configuration dialog"
         sleep 0.2
       done
-      settle 1
-      xdotool windowfocus "$dialog" key Escape
+      # A dialog still settling in may miss the key: Escape again until it
+      # is gone (each one cancels; the first it sees ends it).
+      deadline=$((SECONDS + 60))
+      while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+        xdotool windowfocus "$dialog" key Escape 2>/dev/null
+        for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      done
       expect_clean_end "\"$args\" cancelled"
     done
     start_saver /a 1234
     expect_clean_end "\"/a 1234\""
+    ;;
+  signals)
+    # HUP ends the saver like TERM and INT; PIPE changes nothing (the TERM
+    # after it ends the saver); any other signal ends it as it always would,
+    # and in every case the log is a complete page. (QUIT is no case: a job
+    # started with & inherits it ignored, and an ignored signal stays so.)
+    logfile="$out/state/marevia_log.html"
+    for c in "HUP 0" "TERM 0" "INT 0" "PIPE 0" "USR1 138" "ALRM 142" "USR2 140" "VTALRM 154"; do
+      read -r sig want <<< "$c"
+      rm -f "$logfile"
+      start_saver /t
+      wait_for "first frame presented" "$log"
+      kill -"$sig" "$pid"
+      [ "$sig" = PIPE ] && kill -TERM "$pid"
+      expect_end_by "SIG$sig" "$want"
+      [ "$(head -c 6 "$logfile")" = "<HTML>" ] && [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] ||
+        fail "the log after SIG$sig is not a complete page: $(head -c 200 "$logfile")"
+      ! grep -q "</BODY>.*</BODY>" "$logfile" || fail "the log after SIG$sig has two tails"
+    done
+    # Outside the drawing modes too: the configuration dialog ended by HUP.
+    start_saver /c
+    deadline=$((SECONDS + 60))
+    until xdotool search --onlyvisible --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
+      [ $SECONDS -lt $deadline ] || fail "no configuration dialog"
+      kill -0 "$pid" 2>/dev/null || fail "ended without a configuration dialog"
+      sleep 0.2
+    done
+    kill -HUP "$pid"
+    expect_end_by "SIGHUP in the dialog" 129
+    [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] || fail "the dialog's log has no tail"
+    ;;
+  limits)
+    # Too little memory or too few descriptors: one line that says so and
+    # status 1, never an abort. A soft descriptor limit is raised instead.
+    # (The sanitized build has no address-space cases: its shadow memory
+    # needs more than any of them allows.)
+    cases=("-n 8|/c|too few file descriptors" "-n 8|/t|too few file descriptors")
+    [ -n "${MAREVIA_SANITIZED:-}" ] ||
+      cases+=("-v 50000|/t|out of memory|too little address space" "-v 300000|/t|too little address space"
+              "-v 300000|/c|too little address space")
+    for c in "${cases[@]}"; do
+      IFS='|' read -r limit args words <<< "$c"
+      # shellcheck disable=SC2086
+      (ulimit $limit && exec "$marevia" $args) 2>"$log" </dev/null; rc=$?
+      [ "$rc" = 1 ] || fail "ulimit $limit, $args: status $rc, not 1"
+      [ "$(wc -l < "$log")" = 1 ] && grep -qE "^marevia: ($words)" "$log" ||
+        fail "ulimit $limit, $args: not one line that says so"
+      say "ulimit $limit, $args: $(cat "$log")"
+    done
+    (ulimit -S -n 8 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>"$log"; rc=$?
+    [ "$rc" = 0 ] || fail "a soft limit of 8 descriptors was not raised: status $rc"
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?

@@ -65,6 +65,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 check "deactivate ends the hack" [ "$gone" = 0 ]
+# Nothing to wait for when all is well: a second for the daemon to log a bad end.
 sleep 1
 check "the daemon saw no crash or error exit" no_bad_end
 [ "$failures" = 0 ] || { echo "--- daemon log"; tail -n 40 "$scratch/daemon.log"; }

@@ -62,8 +62,7 @@ done
 check "Settings opens the hack's dialog" [ -n "$dialog" ]
 [ -n "$dialog" ] || finish
 for w in $(xdotool search --name 'Marevia 3D Settings'); do xdotool windowmove "$w" 0 0; done
-sleep 1
-# Read it once it has drawn its controls.
+# Read it once it has drawn its controls (read again until it has).
 for _ in $(seq 20); do
   import -window "$dialog" "$scratch/dialog.png" 2>/dev/null || { sleep 0.5; continue; }
   convert "$scratch/dialog.png" -resize 200% "$scratch/dialog-big.png"

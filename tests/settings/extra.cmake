@@ -53,7 +53,9 @@ if(NOT MAREVIA_PORTABLE_ONLY AND NOT WIN32)
   add_test(NAME settings_saver_sound
     COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/saver_sound_run.sh" "$<TARGET_FILE:marevia>"
             "${CMAKE_CURRENT_LIST_DIR}/probe/capture_check.py")
-  set_tests_properties(settings_saver_sound PROPERTIES TIMEOUT 180 RESOURCE_LOCK marevia_test_window)
+  # Four runs of 120 frames each: on a machine with every core busy they take
+  # minutes, not seconds.
+  set_tests_properties(settings_saver_sound PROPERTIES TIMEOUT 600 RESOURCE_LOCK marevia_test_window)
 endif()
 
 # Instances of the Linux saver started together on a damaged settings file.

@@ -182,8 +182,10 @@ TEST(SettingsStore, TextsOnlyWhenTheyFit) {
   EXPECT_STREQ(table.rows[2].text, "");
 }
 
-// What the registry does with a value of another size or type: a smaller one
-// lands in the low bytes, a larger one is refused and the field kept.
+// What the registry does with a value of another size: a smaller one lands
+// in the low bytes, a larger one is refused and the field kept. A value of
+// another type is no value of the setting (a REG_SZ "7" once ran the saver
+// at speed 0x37).
 TEST(SettingsStore, NumbersFollowTheRegistrysSizeRules) {
   struct Case {
     uint32_t type;
@@ -192,10 +194,10 @@ TEST(SettingsStore, NumbersFollowTheRegistrysSizeRules) {
   };
   const Case cases[] = {
       {os::RegType::DWORD, {7, 0, 0, 0}, 7},
-      {os::RegType::BINARY, {8, 0, 0, 0}, 8},
+      {os::RegType::BINARY, {8, 0, 0, 0}, 5},
       {os::RegType::DWORD, {9, 0, 0, 0, 0, 0, 0, 0}, 5},
       {os::RegType::DWORD, {2}, 2},
-      {os::RegType::SZ, {'7', 0}, 0x37},
+      {os::RegType::SZ, {'7', 0}, 5},
       {os::RegType::SZ, {'1', '2', '3', '4', 0}, 5},
       {os::RegType::DWORD, {}, 5},
   };
@@ -207,6 +209,48 @@ TEST(SettingsStore, NumbersFollowTheRegistrysSizeRules) {
     app::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(table.rows[1].number, c.want) << c.type << "/" << c.bytes.size();
   }
+}
+
+// Every setting takes only values of the type it stores; any other type reads
+// as absent, so the default stays (and the configuration dialog writes it
+// back with the right type).
+TEST(SettingsStore, ValuesOfAnotherTypeReadAsAbsent) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"Dorodur Speed", os::RegType::SZ, {'7', 0}},
+      {"Caustic Lighting", os::RegType::BINARY, {8, 0, 0, 0}},
+      {"Dorodur Sound", os::RegType::SZ, {'3', '0', 0}},
+      {"Sound Balance", 11 /* REG_QWORD */, {20, 0, 0, 0}},
+      {"Mute", os::RegType::BINARY, {1, 0, 0, 0}},
+      {"Mute", 5 /* REG_DWORD_BIG_ENDIAN */, {0, 0, 0, 1}},
+      {"URL1", os::RegType::DWORD, {'h', 't', 0, 0}},
+      {"URL1", 2 /* REG_EXPAND_SZ */, {'h', 't', 't', 'p', 0}},
+  };
+  for (const Case& c : cases) {
+    fakes::FakeRegistry registry;
+    registry.Put(kPath, c.name, c.type, c.bytes);
+    app::SettingsTable table = SaverTable();
+    app::SoundSettings sound;
+    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    EXPECT_EQ(table.rows[0].number, 3) << c.name << " " << c.type;
+    EXPECT_EQ(table.rows[1].number, 5) << c.name << " " << c.type;
+    EXPECT_STREQ(table.rows[2].text, "") << c.name << " " << c.type;
+    EXPECT_EQ(sound.volume, 101) << c.name << " " << c.type;
+    EXPECT_EQ(sound.balance, 50) << c.name << " " << c.type;
+    EXPECT_EQ(sound.mute, 0) << c.name << " " << c.type;
+  }
+  // A checkbox row likewise.
+  fakes::FakeRegistry registry;
+  registry.Put(kPath, "Box", os::RegType::SZ, {'1', 0});
+  app::SettingsTable table;
+  app::InitNumberSetting(table, 0, 0, 1, "Box", SettingKind::Checkbox);
+  app::SoundSettings sound;
+  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  EXPECT_EQ(table.rows[0].number, 0);
 }
 
 TEST(SettingsStore, SaveOrderAndTypes) {

@@ -14,12 +14,17 @@ err="$dir/win32_fullscreen.err"
 shotfile="$dir/win32_fullscreen.png"
 read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 
+# The saver's window is the foreground window: a busy Wine activates it late,
+# and input sent before then (or the activation itself) reaches it otherwise.
+saver_active() { "$emulator" "$host" foreground "Marevia 3D Screensaver" 2>/dev/null || gone $pid; }
+
 start_saver() {
   xdotool mousemove $(( sw - 50 )) $(( sh - 50 ))
   : >"$err"
   MAREVIA_REPORT_FIRST_FRAME=1 "$emulator" "$scr" /s 2>"$err" &
   pid=$!
   wait_until 90 saver_ready $pid "$err" && alive $pid || { fail "no first frame"; cat "$err"; }
+  wait_until 90 saver_active && alive $pid || fail "the saver's window never became the foreground"
 }
 
 # 1. The picture, then the mouse.
@@ -31,19 +36,34 @@ if alive $pid; then
     xdotool mousemove $(( 100 + 60 * i )) $(( 80 + 40 * i ))
     sleep 0.3
   done
+  # Nothing to wait for: two seconds to see that five positions do not end it.
   sleep 2
   alive $pid && echo "five distinct positions: still running" ||
     fail "ended after five distinct positions"
-  xdotool mousemove 700 500
+  # A busy saver reads moves late, and the system keeps only the last of
+  # those it has not read (Windows does too): if one of the five was merged,
+  # the sixth is a later one. One more position at a time until it ends.
+  moves=0
+  until gone $pid || [ $moves -ge 6 ]; do
+    xdotool mousemove $(( 700 - 40 * moves )) $(( 500 - 30 * moves ))
+    moves=$(( moves + 1 ))
+    wait_until 10 gone $pid || true
+  done
   finish $pid 30; code=$?
-  [ $code = 0 ] && echo "sixth position: ended (0)" || fail "sixth position: exit $code"
+  [ $code = 0 ] && echo "sixth position: ended (0) after $moves more" || fail "sixth position: exit $code"
 fi
 
 # 2. A key.
 start_saver
 if alive $pid; then
-  sleep 0.5
-  xdotool key space
+  # A key sent before Wine gives the window the keyboard goes elsewhere (X
+  # has no focus of its own to wait for here): space again until it ends.
+  keys=0
+  until gone $pid || [ $keys -ge 30 ]; do
+    xdotool key space
+    keys=$(( keys + 1 ))
+    wait_until 1 gone $pid || true
+  done
   finish $pid 30; code=$?
   [ $code = 0 ] && echo "key: ended (0)" || fail "key: exit $code"
 fi
@@ -55,6 +75,7 @@ if alive $pid; then
   xdotool key F10
   sleep 0.3
   xdotool key alt+F4
+  # Nothing to wait for: two seconds to see that they do not end it.
   sleep 2
   alive $pid && echo "Alt, F10, Alt+F4: still running" || fail "ended on Alt, F10 or Alt+F4"
   # Not closed either: the window is still there.

@@ -14,6 +14,7 @@ key='HKCU\Software\Quillon Software\Screensavers\Marevia\Screen 1'
 value() {  # name -> the value's data as reg prints it, empty when absent
   "$emulator" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $3 }'
 }
+has_value() { [ -n "$(value "$1")" ]; }
 run_saver() {
   local err
   err=$(mktemp)
@@ -26,6 +27,9 @@ run_saver() {
 
 "$emulator" reg delete "$key" /f >/dev/null 2>&1
 run_saver 1
+# A fresh prefix may still be setting itself up while the run ends: the
+# values are waited for, not read once.
+wait_until 60 has_value Width || true
 w=$(value Width) h=$(value Height) f=$(value Format)
 id=$("$emulator" reg query "$key" /v "Adapter ID" 2>/dev/null | tr -d '\r' | awk '/REG_BINARY/ { print $NF }')
 echo "remembered: Width $w, Height $h, Format $f, Adapter ID $id"

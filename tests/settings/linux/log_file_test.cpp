@@ -1,6 +1,10 @@
 // Where the Linux log goes and what it does not follow.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +103,75 @@ TEST(LinuxLog, PlantedFilesAreNotFollowed) {
   }
   EXPECT_EQ(ReadAll(victim), "precious");
   EXPECT_NE(access((dir / "created-through-link").c_str(), F_OK), 0);
+}
+
+// Whatever signal ends the program, the page is complete: the head is on
+// disk from the start and the tail is written by the signal's handler, and
+// the signal still ends the process (the parent sees it). Each case runs in
+// a child of its own.
+TEST(LinuxLog, ASignalThatEndsTheProgramLeavesACompletePage) {
+  TempDir dir;
+  const std::string whole = dir / "whole.html";
+  { diag::Singleton_FileHTML log(whole.c_str()); }
+  const std::string page = ReadAll(whole);
+  ASSERT_EQ(page.substr(page.size() - 14), "</BODY></HTML>");
+
+  struct Case {
+    const char* name;
+    int sig;
+    void (*end)(int sig);
+  };
+  auto sent = [](int sig) { kill(getpid(), sig); };
+  auto aborted = [](int) { std::abort(); };
+  std::vector<Case> cases = {{"SIGUSR1", SIGUSR1, sent}, {"SIGALRM", SIGALRM, sent},
+                             {"SIGHUP", SIGHUP, sent},   {"SIGTERM", SIGTERM, sent},
+                             {"SIGPIPE", SIGPIPE, sent}, {"SIGQUIT", SIGQUIT, sent},
+                             {"SIGUSR2", SIGUSR2, sent}, {"SIGRTMIN+2", SIGRTMIN + 2, sent},
+                             {"abort", SIGABRT, aborted}};
+#if !defined(__SANITIZE_ADDRESS__)
+  // A real fault (the sanitizer's own handler takes faults in its build).
+  cases.push_back({"fault", SIGSEGV, [](int) {
+                     volatile int* nowhere = nullptr;
+                     *nowhere = 1;
+                   }});
+#endif
+  for (const Case& c : cases) {
+    const std::string path = dir / (std::string(c.name) + ".html");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      diag::Singleton_FileHTML log(path.c_str());
+      c.end(c.sig);
+      _exit(0);  // not ended by the signal: the parent says so
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.name << " status " << status;
+    EXPECT_EQ(ReadAll(path), page) << c.name;
+  }
+}
+
+// Once the log is closed its handler writes nowhere, even when the file's
+// descriptor number now belongs to another file.
+TEST(LinuxLog, AClosedLogWritesNoTailIntoAnotherFile) {
+  TempDir dir;
+  const std::string path = dir / "log.html", other = dir / "other.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    { diag::Singleton_FileHTML log(path.c_str()); }
+    const int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    (void)fd;
+    kill(getpid(), SIGUSR1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1) << status;
+  EXPECT_EQ(ReadAll(other), "");
+  EXPECT_EQ(ReadAll(path).size(), 128u);
 }
 
 }  // namespace

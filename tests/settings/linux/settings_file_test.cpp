@@ -163,11 +163,11 @@ TEST(SettingsFile, DamagedFilesReadAsFarAsTheyAreValid) {
       {"binary noise", std::string("\x7f" "ELF\0\0\xff\xfe\n", 9) + head + "Mute=dword:1\n", 3, 5, 101, 50, 1},
       {"bad forms", head + "Caustic Lighting=dword:x9\nDorodur Speed=word:2\nDorodur Sound=dword:99999999999\n"
                            "Sound Balance=dword:0x21\nMute=hex:01,00,00,00\n",
-       3, 5, 101, 33, 1},
+       3, 5, 101, 33, 0},
       {"hand edit", "# edited by hand\n\n[hkey_current_user\\software\\quillon software\\screensavers\\marevia]\n"
                     "dorodur speed = dword:8\nDorodur Sound=dword:0x40\n",
        3, 8, 64, 50, 0},
-      {"wrong type", head + "Dorodur Speed=sz:ab\nCaustic Lighting=sz:too long\n", 3, 0x6261, 101, 50, 0},
+      {"wrong type", head + "Dorodur Speed=sz:ab\nCaustic Lighting=sz:too long\n", 3, 5, 101, 50, 0},
   };
   for (const Case& c : cases) {
     TempDir dir;

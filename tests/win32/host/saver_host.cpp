@@ -10,6 +10,8 @@
 //   saver_host message TITLE   waits for the message box captioned TITLE,
 //                              prints its text (as the program's ANSI bytes)
 //                              and closes it
+//   saver_host foreground TITLE  exit code 0 when the foreground window is
+//                              captioned TITLE (the saver has been activated)
 // Prints what it sees on stdout; exit code 0 when everything was as expected.
 #include <windows.h>
 
@@ -164,6 +166,13 @@ int Message(const char* title) {
   return longest.text[0] ? 0 : 21;
 }
 
+int Foreground(const char* title) {
+  char text[256] = {};
+  HWND window = GetForegroundWindow();
+  if (window) GetWindowTextA(window, text, sizeof text);
+  return window && std::strcmp(text, title) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +180,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "preview-ends") == 0) return Preview(argv[2], true);
   if (argc == 3 && std::strcmp(argv[1], "message") == 0) return Message(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "activate") == 0) return Activate();
-  std::fprintf(stderr, "usage: saver_host preview|preview-ends SCR | message TITLE | activate\n");
+  if (argc == 3 && std::strcmp(argv[1], "foreground") == 0) return Foreground(argv[2]);
+  std::fprintf(stderr, "usage: saver_host preview|preview-ends SCR | message TITLE | activate | foreground TITLE\n");
   return 2;
 }
