@@ -509,8 +509,7 @@ case "$case_name" in
     # needs more than any of them allows.)
     cases=("-n 8|/c|too few file descriptors" "-n 8|/t|too few file descriptors")
     [ -n "${MAREVIA_SANITIZED:-}" ] ||
-      cases+=("-v 50000|/t|out of memory|too little address space" "-v 300000|/t|too little address space"
-              "-v 300000|/c|too little address space")
+      cases+=("-v 300000|/t|too little address space" "-v 300000|/c|too little address space")
     for c in "${cases[@]}"; do
       IFS='|' read -r limit args words <<< "$c"
       # shellcheck disable=SC2086
@@ -520,6 +519,23 @@ case "$case_name" in
         fail "ulimit $limit, $args: not one line that says so"
       say "ulimit $limit, $args: $(cat "$log")"
     done
+    # Address space so small that allocations fail before the start check:
+    # from where the program's own code runs, one line and status 1. Below
+    # that the loader or a library's constructor fails first with its own
+    # message (where exactly depends on the size of what is linked).
+    if [ -z "${MAREVIA_SANITIZED:-}" ]; then
+      ours=0
+      for kb in $(seq 40000 2000 90000); do
+        (ulimit -v "$kb" && exec "$marevia" /t) 2>"$log" </dev/null; rc=$?
+        grep -q "^marevia: " "$log" || continue
+        [ "$rc" = 1 ] && [ "$(wc -l < "$log")" = 1 ] &&
+          grep -qE "^marevia: (out of memory|too little address space)" "$log" ||
+          fail "ulimit -v $kb, /t: status $rc, not one line that says so"
+        [ "$ours" = 1 ] || say "ulimit -v $kb, /t (the smallest where the program answers): $(cat "$log")"
+        ours=1
+      done
+      [ "$ours" = 1 ] || fail "no address-space limit up to 90000 KiB reached the program"
+    fi
     (ulimit -S -n 8 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>"$log"; rc=$?
     [ "$rc" = 0 ] || fail "a soft limit of 8 descriptors was not raised: status $rc"
     ;;
@@ -606,7 +622,7 @@ case "$case_name" in
     [ "$playing" = 1 ] || fail "$playing of the four hacks say they play the surf"
     files="$(find "$out" -name 'surf*.raw' | wc -l)"
     [ "$files" = 1 ] || fail "$files of the four hacks opened the sound output"
-    winner="$(grep -l "^marevia: the surf plays here" "$out"/hack?.txt | tr -dc 1-4)"
+    winner="$(grep -l "^marevia: the surf plays here" "$out"/hack?.txt | sed 's/.*hack\([1-4]\)\.txt$/\1/')"
     say "hack $winner of four plays the surf; the preview none"
     # The daemon replacing the one that plays: another takes the surf over.
     pid=${pids[$((winner - 1))]}
