@@ -16,10 +16,13 @@ unzip -q "$zip" -d "$scratch/x"
 scr_unix=$(find "$scratch/x" -name 'Marevia 3D.scr')
 
 export MAREVIA_WINEPREFIX="$scratch/prefix"
-cleanups+=("WINEPREFIX='$MAREVIA_WINEPREFIX' wineserver -k >/dev/null 2>&1")
-"$wine_run" cmd /c ver >/dev/null 2>&1 || true   # creates the prefix
+# The server ends before its prefix is removed: a new folder may get the
+# removed one's inode, by which Wine finds a prefix's server.
+cleanups+=("WINEPREFIX='$MAREVIA_WINEPREFIX' wineserver -k >/dev/null 2>&1; WINEPREFIX='$MAREVIA_WINEPREFIX' wineserver -w >/dev/null 2>&1")
+# Creates the prefix.
+"$wine_run" cmd /c ver >"$scratch/prefix.log" 2>&1 || cat "$scratch/prefix.log" >&2
 system32="$MAREVIA_WINEPREFIX/drive_c/windows/system32"
-check "fresh prefix has a system folder" [ -d "$system32" ]
+check "fresh prefix has a system folder with the system DLLs" [ -f "$system32/kernel32.dll" ]
 cp "$scr_unix" "$system32/"
 scr='C:\windows\system32\Marevia 3D.scr'
 title='Marevia 3D Screensaver'
