@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/settings_store.h"
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "app/settings_store.h"
 #include "diag/log_file.h"
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 
 namespace diag {
 

@@ -10,8 +10,8 @@
 #include "app/snapshot_options.h"
 #include "assets/picture_prefetch.h"
 #include "platform/common/png_writer.h"
-#include "platform/linux/gl_device.h"
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gl/gl_device.h"
+#include "platform/linux/gl/gl_window.h"
 #include "platform/linux/snapshot_moment.h"
 #include "scene/scene.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gfx/graphics.h"
-#include "platform/linux/x_monitors.h"
+#include "platform/linux/x11/x_monitors.h"
 
 namespace linuxos {
 

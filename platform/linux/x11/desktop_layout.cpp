@@ -1,4 +1,4 @@
-#include "platform/linux/desktop_layout.h"
+#include "platform/linux/x11/desktop_layout.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // LinuxSaverOs, its process, monitor, window and painting side (the message
 // side is linux_saver_messages.cpp).
-#include "platform/linux/linux_saver_os.h"
+#include "platform/linux/x11/linux_saver_os.h"
 
 #include <GL/glx.h>
 #include <SDL.h>
@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/cairo_paint.h"
-#include "platform/linux/font_caches.h"
-#include "platform/linux/gl_graphics.h"
+#include "platform/linux/gtk/cairo_paint.h"
+#include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/gl/gl_graphics.h"
 #include "resources/strings.h"
 
 namespace linuxos {

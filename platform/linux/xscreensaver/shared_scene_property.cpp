@@ -1,4 +1,4 @@
-#include "platform/linux/shared_scene_property.h"
+#include "platform/linux/xscreensaver/shared_scene_property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

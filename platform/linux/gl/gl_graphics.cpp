@@ -1,4 +1,4 @@
-#include "platform/linux/gl_graphics.h"
+#include "platform/linux/gl/gl_graphics.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/gl_device.h"
-#include "platform/linux/linux_saver_os.h"
+#include "platform/linux/gl/gl_device.h"
+#include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
 

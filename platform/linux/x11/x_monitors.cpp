@@ -1,4 +1,4 @@
-#include "platform/linux/x_monitors.h"
+#include "platform/linux/x11/x_monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>

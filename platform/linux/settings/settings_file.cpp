@@ -1,4 +1,4 @@
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

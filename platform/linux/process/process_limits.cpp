@@ -1,4 +1,4 @@
-#include "platform/linux/process_limits.h"
+#include "platform/linux/process/process_limits.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

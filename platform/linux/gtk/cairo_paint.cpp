@@ -1,4 +1,4 @@
-#include "platform/linux/cairo_paint.h"
+#include "platform/linux/gtk/cairo_paint.h"
 
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/png_writer.h"
+#include "platform/linux/gl/png_writer.h"
 
 #include "platform/common/png_writer.h"
 

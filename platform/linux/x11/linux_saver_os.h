@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "os/saver_os.h"
-#include "platform/linux/desktop_layout.h"
-#include "platform/linux/xscreensaver_options.h"
+#include "platform/linux/x11/desktop_layout.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 struct _XDisplay;
 union _XEvent;

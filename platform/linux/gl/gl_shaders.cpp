@@ -1,6 +1,6 @@
 // GLSL of the OpenGL device. Matrices arrive as Direct3D's row-major floats,
 // which GLSL reads as their transpose, so "M * p" computes p x M.
-#include "platform/linux/gl_shaders.h"
+#include "platform/linux/gl/gl_shaders.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Direct3D values and turned into GL state at each draw; every resource keeps
 // a CPU copy (Lock hands it out, Unlock uploads), as the managed pool does.
 #define GL_GLEXT_PROTOTYPES 1
-#include "platform/linux/gl_device.h"
+#include "platform/linux/gl/gl_device.h"
 
 #include <GL/glcorearb.h>
 
@@ -19,7 +19,7 @@
 
 #include "assets/dxt3.h"
 #include "gfx/vs_tokens.h"
-#include "platform/linux/gl_shaders.h"
+#include "platform/linux/gl/gl_shaders.h"
 
 #ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
 #define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4

@@ -1,11 +1,11 @@
-#include "platform/linux/hack_panorama.h"
+#include "platform/linux/xscreensaver/hack_panorama.h"
 
 #include <X11/Xlib.h>
 
 #include "app/panorama.h"
 #include "app/vivev_screensaver.h"
-#include "platform/linux/linux_saver_os.h"
-#include "platform/linux/x_monitors.h"
+#include "platform/linux/x11/linux_saver_os.h"
+#include "platform/linux/x11/x_monitors.h"
 
 namespace linuxos {
 

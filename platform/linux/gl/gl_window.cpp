@@ -1,5 +1,5 @@
 // SDL2 window and OpenGL 3.3 core context.
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gl/gl_window.h"
 
 #include <SDL.h>
 

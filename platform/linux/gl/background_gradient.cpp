@@ -1,4 +1,4 @@
-#include "platform/linux/background_gradient.h"
+#include "platform/linux/gl/background_gradient.h"
 
 #include <cstring>
 

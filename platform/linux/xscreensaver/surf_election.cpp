@@ -1,9 +1,9 @@
-#include "platform/linux/surf_election.h"
+#include "platform/linux/xscreensaver/surf_election.h"
 
 #include <X11/Xlib.h>
 
 #include "app/panorama.h"
-#include "platform/linux/x_monitors.h"
+#include "platform/linux/x11/x_monitors.h"
 
 namespace linuxos {
 

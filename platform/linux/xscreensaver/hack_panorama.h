@@ -4,7 +4,7 @@
 // clock, seed and sway, so that the monitors show one picture of one moment.
 // Pairs with x_monitors.h, shared_scene_property.h and app/panorama.h.
 #pragma once
-#include "platform/linux/shared_scene_property.h"
+#include "platform/linux/xscreensaver/shared_scene_property.h"
 
 namespace app {
 class CVivevScreensaver;

@@ -1,4 +1,4 @@
-#include "platform/linux/xscreensaver_options.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/option_number.h"
+#include "platform/linux/xscreensaver/option_number.h"
 
 namespace linuxos {
 

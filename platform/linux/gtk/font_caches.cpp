@@ -1,4 +1,4 @@
-#include "platform/linux/font_caches.h"
+#include "platform/linux/gtk/font_caches.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/sdl_audio.h"
+#include "platform/linux/sound/sdl_audio.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

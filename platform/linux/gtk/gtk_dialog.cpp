@@ -2,7 +2,7 @@
 // widget at its dialog-unit rectangle on a GtkLayout; hidden ones keep only
 // their text. Changes the procedure makes never come back as messages, as
 // with Win32's SendDlgItemMessage; the user's do.
-#include "platform/linux/gtk_dialog.h"
+#include "platform/linux/gtk/gtk_dialog.h"
 
 #include <gtk/gtk.h>
 #include <spawn.h>

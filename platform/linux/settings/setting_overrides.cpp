@@ -1,4 +1,4 @@
-#include "platform/linux/setting_overrides.h"
+#include "platform/linux/settings/setting_overrides.h"
 
 #include <strings.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
-#include "platform/linux/option_number.h"
+#include "platform/linux/xscreensaver/option_number.h"
 
 namespace linuxos {
 

@@ -13,7 +13,7 @@
 #include <csignal>
 #include <iterator>
 
-#include "platform/linux/linux_saver_os.h"
+#include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
 
