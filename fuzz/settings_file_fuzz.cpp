@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "platform/linux/settings/settings_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "platform/linux/xscreensaver/option_number.h"
 
 namespace linuxos {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 namespace {
 

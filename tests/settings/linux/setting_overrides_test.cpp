@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/fakes/fake_registry.h"
 #include "tests/settings/saver_table.h"
 

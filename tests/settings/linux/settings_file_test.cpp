@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/settings/linux/temp_dir.h"
 #include "tests/settings/saver_table.h"
 

@@ -1,4 +1,4 @@
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 #include <algorithm>
 #include <cstring>
