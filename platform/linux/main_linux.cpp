@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/vivev_screensaver.h"
+#include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
+#include "platform/common/program_assets.h"
 #include "platform/linux/gl/gl_driver_preload.h"
 #include "platform/linux/gtk/gtk_dialog.h"
 #include "platform/linux/xscreensaver/hack_panorama.h"
@@ -79,6 +81,7 @@ double ProcessAgeMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   g_mainStart = std::chrono::steady_clock::now();
   linuxos::LinuxSaverOs::InstallSignalHandlers();
   // The hack's setting options hold for this run only; the rest is

@@ -20,7 +20,7 @@ endif()
 if(TARGET marevia_dialogs_demo)
   set_target_properties(marevia_dialogs_demo PROPERTIES OUTPUT_NAME "marevia-dialogs-demo")
   marevia_embed_assets(marevia_dialogs_demo)
-  marevia_link_platform_assets(marevia_dialogs_demo)
+  marevia_install_assets_at_start(marevia_dialogs_demo)
 endif()
 if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"
