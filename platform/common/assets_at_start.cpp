@@ -6,6 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_installed = (assets::InstallEmbeddedAssetSource(&platform::ProgramAssets()), true);
+[[maybe_unused]] const bool g_installed =
+    (assets::InstallEmbeddedAssetSource(&platform::ProgramAssets()), true);
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "settings/settings_store.h"
 #include "platform/linux/xscreensaver/option_number.h"
+#include "settings/settings_store.h"
 
 namespace linuxos {
 

@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/gl/gl_graphics.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
-#include "platform/linux/gl/gl_graphics.h"
 #include "resources/strings.h"
 
 namespace linuxos {
