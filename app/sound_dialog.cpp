@@ -2,7 +2,7 @@
 // the three sound values, the preview following the controls at once.
 #include "app/sound_dialog.h"
 
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 namespace app {
 

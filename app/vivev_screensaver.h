@@ -9,7 +9,7 @@
 #include "app/panorama.h"
 #include "app/scene_units.h"
 #include "app/shared_scene.h"
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "app/status_overlay.h"
 #include "shell/d3d_screensaver.h"
 

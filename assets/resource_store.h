@@ -19,7 +19,7 @@ class AssetSource {
   virtual AssetBytes Find(uint16_t id) = 0;
 };
 
-// The program's own assets; defined by the platform layer.
+// The program's own assets, as its entry point installed them (embedded_source.h).
 AssetSource& EmbeddedAssetSource();
 
 // Installs the source LoadAssetResource reads; nullptr restores the embedded one.

@@ -90,8 +90,8 @@ else()
   add_dependencies(marevia_embedded_assets marevia_asset_files)
 endif()
 
-# Gives a program the embedded assets: the resource script on Windows, the
-# linked table on Linux.
+# Gives a program the embedded assets and their source (program_assets.h):
+# the resource script on Windows, the linked table on Linux.
 function(marevia_embed_assets target)
   if(WIN32)
     target_sources(${target} PRIVATE "${MAREVIA_ASSETS_RC}")
@@ -100,21 +100,17 @@ function(marevia_embed_assets target)
     set_source_files_properties("${MAREVIA_ASSETS_RC}" TARGET_DIRECTORY ${target}
                                 PROPERTIES OBJECT_DEPENDS "${asset_files}")
     add_dependencies(${target} marevia_asset_files)
+    target_link_libraries(${target} PRIVATE marevia_win32_assets)
   else()
     target_link_libraries(${target} PRIVATE marevia_embedded_assets)
   endif()
 endfunction()
 
-function(marevia_link_platform_assets target)
-  if(WIN32)
-    target_link_libraries(${target} PRIVATE marevia_win32_assets)
-  endif()
+# The saver's entry points install the source themselves; a program whose
+# main is not ours (GoogleTest's, Google Benchmark's, a test helper's) gets
+# it installed before main.
+add_library(marevia_assets_at_start OBJECT "${PROJECT_SOURCE_DIR}/platform/common/assets_at_start.cpp")
+target_include_directories(marevia_assets_at_start PRIVATE "${PROJECT_SOURCE_DIR}")
+function(marevia_install_assets_at_start target)
+  target_link_libraries(${target} PRIVATE marevia_assets_at_start)
 endfunction()
-
-# The store in the portable layer finds the platform's source by name, so the
-# platform's asset library must follow it on every link line.
-if(WIN32)
-  target_link_libraries(marevia_portable INTERFACE marevia_win32_assets)
-else()
-  target_link_libraries(marevia_portable INTERFACE marevia_embedded_assets)
-endif()

@@ -38,16 +38,15 @@ set(MAREVIA_VERSION_RC "${PROJECT_BINARY_DIR}/version.rc")
 add_compile_options("$<$<COMPILE_LANGUAGE:RC>:-I${PROJECT_BINARY_DIR}>"
                     "$<$<COMPILE_LANGUAGE:RC>:-I${MAREVIA_ASSET_DIR}>")
 
-# Every program that compiles marevia.rc waits for the fragment and the icon
-# and is rebuilt when they or the manifest change.
-function(marevia_dialog_resources_for_rc_users)
-  foreach(target marevia_scr test_win32 test_dialogs marevia_dialogs_demo)
-    if(TARGET ${target})
-      add_dependencies(${target} marevia_dialogs_rc marevia_asset_files)
-      set_property(SOURCE "${PROJECT_SOURCE_DIR}/resources/marevia.rc" TARGET_DIRECTORY ${target}
-                   APPEND PROPERTY OBJECT_DEPENDS "${MAREVIA_DIALOGS_RC}" "${MAREVIA_ICON}"
-                   "${PROJECT_BINARY_DIR}/marevia.manifest")
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL marevia_dialog_resources_for_rc_users)
+# marevia.rc, compiled once, as a target the programs that show the dialogs
+# and strings link (the saver, its dialog demo and their tests). It waits for
+# the fragment and the icon and is rebuilt when they or the manifest change.
+add_library(marevia_rc_objects OBJECT "${PROJECT_SOURCE_DIR}/resources/marevia.rc")
+target_include_directories(marevia_rc_objects PRIVATE "${PROJECT_SOURCE_DIR}/resources")
+add_dependencies(marevia_rc_objects marevia_dialogs_rc marevia_asset_files)
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/resources/marevia.rc" APPEND PROPERTY OBJECT_DEPENDS
+             "${MAREVIA_DIALOGS_RC}" "${MAREVIA_ICON}" "${PROJECT_BINARY_DIR}/marevia.manifest")
+add_library(marevia_rc INTERFACE)
+target_include_directories(marevia_rc INTERFACE "${PROJECT_SOURCE_DIR}/resources")
+# An object library's objects reach only the programs that name them.
+target_link_libraries(marevia_rc INTERFACE marevia_rc_objects $<TARGET_OBJECTS:marevia_rc_objects>)

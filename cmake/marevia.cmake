@@ -20,15 +20,3 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
 endif()
 
 find_package(JPEG REQUIRED)
-
-# Globs every *.cpp of the given folders into one static library.
-function(marevia_portable_library name)
-  set(sources)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB dir_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${dir_sources})
-  endforeach()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC JPEG::JPEG)
-endfunction()

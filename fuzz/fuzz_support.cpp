@@ -5,17 +5,6 @@
 #include "gfx/current.h"
 #include "tests/fakes/recording_device.h"
 
-namespace assets {
-// The fuzz programs link no platform layer: the embedded store is empty.
-AssetSource& EmbeddedAssetSource() {
-  struct Empty : AssetSource {
-    AssetBytes Find(uint16_t) override { return {}; }
-  };
-  static Empty empty;
-  return empty;
-}
-}  // namespace assets
-
 namespace fuzz {
 
 void ExerciseImage(const assets::Image& image) {

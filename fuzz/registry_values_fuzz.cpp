@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/fakes/fake_registry.h"
 
 namespace {

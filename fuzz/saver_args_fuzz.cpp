@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/setting_overrides.h"
-#include "platform/linux/xscreensaver_options.h"
+#include "platform/linux/settings/setting_overrides.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
 #include "fuzz/fuzz_support.h"
 #include "shell/command_line.h"
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "app/settings_store.h"
-#include "platform/linux/settings_file.h"
+#include "settings/settings_store.h"
+#include "platform/linux/settings/settings_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fuzzes the surf's WAV header check: the input is asset 145. The player
 // makes a buffer only for a header that describes PCM samples inside the
 // asset, copies no byte from outside it, and leaves nothing alive.
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/fakes/fake_sound.h"
 

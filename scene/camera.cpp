@@ -1,13 +1,9 @@
-// Camera, two-screen panorama projection, the process-wide sway offset and
-// the device set-up at the end of a scene build.
+// Camera, two-screen panorama projection and the process-wide sway offset.
 #include "scene/camera.h"
 
 #include <cmath>
 
 #include "core/crt_rand.h"
-#include "gfx/current.h"
-#include "gfx/device.h"
-#include "render/renderer.h"
 
 namespace scene {
 
@@ -76,36 +72,6 @@ void Camera::UpdateCamera(float t) {
   const float u = core::ToSingle(core::Sin(b) * 3.14 / 1.4);
   eye = core::Vec3{-10.0f * core::Sin(u), 1.0f, 11.0f - 15.0f * core::Cos(u)};
   view = core::LookAtRH(eye, target, up);
-}
-
-void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width,
-                      uint32_t height, ViewKind kind) {
-  if (!camera) return;
-  camera->InitCamera(kBuildEye, kBuildTarget, kCameraUp);
-  camera->SetProjection(width, height, kind);
-  gfx::Device* device = gfx::CurrentDevice();
-  if (!device) return;
-  const core::Matrix identity = core::Identity();
-  device->SetTransform(gfx::TransformState::WORLD, &identity);
-  device->SetTransform(gfx::TransformState::PROJECTION, &camera->projection);
-  device->SetRenderState(gfx::RenderState::CULLMODE, gfx::CULL::NONE);
-  device->SetTextureStageState(0, gfx::TextureStageState::MINFILTER, gfx::TEXF::LINEAR);
-  device->SetTextureStageState(0, gfx::TextureStageState::MAGFILTER, gfx::TEXF::LINEAR);
-  device->SetTextureStageState(0, gfx::TextureStageState::MIPFILTER, gfx::TEXF::LINEAR);
-  if (renderer) renderer->SetupRendererDevice();
-
-  gfx::Light light{};
-  light.Type = gfx::LightType::DIRECTIONAL;
-  light.Diffuse = {1, 1, 1, 0};
-  light.Specular = {1, 1, 1, 0};
-  light.Direction = {1, -1, 0};
-  device->SetLight(0, &light);
-  device->LightEnable(0, true);
-  device->SetRenderState(gfx::RenderState::LIGHTING, 1);
-}
-
-void ReleaseSceneDevice() {
-  if (gfx::Device* device = gfx::CurrentDevice()) device->LightEnable(0, false);
 }
 
 }  // namespace scene

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ambient_sound_player.h"
-#include "app/settings_store.h"
+#include "audio/ambient_sound_player.h"
+#include "settings/settings_store.h"
 #include "core/hresult.h"
 #include "gfx/graphics.h"
 #include "os/registry.h"

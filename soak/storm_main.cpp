@@ -30,8 +30,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
-#include "platform/linux/gl_device.h"
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gl/gl_device.h"
+#include "platform/linux/gl/gl_window.h"
 #endif
 
 namespace {

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "diag/log_file.h"
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 
 namespace diag {
 

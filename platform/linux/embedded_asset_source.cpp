@@ -1,6 +1,7 @@
 // Linux: the assets are linked into the program as one id table.
 #include "assets/embedded_table.h"
 #include "assets/resource_store.h"
+#include "platform/common/program_assets.h"
 
 namespace assets {
 namespace {
@@ -17,10 +18,13 @@ class TableSource : public AssetSource {
 };
 
 }  // namespace
+}  // namespace assets
 
-AssetSource& EmbeddedAssetSource() {
-  static TableSource source;
+namespace platform {
+
+assets::AssetSource& ProgramAssets() {
+  static assets::TableSource source;
   return source;
 }
 
-}  // namespace assets
+}  // namespace platform

@@ -16,19 +16,21 @@
 #include <vector>
 
 #include "app/vivev_screensaver.h"
+#include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
-#include "platform/linux/gl_driver_preload.h"
-#include "platform/linux/gtk_dialog.h"
-#include "platform/linux/hack_panorama.h"
-#include "platform/linux/linux_saver_os.h"
-#include "platform/linux/process_limits.h"
-#include "platform/linux/xscreensaver_options.h"
-#include "platform/linux/sdl_audio.h"
-#include "platform/linux/setting_overrides.h"
-#include "platform/linux/surf_election.h"
-#include "platform/linux/settings_file.h"
-#include "shell/command_line.h"
+#include "platform/common/program_assets.h"
+#include "platform/linux/gl/gl_driver_preload.h"
+#include "platform/linux/gtk/gtk_dialog.h"
+#include "platform/linux/process/process_limits.h"
+#include "platform/linux/settings/setting_overrides.h"
+#include "platform/linux/settings/settings_file.h"
+#include "platform/linux/sound/sdl_audio.h"
+#include "platform/linux/x11/linux_saver_os.h"
+#include "platform/linux/xscreensaver/hack_panorama.h"
+#include "platform/linux/xscreensaver/surf_election.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
 #include "scene/scene.h"
+#include "shell/command_line.h"
 #include "shell/platform.h"
 
 namespace {
@@ -79,6 +81,7 @@ double ProcessAgeMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   g_mainStart = std::chrono::steady_clock::now();
   linuxos::LinuxSaverOs::InstallSignalHandlers();
   // The hack's setting options hold for this run only; the rest is

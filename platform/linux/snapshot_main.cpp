@@ -8,10 +8,12 @@
 
 #include "app/moment.h"
 #include "app/snapshot_options.h"
+#include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
 #include "platform/common/png_writer.h"
-#include "platform/linux/gl_device.h"
-#include "platform/linux/gl_window.h"
+#include "platform/common/program_assets.h"
+#include "platform/linux/gl/gl_device.h"
+#include "platform/linux/gl/gl_window.h"
 #include "platform/linux/snapshot_moment.h"
 #include "scene/scene.h"
 
@@ -25,6 +27,7 @@ int Interrupted() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   app::SnapshotOptions options;
   std::string error;
   if (!app::ParseSnapshotOptions(argc, argv, &options, &error)) {

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "app/vivev_screensaver.h"
+#include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
+#include "platform/common/program_assets.h"
 #include "platform/win32/dsound_sound.h"
 #include "platform/win32/win32_dialog.h"
 #include "platform/win32/win32_api.h"
@@ -55,6 +57,7 @@ void ReportFirstFrame(const FILETIME& since) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   FILETIME start;
   GetSystemTimeAsFileTime(&start);
   win32::InstallWin32Clock();

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "assets/resource_store.h"
+#include "platform/common/program_assets.h"
 
 namespace assets {
 namespace {
@@ -21,10 +22,13 @@ class ResourceSource : public AssetSource {
 };
 
 }  // namespace
+}  // namespace assets
 
-AssetSource& EmbeddedAssetSource() {
-  static ResourceSource source;
+namespace platform {
+
+assets::AssetSource& ProgramAssets() {
+  static assets::ResourceSource source;
   return source;
 }
 
-}  // namespace assets
+}  // namespace platform

@@ -5,14 +5,10 @@
 # The version the configuration dialog must name.
 target_compile_definitions(${target} PRIVATE "MAREVIA_VERSION=\"${PROJECT_VERSION}\"")
 if(WIN32)
-  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/marevia.rc"
-                 "${CMAKE_CURRENT_LIST_DIR}/win32/resources_test.cpp")
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
-  target_link_libraries(${target} PRIVATE marevia_win32)
-  add_executable(marevia_dialogs_demo "${CMAKE_CURRENT_LIST_DIR}/demo/win32_dialog_demo.cpp"
-                 "${PROJECT_SOURCE_DIR}/resources/marevia.rc")
-  target_include_directories(marevia_dialogs_demo PRIVATE "${PROJECT_SOURCE_DIR}/resources")
-  target_link_libraries(marevia_dialogs_demo PRIVATE marevia_win32)
+  target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/win32/resources_test.cpp")
+  target_link_libraries(${target} PRIVATE marevia_win32 marevia_rc)
+  add_executable(marevia_dialogs_demo "${CMAKE_CURRENT_LIST_DIR}/demo/win32_dialog_demo.cpp")
+  target_link_libraries(marevia_dialogs_demo PRIVATE marevia_win32 marevia_rc)
 elseif(NOT MAREVIA_PORTABLE_ONLY)
   add_executable(marevia_dialogs_demo "${CMAKE_CURRENT_LIST_DIR}/demo/gtk_dialog_demo.cpp")
   target_link_libraries(marevia_dialogs_demo PRIVATE marevia_gtk_dialogs marevia_font_caches)
@@ -20,7 +16,7 @@ endif()
 if(TARGET marevia_dialogs_demo)
   set_target_properties(marevia_dialogs_demo PROPERTIES OUTPUT_NAME "marevia-dialogs-demo")
   marevia_embed_assets(marevia_dialogs_demo)
-  marevia_link_platform_assets(marevia_dialogs_demo)
+  marevia_install_assets_at_start(marevia_dialogs_demo)
 endif()
 if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/moment.h"
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gl/gl_window.h"
 #include "tests/gl/gl_test_context.h"
 
 namespace {

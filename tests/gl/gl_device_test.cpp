@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/vs_assembler.h"
-#include "platform/linux/background_gradient.h"
+#include "platform/linux/gl/background_gradient.h"
 #include "tests/gl/gl_test_context.h"
 
 namespace {

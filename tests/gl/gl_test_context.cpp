@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gl/gl_window.h"
 
 namespace gltest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux/gl_device.h"
+#include "platform/linux/gl/gl_device.h"
 
 namespace gltest {
 

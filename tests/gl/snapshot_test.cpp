@@ -9,7 +9,7 @@
 
 #include "app/moment.h"
 #include "assets/picture_prefetch.h"
-#include "platform/linux/png_writer.h"
+#include "platform/linux/gl/png_writer.h"
 #include "scene/scene.h"
 #include "tests/gl/gl_test_context.h"
 

@@ -13,8 +13,8 @@
 
 #include "gfx/vs_assembler.h"
 #include "gfx/vs_interpreter.h"
-#include "platform/linux/gl_device.h"
-#include "platform/linux/gl_shaders.h"
+#include "platform/linux/gl/gl_device.h"
+#include "platform/linux/gl/gl_shaders.h"
 #include "render/vertex_programs.h"
 #include "tests/gl/gl_test_context.h"
 

@@ -5,7 +5,7 @@
 // And the OpenGL tests' context teardown must leave a texture the device
 // never released reported as ours, with nothing of the driver's beside it.
 // Cairo, Pango and fontconfig have no rule either: the programs release the
-// caches they keep (platform/linux/font_caches.h), so a surface or a layout
+// caches they keep (platform/linux/gtk/font_caches.h), so a surface or a layout
 // we forget is reported, and text drawn as the error box draws it leaves
 // nothing behind.
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/cairo_paint.h"
-#include "platform/linux/font_caches.h"
-#include "platform/linux/gl_window.h"
+#include "platform/linux/gtk/cairo_paint.h"
+#include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/gl/gl_window.h"
 #include "tests/gl/gl_test_context.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "os/saver_os.h"
-#include "platform/linux/desktop_layout.h"
-#include "platform/linux/gl_graphics.h"
-#include "platform/linux/linux_saver_os.h"
+#include "platform/linux/x11/desktop_layout.h"
+#include "platform/linux/gl/gl_graphics.h"
+#include "platform/linux/x11/linux_saver_os.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_des
   set_tests_properties(linux_${case} PROPERTIES TIMEOUT 180)
 endforeach()
 # The sanitized saver carries its own rules for third-party blocks
-# (platform/linux/sanitizer_rules.cpp): the error box needs no file of its own.
+# (platform/linux/process/sanitizer_rules.cpp): the error box needs no file of its own.
 if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
   set_tests_properties(linux_limits PROPERTIES ENVIRONMENT MAREVIA_SANITIZED=1)
 endif()

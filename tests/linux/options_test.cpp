@@ -2,7 +2,7 @@
 // saver parses its own command line.
 #include <gtest/gtest.h>
 
-#include "platform/linux/xscreensaver_options.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 #include <optional>
 #include "shell/command_line.h"

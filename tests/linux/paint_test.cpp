@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/linux/cairo_paint.h"
+#include "platform/linux/gtk/cairo_paint.h"
 
 namespace {
 

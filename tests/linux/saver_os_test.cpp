@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/linux_saver_os.h"
+#include "platform/linux/x11/linux_saver_os.h"
 
 namespace {
 

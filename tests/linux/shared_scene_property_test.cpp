@@ -2,7 +2,7 @@
 // instances agree on one record, the last one out clears it, one that
 // crashed is dropped by the next to join, and text that is not our record
 // is replaced.
-#include "platform/linux/shared_scene_property.h"
+#include "platform/linux/xscreensaver/shared_scene_property.h"
 
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>

@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/linux/png_writer.h"
+#include "platform/linux/gl/png_writer.h"
 #include "tests/gl/gl_test_context.h"
 #include "tests/overlay/overlay_picture.h"
 

@@ -1,7 +1,7 @@
 // The surf player against a recording sound seam: the calls DirectSound
 // gets, the level mappings, one buffer at a time, and silence for every
 // header that does not hold what it says.
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 #include <gtest/gtest.h>
 

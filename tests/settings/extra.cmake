@@ -41,7 +41,7 @@ if(NOT MAREVIA_PORTABLE_ONLY)
   endif()
   set_target_properties(marevia_sound_probe PROPERTIES OUTPUT_NAME "marevia-sound-probe")
   marevia_embed_assets(marevia_sound_probe)
-  marevia_link_platform_assets(marevia_sound_probe)
+  marevia_install_assets_at_start(marevia_sound_probe)
   add_test(NAME settings_sound_capture
     COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/sound_capture.sh" "${probe_runner}"
             "$<TARGET_FILE:marevia_sound_probe>" "${probe_dir}/capture_check.py")

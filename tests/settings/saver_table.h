@@ -1,6 +1,6 @@
 // The settings table as the application's constructor fills it.
 #pragma once
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace settings_test {
 

@@ -1,7 +1,7 @@
 // The settings table and the sound values against a registry in memory:
 // defaults, load checks, the registry's size rules, and the order of the
 // reads and writes with the shell's screen settings in their place.
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 

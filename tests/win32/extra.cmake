@@ -21,8 +21,7 @@ add_test(NAME win32_scr_screenshot
 set_tests_properties(win32_snapshot_png win32_scr_screenshot PROPERTIES TIMEOUT 120)
 # Both put a test window on the shared display; one at a time.
 set_tests_properties(win32_scr_screenshot PROPERTIES RESOURCE_LOCK marevia_test_window)
-target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources/marevia.rc")
-target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/resources")
+target_link_libraries(${target} PRIVATE marevia_rc)
 # The program's own test is added after this file runs: defer its property.
 cmake_language(EVAL CODE
   "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")

@@ -1,8 +1,8 @@
 // marevia-dialogs-demo: one dialog on the GTK back-end, for screenshots and
 // scripted clicks until the saver's configuration mode is wired.
 #include "dialog_demo.h"
-#include "platform/linux/font_caches.h"
-#include "platform/linux/gtk_dialog.h"
+#include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/gtk/gtk_dialog.h"
 
 int main(int argc, char** argv) {
   int result = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/linux/gtk_dialog.h"
+#include "platform/linux/gtk/gtk_dialog.h"
 #include "resources/dialogs.h"
 
 namespace {

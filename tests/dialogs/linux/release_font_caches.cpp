@@ -3,7 +3,7 @@
 // first), so that the check sees only what the tests and the views leak.
 #include <cstdlib>
 
-#include "platform/linux/font_caches.h"
+#include "platform/linux/gtk/font_caches.h"
 
 namespace {
 const bool g_registered = [] {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/linux/gtk_dialog.h"
+#include "platform/linux/gtk/gtk_dialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/settings/registry_backends.h"
 
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 #include "tests/settings/linux/temp_dir.h"
 
 namespace settings_test {

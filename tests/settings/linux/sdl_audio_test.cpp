@@ -1,7 +1,7 @@
 // The SDL sound device's mixer, driven directly: DirectSound's attenuation
 // for volume and pan, looping at the source rate, Stop keeping the
 // position, and the checks DirectSound makes on buffers and controls.
-#include "platform/linux/sdl_audio.h"
+#include "platform/linux/sound/sdl_audio.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 namespace {
 

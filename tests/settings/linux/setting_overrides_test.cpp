@@ -1,7 +1,7 @@
 // The hack's setting options: what the parser takes out of the command line,
 // what it refuses, and the store that shows them for one run without ever
 // writing them.
-#include "platform/linux/setting_overrides.h"
+#include "platform/linux/settings/setting_overrides.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/fakes/fake_registry.h"
 #include "tests/settings/saver_table.h"
 

@@ -1,7 +1,7 @@
 // The settings file as the saver's store: what it writes, how it survives a
 // kill in the middle of a save, and how it reads a file that was damaged or
 // edited by hand.
-#include "platform/linux/settings_file.h"
+#include "platform/linux/settings/settings_file.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/settings/linux/temp_dir.h"
 #include "tests/settings/saver_table.h"
 

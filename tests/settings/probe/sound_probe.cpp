@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 
 namespace sound_probe {
 

@@ -1,7 +1,7 @@
 // The sound probe on SDL audio (capture it with SDL_AUDIODRIVER=disk).
 #include <SDL.h>
 
-#include "platform/linux/sdl_audio.h"
+#include "platform/linux/sound/sdl_audio.h"
 #include "tests/settings/probe/sound_probe.h"
 
 int main(int argc, char** argv) {

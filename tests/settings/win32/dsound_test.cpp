@@ -3,7 +3,7 @@
 // stays silent; with one, the surf buffer is made and plays.
 #include <gtest/gtest.h>
 
-#include "app/ambient_sound_player.h"
+#include "audio/ambient_sound_player.h"
 #include "platform/win32/dsound_sound.h"
 #include "platform/win32/win32_api.h"
 

@@ -1,0 +1,187 @@
+// LinuxSaverOs: the os::SaverOs seam on X11 (windows, events, focus, cursor,
+// timers), SDL2 (the displays and their modes), Cairo and Pango (painting
+// the error box), GTK 3 (message boxes) and GLX (Direct3DCreate8 gives a
+// GlGraphics, gl_graphics.h). X events become the Win32 messages the saver's
+// window procedure expects. Windows: Full = one override-redirect window
+// over each display, Test = a 600 x 400 captioned window, Preview = a child
+// of a foreign window, or that window itself when drawing straight into it
+// (xscreensaver's windows).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/saver_os.h"
+#include "platform/linux/x11/desktop_layout.h"
+#include "platform/linux/xscreensaver/xscreensaver_options.h"
+
+struct _XDisplay;
+union _XEvent;
+typedef struct __GLXFBConfigRec* GLXFBConfig;
+
+namespace linuxos {
+
+// One queued window message.
+struct QueuedMessage {
+  gfx::WindowHandle window;
+  uint32_t message;
+  uintptr_t wParam;
+  intptr_t lParam;
+};
+
+// Win32 virtual-key code of an X keysym (0 when it has none) and whether
+// Windows reports it as WM_SYSKEYDOWN (Alt, F10, anything with Alt held).
+uint32_t VirtualKeyOfKeysym(unsigned long keysym);
+bool IsSystemKey(unsigned long keysym, bool altHeld);
+// MAKELPARAM of client coordinates, each a signed 16-bit half.
+intptr_t PointLParam(int x, int y);
+
+class LinuxSaverOs : public os::SaverOs {
+ public:
+  // Opens the display (null: $DISPLAY); false with the reason when there is none.
+  bool Open(const char* displayName, std::string* error);
+  ~LinuxSaverOs() override;
+
+  void SetCommandLine(std::string line) { commandLine_ = std::move(line); }
+  // Preview windows of xscreensaver: draw into the given window itself when
+  // its visual allows OpenGL, else into a child covering it.
+  void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
+  // -geometry: the test window's size and place instead of the shell's.
+  void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
+  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived.
+  void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
+  // SIGTERM, SIGINT and SIGHUP only set a flag the message loop reads
+  // (installed first thing, so that none is lost), and SIGPIPE is caught and
+  // dropped. Outside the drawing modes the three get back what they had
+  // before (the log's tail, then the default), and a pending one then ends
+  // the process.
+  static void InstallSignalHandlers();
+  static void RestoreDefaultSignals();
+  // Called with the number of frames presented so far, after each frame's
+  // presentation (counted on the first device that presents).
+  void SetPresentHook(std::function<void(long)> hook) { onPresent_ = std::move(hook); }
+  void NotifyPresented(const void* device);
+  // Whether the window exists on the display (for -window-id and /p).
+  bool WindowExists(unsigned long window);
+  unsigned long RootWindowOfDefaultScreen();
+
+  // What GlGraphics draws with.
+  struct DrawTarget {
+    unsigned long drawable = 0;
+    int screen = 0;
+    GLXFBConfig config = nullptr;
+    int width = 0, height = 0;
+    bool alive = false;
+  };
+  _XDisplay* XDisplay() const { return display_; }
+  const std::vector<DisplayRecord>& Displays() const { return displays_; }
+  bool Target(gfx::WindowHandle window, DrawTarget* out) const;
+  // A double-buffered RGBA window configuration of the screen; null without GLX.
+  GLXFBConfig ConfigForScreen(int screen);
+  // X errors since the last call (errors are recorded, never fatal).
+  static int TakeXErrors();
+  // SIGTERM, SIGINT or SIGHUP has arrived.
+  static bool SignalArrived();
+
+  // os::SaverOs
+  const char* GetCommandLine() override { return commandLine_.c_str(); }
+  void LowerThreadPriority() override;
+  bool IsWin9x() override { return false; }
+  void SetScreenSaverRunning(bool running) override {}
+  std::string LoadString(uint32_t id) override;
+  void ShowErrorMessage(gfx::WindowHandle owner, const char* text, const char* caption) override;
+  bool EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) override;
+  bool EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) override;
+  gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
+  gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
+  bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
+  void RegisterSaverClass(os::WindowProcedure* procedure) override { procedure_ = procedure; }
+  gfx::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
+                                      gfx::WindowHandle parent, const char* title) override;
+  bool GetClientRect(gfx::WindowHandle window, os::Rect* out) override;
+  void ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_t* y) override;
+  void SetWindowPosTopmost(gfx::WindowHandle window, const os::Rect& screenRect) override;
+  void ShowWindowRestoreMaximize(gfx::WindowHandle window) override;
+  void InvalidateRect(gfx::WindowHandle window, const os::Rect* rect) override;
+  void UpdateWindow(gfx::WindowHandle window) override;
+  void SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t milliseconds) override;
+  void KillTimer(gfx::WindowHandle window, uint32_t id) override;
+  void HideCursor() override;
+  intptr_t DefaultHandling(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) override;
+  os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
+  void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
+  void PostMessage(gfx::WindowHandle window, uint32_t message) override;
+  void PostQuitMessage() override { quitPosted_ = true; }
+  bool PeekAndDispatch(bool* quit) override;
+  bool GetAndDispatch(gfx::WindowHandle window) override;
+  void Sleep(uint32_t milliseconds) override;
+  bool LoadPasswordVerifier() override { return false; }
+  bool VerifyPassword(gfx::WindowHandle window) override { return true; }
+  void FreePasswordVerifier() override {}
+  void ChangePassword(const char* provider, gfx::WindowHandle parent) override {}
+  gfx::Graphics* Direct3DCreate8(uint32_t sdkVersion) override;
+
+ private:
+  struct SaverWindow {
+    os::WindowKind kind = os::WindowKind::Test;
+    unsigned long parent = 0;  // the foreign window a preview covers
+    bool owned = true;         // false: a foreign window drawn into directly
+    bool destroyed = false;
+    bool invalid = false;      // a WM_PAINT is due
+    bool focusPending = false; // take the input focus once mapped
+    int display = 0;           // index into displays_
+    int screen = 0;
+    int width = 0, height = 0;
+    GLXFBConfig config = nullptr;
+    unsigned long colormap = 0;
+  };
+  struct Timer {
+    gfx::WindowHandle window;
+    uint32_t id, period;
+    int64_t due;  // ms on the monotonic clock
+  };
+
+  SaverWindow* Find(gfx::WindowHandle window);
+  const SaverWindow* Find(gfx::WindowHandle window) const;
+  unsigned long CreateXWindow(int screen, unsigned long parent, int x, int y, int w, int h,
+                              bool overrideRedirect, GLXFBConfig config, SaverWindow* record);
+  void SetTitle(unsigned long window, const char* title);
+  void PumpX();
+  void Translate(_XEvent& e);
+  void Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void WindowGone(gfx::WindowHandle window);
+  void Dispatch(const QueuedMessage& m);
+  // The next message by Win32's order: posted and input, quit, paint, timer.
+  bool NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit);
+  void CheckSignal();
+  bool FocusIsOurs();
+  int64_t NowMs() const;
+  void WaitForEvents(int64_t timeoutMs);
+
+  _XDisplay* display_ = nullptr;
+  std::vector<DisplayRecord> displays_;
+  std::string commandLine_;
+  os::WindowProcedure* procedure_ = nullptr;
+  std::map<gfx::WindowHandle, SaverWindow> windows_;
+  std::deque<QueuedMessage> queue_;
+  std::vector<Timer> timers_;
+  std::map<int, GLXFBConfig> configs_;
+  bool quitPosted_ = false;
+  bool drawIntoParent_ = false;
+  std::optional<WindowGeometry> testGeometry_;
+  bool cursorHidden_ = false;
+  unsigned long invisibleCursor_ = 0;
+  unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
+  std::function<void()> onSignal_;
+  bool signalHandled_ = false;
+  std::function<void(long)> onPresent_;
+  const void* pacer_ = nullptr;
+  long framesPresented_ = 0;
+};
+
+}  // namespace linuxos
