@@ -251,9 +251,9 @@ std::vector<OverlayQuad> LayOutStatus(const std::vector<std::string>& lines, uin
 HRESULT StatusOverlay::Create(gfx::Device* device) {
   if (!device) return E_FAIL;
   if (device == device_ && Ready()) return S_OK;
-  Release();
+  ReleaseDeviceObjects();
   HRESULT hr = device->CreateTexture(kAtlasWidth, kAtlasHeight, 1, 0, gfx::Format::A8R8G8B8,
-                                     gfx::Pool::MANAGED, &font_);
+                                     gfx::Pool::MANAGED, font_.Put());
   if (SUCCEEDED(hr) && font_) {
     gfx::LockedRect locked{};
     hr = font_->LockRect(0, &locked, nullptr, 0);
@@ -272,18 +272,18 @@ HRESULT StatusOverlay::Create(gfx::Device* device) {
   if (SUCCEEDED(hr))
     hr = device->CreateVertexBuffer(kMaxQuads * 6 * sizeof(OverlayVertex),
                                     gfx::Usage::WRITEONLY | gfx::Usage::DYNAMIC, kOverlayFvf,
-                                    gfx::Pool::DEFAULT, &quads_);
+                                    gfx::Pool::DEFAULT, quads_.Put());
   if (FAILED(hr) || !font_ || !quads_) {
-    Release();
+    ReleaseDeviceObjects();
     return FAILED(hr) ? hr : E_FAIL;
   }
   device_ = device;
   return S_OK;
 }
 
-void StatusOverlay::Release() {
-  gfx::SafeRelease(font_);
-  gfx::SafeRelease(quads_);
+void StatusOverlay::ReleaseDeviceObjects() {
+  font_.Reset();
+  quads_.Reset();
   device_ = nullptr;
   shownLines_.clear();
   filled_ = false;
@@ -355,9 +355,9 @@ HRESULT StatusOverlay::Draw(gfx::Device* device, uint32_t width, uint32_t height
       device->SetTextureStageState(kStageSettings[i].stage, kStageSettings[i].state,
                                    kStageSettings[i].value);
 
-  device->SetTexture(0, font_);
+  device->SetTexture(0, font_.Get());
   device->SetVertexShader(kOverlayFvf);
-  device->SetStreamSource(0, quads_, sizeof(OverlayVertex));
+  device->SetStreamSource(0, quads_.Get(), sizeof(OverlayVertex));
   const HRESULT drawn = device->DrawPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, quadCount_ * 2);
   // The device lets go of our objects; every pass binds its own before drawing.
   device->SetStreamSource(0, nullptr, 0);

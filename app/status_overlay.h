@@ -11,6 +11,7 @@
 
 #include "core/hresult.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 
 namespace app {
 
@@ -50,13 +51,12 @@ class StatusOverlay {
   StatusOverlay() = default;
   StatusOverlay(const StatusOverlay&) = delete;
   StatusOverlay& operator=(const StatusOverlay&) = delete;
-  ~StatusOverlay() { Release(); }
 
   // The font texture and the quads' buffer on this device; nothing to do if
   // they already exist on it. A failure leaves nothing created (no text).
   HRESULT Create(gfx::Device* device);
   // Before the device is reset or destroyed.
-  void Release();
+  void ReleaseDeviceObjects();
   bool Ready() const { return font_ && quads_; }
 
   // Between BeginScene and EndScene, over the finished scene. Lines that are
@@ -68,8 +68,8 @@ class StatusOverlay {
   HRESULT FillQuads(const std::vector<OverlayQuad>& quads);
 
   gfx::Device* device_ = nullptr;  // identity only: the objects below belong to it
-  gfx::Texture* font_ = nullptr;
-  gfx::VertexBuffer* quads_ = nullptr;
+  gfx::Ref<gfx::Texture> font_;
+  gfx::Ref<gfx::VertexBuffer> quads_;
   // What the buffer holds, refilled only when the text or size changes.
   std::vector<std::string> shownLines_;
   uint32_t shownWidth_ = 0, shownHeight_ = 0;

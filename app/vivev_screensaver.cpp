@@ -126,12 +126,12 @@ HRESULT CVivevScreensaver::DrawFrame() {
 }
 
 HRESULT CVivevScreensaver::OnDeviceLost() {
-  statusOverlays_[currentUnit_].Release();
+  statusOverlays_[currentUnit_].ReleaseDeviceObjects();
   return scenes_.OnDeviceLost();
 }
 
 HRESULT CVivevScreensaver::OnDeviceDestroyed() {
-  statusOverlays_[currentUnit_].Release();
+  statusOverlays_[currentUnit_].ReleaseDeviceObjects();
   return scenes_.OnDeviceDestroyed();
 }
 

@@ -1,6 +1,7 @@
 #include "assets/fsf_mesh.h"
 
 #include <cstring>
+#include <utility>
 
 #include "assets/resource_store.h"
 #include "gfx/current.h"
@@ -32,31 +33,25 @@ HRESULT ReadFrames(uint16_t id, uint32_t frames, uint32_t* stride, uint32_t* ver
   AssetBytes bytes = LoadAssetResource(id);
   FsfLayout layout;
   if (!bytes || !ParseFsfLayout(bytes.data, bytes.size, frames, &layout)) return E_FAIL;
-  gfx::VertexBuffer* made[3] = {};
-  gfx::IndexBuffer* index = nullptr;
+  gfx::Ref<gfx::VertexBuffer> made[3];
+  gfx::Ref<gfx::IndexBuffer> index;
   const size_t frameBytes = size_t(layout.vertexCount) * layout.stride;
   HRESULT hr = S_OK;
   for (uint32_t k = 0; k < frames && SUCCEEDED(hr); ++k)
     hr = CreateVertexBufferFromData(bytes.data + layout.vertexOffset + k * frameBytes,
                                     layout.vertexCount, layout.vertexFormat, layout.stride,
-                                    &made[k]);
+                                    made[k].Put());
   if (SUCCEEDED(hr))
     hr = CreateIndexBufferFromData(bytes.data + layout.indexOffset, layout.indexCount,
-                                   layout.indexFormat, layout.indexSize, &index);
-  if (FAILED(hr)) {
-    for (auto*& b : made) gfx::SafeRelease(b);
-    gfx::SafeRelease(index);
-    return hr;
-  }
+                                   layout.indexFormat, layout.indexSize, index.Put());
+  if (FAILED(hr)) return hr;
   if (stride) *stride = layout.stride;
   if (vertexCount) *vertexCount = layout.vertexCount;
   if (triangleCount) *triangleCount = layout.indexCount / 3;
-  for (uint32_t k = 0; k < frames; ++k) {
-    if (vertexBuffers) vertexBuffers[k] = made[k];
-    else made[k]->Release();
-  }
-  if (indexBuffer) *indexBuffer = index;
-  else index->Release();
+  // A null output drops its buffers with the Refs.
+  if (vertexBuffers)
+    for (uint32_t k = 0; k < frames; ++k) vertexBuffers[k] = made[k].Detach();
+  if (indexBuffer) *indexBuffer = index.Detach();
   return S_OK;
 }
 
@@ -101,7 +96,7 @@ namespace {
 // Copies the bytes into a freshly created buffer and hands it out; on any
 // failure the buffer is released and nothing is handed out.
 template <typename Buffer>
-HRESULT FillNewBuffer(Buffer* buffer, const void* bytes, uint64_t length, Buffer** out) {
+HRESULT FillNewBuffer(gfx::Ref<Buffer> buffer, const void* bytes, uint64_t length, Buffer** out) {
   if (!buffer) return E_FAIL;
   uint8_t* dst = nullptr;
   HRESULT hr = buffer->Lock(0, 0, &dst, 0);
@@ -109,11 +104,8 @@ HRESULT FillNewBuffer(Buffer* buffer, const void* bytes, uint64_t length, Buffer
     std::memcpy(dst, bytes, size_t(length));
     hr = buffer->Unlock();
   }
-  if (FAILED(hr)) {
-    buffer->Release();
-    return hr;
-  }
-  *out = buffer;
+  if (FAILED(hr)) return hr;
+  *out = buffer.Detach();
   return S_OK;
 }
 
@@ -125,11 +117,11 @@ HRESULT CreateVertexBufferFromData(const void* vertices, uint32_t count, uint32_
   const uint64_t length = uint64_t(count) * stride;
   if (!device || !out || !vertices || length == 0 || length > 0xFFFFFFFFu)
     return D3DERR_INVALIDCALL;
-  gfx::VertexBuffer* buffer = nullptr;
+  gfx::Ref<gfx::VertexBuffer> buffer;
   HRESULT hr = device->CreateVertexBuffer(uint32_t(length), gfx::Usage::WRITEONLY, 0,
-                                          gfx::Pool::MANAGED, &buffer);
+                                          gfx::Pool::MANAGED, buffer.Put());
   if (FAILED(hr)) return hr;
-  return FillNewBuffer(buffer, vertices, length, out);
+  return FillNewBuffer(std::move(buffer), vertices, length, out);
 }
 
 HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Format format,
@@ -138,11 +130,11 @@ HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Form
   const uint64_t length = uint64_t(count) * indexSize;
   if (!device || !out || !indices || length == 0 || length > 0xFFFFFFFFu)
     return D3DERR_INVALIDCALL;
-  gfx::IndexBuffer* buffer = nullptr;
+  gfx::Ref<gfx::IndexBuffer> buffer;
   HRESULT hr = device->CreateIndexBuffer(uint32_t(length), gfx::Usage::WRITEONLY, format,
-                                         gfx::Pool::MANAGED, &buffer);
+                                         gfx::Pool::MANAGED, buffer.Put());
   if (FAILED(hr)) return hr;
-  return FillNewBuffer(buffer, indices, length, out);
+  return FillNewBuffer(std::move(buffer), indices, length, out);
 }
 
 HRESULT ReadFsfMesh(uint16_t id, uint32_t* stride, uint32_t* vertexCount, uint32_t* triangleCount,
@@ -163,14 +155,12 @@ HRESULT LoadMeshResource(uint16_t id, VertexStream* stream, IndexHolder* indices
       bytes.data[2] != bytes.data[0])
     return E_FAIL;
   uint32_t stride = 0, vertexCount = 0, triangleCount = 0;
-  gfx::VertexBuffer* vertices = nullptr;
-  gfx::IndexBuffer* index = nullptr;
-  HRESULT hr = ReadFsfMesh(id, &stride, &vertexCount, &triangleCount, &vertices, &index);
+  gfx::Ref<gfx::VertexBuffer> vertices;
+  gfx::Ref<gfx::IndexBuffer> index;
+  HRESULT hr = ReadFsfMesh(id, &stride, &vertexCount, &triangleCount, vertices.Put(), index.Put());
   if (FAILED(hr)) return hr;
-  if (indices) indices->Replace(index, triangleCount);
-  if (stream) stream->Replace(vertices, vertexCount);
-  vertices->Release();
-  index->Release();
+  if (indices) *indices = {std::move(index), triangleCount};
+  if (stream) *stream = {std::move(vertices), vertexCount};
   return S_OK;
 }
 

@@ -4,26 +4,29 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "gfx/device.h"
+#include "gfx/ref.h"
 
 namespace assets {
 
 class TextureCache {
  public:
   TextureCache() = default;
-  ~TextureCache() { Clear(); }
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
-  TextureCache(TextureCache&& other) noexcept : entries_(std::move(other.entries_)) {
-    other.entries_.clear();
+  // A moved-from cache is empty.
+  TextureCache(TextureCache&& other) noexcept : entries_(std::exchange(other.entries_, {})) {}
+  TextureCache& operator=(TextureCache&& other) noexcept {
+    entries_ = std::exchange(other.entries_, {});
+    return *this;
   }
-  TextureCache& operator=(TextureCache&& other) noexcept;
 
-  // A new reference to id's texture (the caller releases it), or null. The
-  // first request's mipmapped flag decides the levels; an entry left empty
-  // by a failed load is tried again on the next request.
-  gfx::Texture* Get(uint16_t id, bool mipmapped);
+  // A reference of the caller's own to id's texture, or null. The first
+  // request's mipmapped flag decides the levels; an entry left empty by a
+  // failed load is tried again on the next request.
+  gfx::Ref<gfx::Texture> Get(uint16_t id, bool mipmapped);
 
   // Releases every texture and forgets every entry, empty ones included.
   void Clear();
@@ -31,7 +34,7 @@ class TextureCache {
   size_t EntryCount() const { return entries_.size(); }
 
  private:
-  std::map<uint16_t, gfx::Texture*> entries_;
+  std::map<uint16_t, gfx::Ref<gfx::Texture>> entries_;
 };
 
 // The cache of the unit being built or drawn, made current with its device.
@@ -39,6 +42,6 @@ TextureCache* CurrentTextureCache();
 void SetCurrentTextureCache(TextureCache* cache);
 
 // TextureCache::Get on the current cache; null when there is none.
-gfx::Texture* GetCachedTexture(uint16_t id, bool mipmapped);
+gfx::Ref<gfx::Texture> GetCachedTexture(uint16_t id, bool mipmapped);
 
 }  // namespace assets

@@ -6,6 +6,7 @@
 #include "assets/picture_prefetch.h"
 #include "assets/resource_store.h"
 #include "gfx/current.h"
+#include "gfx/ref.h"
 
 namespace assets {
 namespace {
@@ -45,9 +46,9 @@ HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
       !device->SupportsTextureFormat(chain[0].format))
     return CreateTextureFromImage(device, std::move(chain[0]), chain.size() > 1, out);
   const uint32_t levels = uint32_t(chain.size());
-  gfx::Texture* texture = nullptr;
+  gfx::Ref<gfx::Texture> texture;
   HRESULT hr = device->CreateTexture(chain[0].width, chain[0].height, levels, 0, chain[0].format,
-                                     gfx::Pool::MANAGED, &texture);
+                                     gfx::Pool::MANAGED, texture.Put());
   if (FAILED(hr)) return hr;
   if (!texture) return E_FAIL;
   for (uint32_t i = 0; i < levels && SUCCEEDED(hr); ++i) {
@@ -58,11 +59,8 @@ HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
     HRESULT unlock = texture->UnlockRect(i);
     if (SUCCEEDED(hr)) hr = unlock;
   }
-  if (FAILED(hr)) {
-    texture->Release();
-    return hr;
-  }
-  *out = texture;
+  if (FAILED(hr)) return hr;
+  *out = texture.Detach();
   return S_OK;
 }
 
@@ -95,9 +93,9 @@ HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::Cu
   gfx::Device* device = gfx::CurrentDevice();
   if (!ids || !out || !device || edge == 0 || edge > kMaxImageEdge) return D3DERR_INVALIDCALL;
   const uint32_t levels = FullMipLevelCount(edge, edge);
-  gfx::CubeTexture* cube = nullptr;
+  gfx::Ref<gfx::CubeTexture> cube;
   HRESULT hr = device->CreateCubeTexture(edge, levels, 0, gfx::Format::A8R8G8B8,
-                                         gfx::Pool::MANAGED, &cube);
+                                         gfx::Pool::MANAGED, cube.Put());
   if (FAILED(hr)) return hr;
   if (!cube) return E_FAIL;
   bool allFaces = true;
@@ -116,12 +114,9 @@ HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::Cu
       HRESULT unlock = cube->UnlockRect(gfx::CubeFace(face), i);
       if (SUCCEEDED(hr)) hr = unlock;
     }
-    if (FAILED(hr)) {
-      cube->Release();
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
   }
-  *out = cube;
+  *out = cube.Detach();
   return allFaces ? S_OK : S_FALSE;
 }
 

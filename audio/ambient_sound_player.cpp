@@ -46,24 +46,19 @@ bool ReadWaveHeader(const assets::AssetBytes& asset, audio::WaveFormat* format, 
 
 AmbientSoundPlayer::AmbientSoundPlayer(audio::SoundSystem* system) : system_(system) {}
 
-AmbientSoundPlayer::~AmbientSoundPlayer() {
-  gfx::SafeRelease(buffer_);
-  gfx::SafeRelease(device_);
-}
-
 void AmbientSoundPlayer::SetSoundSystem(audio::SoundSystem* system) { system_ = system; }
 
 HRESULT AmbientSoundPlayer::Init(gfx::WindowHandle window, int32_t volumeLevel, int32_t panLevel) {
   // A buffer belongs to the device that made it: both go together.
-  gfx::SafeRelease(buffer_);
-  gfx::SafeRelease(device_);
+  buffer_.Reset();
+  device_.Reset();
   ready_ = false;
   if (!system_) return E_FAIL;
-  HRESULT hr = system_->DirectSoundCreate(&device_);
+  HRESULT hr = system_->DirectSoundCreate(device_.Put());
   if (SUCCEEDED(hr) && !device_) hr = E_FAIL;
   if (SUCCEEDED(hr)) hr = device_->SetCooperativeLevel(window, audio::DSSCL_NORMAL);
   if (FAILED(hr)) {
-    gfx::SafeRelease(device_);
+    device_.Reset();
     return hr;
   }
   ready_ = true;
@@ -93,7 +88,7 @@ void AmbientSoundPlayer::SetSilenced(bool silent) {
 void AmbientSoundPlayer::PlayResource(uint32_t assetId, bool startSilent) {
   if (!ready_) return;
   // One buffer at a time: the old one falls silent before the new one exists.
-  gfx::SafeRelease(buffer_);
+  buffer_.Reset();
   buffer_ = LoadBuffer(assetId);
   if (!buffer_) return;
   SetVolumeLevel(volumeLevel_);
@@ -101,7 +96,7 @@ void AmbientSoundPlayer::PlayResource(uint32_t assetId, bool startSilent) {
   if (!startSilent) buffer_->Play(0, 0, audio::DSBPLAY_LOOPING);
 }
 
-audio::SoundBuffer* AmbientSoundPlayer::LoadBuffer(uint32_t assetId) {
+gfx::Ref<audio::SoundBuffer> AmbientSoundPlayer::LoadBuffer(uint32_t assetId) {
   if (!device_ || assetId > 0xFFFF) return nullptr;
   assets::AssetBytes asset = assets::LoadAssetResource(static_cast<uint16_t>(assetId));
   audio::BufferDesc desc;
@@ -110,15 +105,13 @@ audio::SoundBuffer* AmbientSoundPlayer::LoadBuffer(uint32_t assetId) {
   desc.flags = audio::DSBCAPS::CTRLPAN | audio::DSBCAPS::CTRLVOLUME;
   desc.reserved = 0;
 
-  audio::SoundBuffer* buffer = nullptr;
-  if (FAILED(device_->CreateSoundBuffer(desc, &buffer)) || !buffer) return nullptr;
+  gfx::Ref<audio::SoundBuffer> buffer;
+  if (FAILED(device_->CreateSoundBuffer(desc, buffer.Put())) || !buffer) return nullptr;
   void* region1 = nullptr;
   void* region2 = nullptr;
   uint32_t bytes1 = 0, bytes2 = 0;
-  if (FAILED(buffer->Lock(0, desc.bufferBytes, &region1, &bytes1, &region2, &bytes2, 0))) {
-    buffer->Release();
+  if (FAILED(buffer->Lock(0, desc.bufferBytes, &region1, &bytes1, &region2, &bytes2, 0)))
     return nullptr;
-  }
   if (region1) std::memcpy(region1, asset.data + kHeaderBytes, std::min(bytes1, desc.bufferBytes));
   buffer->Unlock(region1, bytes1, region2, bytes2);
   return buffer;

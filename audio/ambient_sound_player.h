@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audio/sound.h"
+#include "gfx/ref.h"
 
 namespace app {
 
@@ -11,7 +12,6 @@ class AmbientSoundPlayer {
  public:
   // system may be null: the player then never becomes ready (silence).
   explicit AmbientSoundPlayer(audio::SoundSystem* system = nullptr);
-  ~AmbientSoundPlayer();  // releases the buffer, then the device
   AmbientSoundPlayer(const AmbientSoundPlayer&) = delete;
   AmbientSoundPlayer& operator=(const AmbientSoundPlayer&) = delete;
 
@@ -29,14 +29,15 @@ class AmbientSoundPlayer {
   int32_t PanLevel() const { return panLevel_; }
 
  private:
-  audio::SoundBuffer* LoadBuffer(uint32_t assetId);
+  gfx::Ref<audio::SoundBuffer> LoadBuffer(uint32_t assetId);
 
   int32_t volumeLevel_ = 0;
   int32_t panLevel_ = 0;
   bool ready_ = false;
   audio::SoundSystem* system_ = nullptr;
-  audio::SoundDevice* device_ = nullptr;
-  audio::SoundBuffer* buffer_ = nullptr;
+  // The buffer is declared after its device: it is released first.
+  gfx::Ref<audio::SoundDevice> device_;
+  gfx::Ref<audio::SoundBuffer> buffer_;
 };
 
 }  // namespace app

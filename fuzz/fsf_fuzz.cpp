@@ -53,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     assets::IndexHolder holder;
     if (SUCCEEDED(assets::LoadMeshResource(150, &stream, &holder)))
       Check(stream.buffer && holder.buffer);
-    stream.Release();
-    holder.Release();
   }
   gfx::SetCurrentDevice(nullptr);
   Check(device.LiveObjects() == 0);

@@ -7,6 +7,7 @@
 #include "assets/texture_loader.h"
 #include "fuzz/fuzz_support.h"
 #include "gfx/current.h"
+#include "gfx/ref.h"
 #include "tests/fakes/recording_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,19 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gfx::SetCurrentDevice(&device);
     for (bool mipmapped : {false, true}) {
       if (mipmapped && uint64_t(image.width) * image.height > 64 * 64) continue;
-      gfx::Texture* slot = nullptr;
-      const HRESULT hr = assets::CreateTextureFromResource(102, &slot, mipmapped);
+      gfx::Ref<gfx::Texture> slot;
+      const HRESULT hr = assets::CreateTextureFromResource(102, slot.Put(), mipmapped);
       if (SUCCEEDED(hr) != (slot != nullptr)) __builtin_trap();
-      gfx::SafeRelease(slot);
     }
     // Each face decodes the input again: kept to small pictures for speed.
     if (image.width && uint64_t(image.width) * image.height <= 64 * 64) {
       const uint16_t faces[6] = {163, 164, 165, 166, 167, 168};
-      gfx::CubeTexture* cube = nullptr;
-      const HRESULT hr = assets::CreateCubeTextureFromFaces(faces, edge, &cube);
+      gfx::Ref<gfx::CubeTexture> cube;
+      const HRESULT hr = assets::CreateCubeTextureFromFaces(faces, edge, cube.Put());
       if (!cube || FAILED(hr)) __builtin_trap();
       if (cube->GetLevelCount() != assets::FullMipLevelCount(edge, edge)) __builtin_trap();
-      cube->Release();
     }
     gfx::SetCurrentDevice(nullptr);
     device.ReleaseBindings();

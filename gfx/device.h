@@ -13,6 +13,7 @@ namespace gfx {
 
 // Reference counting as COM does it: a new object starts with one reference,
 // whoever stores a pointer holds one, and the last Release destroys it.
+// Portable code holds its references in gfx::Ref (gfx/ref.h).
 class RefCounted {
  public:
   RefCounted() = default;
@@ -33,7 +34,8 @@ class RefCounted {
   uint32_t refs_ = 1;
 };
 
-// Releases *p and nulls it; the idiom every owner of a device object uses.
+// For a back-end's own slots of raw pointers (the objects a device has
+// bound): releases *p and nulls it.
 template <typename T>
 void SafeRelease(T*& p) {
   if (p) {

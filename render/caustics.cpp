@@ -34,7 +34,7 @@ core::Vec4 CausticVectorAt(float t) {
 gfx::Texture* Renderer::CurrentCausticTexture() const {
   // causticFrame keeps the sign of a negative scene time; never index with it.
   const int32_t i = ((causticFrame % kCausticFrameCount) + kCausticFrameCount) % kCausticFrameCount;
-  return causticFrames[i];
+  return causticFrames[i].Get();
 }
 
 bool Renderer::FusesCaustics(const SceneDrawInputs& scene) const {
@@ -68,8 +68,8 @@ void Renderer::DrawStaticCausticPass(std::span<scene::MeshNode* const> list) {
     if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
-    device->SetIndices(node->indices.buffer, 0);
-    device->SetStreamSource(0, node->vertices.buffer, 32);
+    device->SetIndices(node->indices.buffer.Get(), 0);
+    device->SetStreamSource(0, node->vertices.buffer.Get(), 32);
     device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
                                  node->indices.triangleCount);
   }

@@ -22,19 +22,12 @@ LightShaft::LightShaft() {
   phase2 = RandomPhase();
 }
 
-LightShaft::~LightShaft() {
-  gfx::SafeRelease(vertices.buffer);
-  gfx::SafeRelease(texture);
-}
-
 void LightShaft::BuildLightShaft(uint16_t textureId, const core::Vec3& position,
                                  const LightShaftShape& shape, float intensity) {
   this->intensity = intensity;
-  gfx::SafeRelease(texture);
   texture = assets::GetCachedTexture(textureId, false);
 
-  gfx::SafeRelease(vertices.buffer);
-  vertices.vertexCount = 0;
+  vertices = {};
   primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   primitiveCount = 2;
   gfx::Device* device = gfx::CurrentDevice();
@@ -46,10 +39,8 @@ void LightShaft::BuildLightShaft(uint16_t textureId, const core::Vec3& position,
       {{shape.halfWidth, shape.top, 0}, position, 1, 0},
   };
   if (FAILED(device->CreateVertexBuffer(sizeof quad, gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED,
-                                        &vertices.buffer))) {
-    vertices.buffer = nullptr;
+                                        vertices.buffer.Put())))
     return;
-  }
   vertices.vertexCount = 4;
   uint8_t* data = nullptr;
   if (SUCCEEDED(vertices.buffer->Lock(0, 0, &data, 0)) && data) {
@@ -82,8 +73,8 @@ void Renderer::DrawShaftPass(std::span<LightShaft* const> list) {
   for (const LightShaft* shaft : list) {
     if (!shaft->vertices.buffer) continue;  // its buffer failed: left out
     SetConstant(reg::kLightColour, shaft->colour);
-    device->SetTexture(0, shaft->texture);
-    device->SetStreamSource(0, shaft->vertices.buffer, sizeof(BillboardVertex));
+    device->SetTexture(0, shaft->texture.Get());
+    device->SetStreamSource(0, shaft->vertices.buffer.Get(), sizeof(BillboardVertex));
     device->DrawPrimitive(shaft->primitiveType, 0, shaft->primitiveCount);
   }
   SetConstant(reg::kLightColour, {1, 1, 1, 1});

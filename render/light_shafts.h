@@ -7,6 +7,7 @@
 #include "assets/mesh_buffers.h"
 #include "core/math.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 #include "scene/scene_node.h"
 
 namespace render {
@@ -31,7 +32,6 @@ class LightShaft : public scene::SceneNode {
   LightShaft();
   LightShaft(const LightShaft&) = delete;
   LightShaft& operator=(const LightShaft&) = delete;
-  ~LightShaft() override;
 
   // Texture from the current texture cache, a new four-vertex strip.
   void BuildLightShaft(uint16_t textureId, const core::Vec3& position,
@@ -42,7 +42,7 @@ class LightShaft : public scene::SceneNode {
   assets::VertexStream vertices{};
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   uint32_t primitiveCount = 0;
-  gfx::Texture* texture = nullptr;
+  gfx::Ref<gfx::Texture> texture;
   core::Vec4 colour{1, 1, 1, 1};
   float intensity = 1.0f;
   float phase1 = 0, phase2 = 0;

@@ -97,11 +97,10 @@ void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint1
   if (!hasCutout) cutoutIndices.clear();
   const uint32_t indexRoom = std::max<uint32_t>(6, uint32_t(cutoutIndices.size())) * count;
 
-  gfx::SafeRelease(texture);
-  assets::CreateTextureFromResource(textureId, &texture, true);
+  assets::CreateTextureFromResource(textureId, texture.Put(), true);
 
-  gfx::SafeRelease(vertices.buffer);
-  gfx::SafeRelease(indices.buffer);
+  vertices.buffer.Reset();
+  indices.buffer.Reset();
   vertices.vertexCount = verticesPerPlant * count;
   primitiveType = gfx::PrimitiveType::TRIANGLELIST;
   primitiveCount = 0;
@@ -114,14 +113,11 @@ void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint1
 
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  if (FAILED(device->CreateVertexBuffer(vertices.vertexCount * sizeof(BillboardVertex),
-                                        gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED,
-                                        &vertices.buffer)))
-    vertices.buffer = nullptr;
-  if (FAILED(device->CreateIndexBuffer(indexRoom * sizeof(uint16_t), gfx::Usage::WRITEONLY,
-                                       gfx::Format::INDEX16, gfx::Pool::MANAGED,
-                                       &indices.buffer)))
-    indices.buffer = nullptr;
+  // A failed creation leaves its slot null.
+  device->CreateVertexBuffer(vertices.vertexCount * sizeof(BillboardVertex), gfx::Usage::WRITEONLY,
+                             0, gfx::Pool::MANAGED, vertices.buffer.Put());
+  device->CreateIndexBuffer(indexRoom * sizeof(uint16_t), gfx::Usage::WRITEONLY,
+                            gfx::Format::INDEX16, gfx::Pool::MANAGED, indices.buffer.Put());
   if (!vertices.buffer || !indices.buffer || count == 0) return;
 
   uint8_t* vertexBytes = nullptr;
@@ -199,9 +195,9 @@ void Renderer::DrawPlantPass(PlantField* plants) {
   // failed is left out.
   if (plants && (plants->count == 0 || (plants->vertices.buffer && plants->indices.buffer))) {
     // All plants in one call, in asset order: no depth sorting.
-    device->SetTexture(0, plants->texture);
-    device->SetIndices(plants->indices.buffer, 0);
-    device->SetStreamSource(0, plants->vertices.buffer, sizeof(BillboardVertex));
+    device->SetTexture(0, plants->texture.Get());
+    device->SetIndices(plants->indices.buffer.Get(), 0);
+    device->SetStreamSource(0, plants->vertices.buffer.Get(), sizeof(BillboardVertex));
     device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0,
                                  plants->vertices.vertexCount, 0, plants->indices.triangleCount);
   }

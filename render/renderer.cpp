@@ -16,14 +16,12 @@ using gfx::RenderState;
 using gfx::TextureStageState;
 
 void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
-  Release();
+  buffer.Reset();
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   if (FAILED(device->CreateVertexBuffer(sizeof vertices, gfx::Usage::WRITEONLY, kBackgroundFvf,
-                                        gfx::Pool::MANAGED, &buffer))) {
-    buffer = nullptr;
+                                        gfx::Pool::MANAGED, buffer.Put())))
     return;
-  }
   uint8_t* data = nullptr;
   if (SUCCEEDED(buffer->Lock(0, 0, &data, 0)) && data) {
     std::memcpy(data, vertices, sizeof vertices);
@@ -54,11 +52,7 @@ Renderer::~Renderer() {
     };
     for (VertexProgramId id : kVertexProgramCreationOrder) drop(id);
     for (VertexProgramId id : kAddedLightPrograms) drop(id);
-    gfx::SafeRelease(programDevice);
   }
-  for (auto*& frame : causticFrames) gfx::SafeRelease(frame);
-  bandQuad.Release();
-  upperQuad.Release();
 }
 
 std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
@@ -67,23 +61,22 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   Renderer& r = *renderer;
   CreateVertexPrograms(&r.programs);
   // The programs are deleted on the device that made them, whichever is current then.
-  r.programDevice = gfx::CurrentDevice();
-  if (r.programDevice) r.programDevice->AddRef();
+  r.programDevice = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
   r.addedLight = r.programDevice && r.programDevice->SupportsAddedLight();
   for (int i = 0; i < kCausticFrameCount; ++i)
-    assets::CreateTextureFromResource(uint16_t(firstCausticId + i), &r.causticFrames[i], false);
+    assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
+                                      false);
 
   float w = 0, h = 0;
   if (gfx::Device* device = gfx::CurrentDevice()) {
-    gfx::Surface* backBuffer = nullptr;
-    if (SUCCEEDED(device->GetBackBuffer(0, gfx::BackBufferType::MONO, &backBuffer)) &&
+    gfx::Ref<gfx::Surface> backBuffer;
+    if (SUCCEEDED(device->GetBackBuffer(0, gfx::BackBufferType::MONO, backBuffer.Put())) &&
         backBuffer) {
       gfx::SurfaceDesc desc;
       if (SUCCEEDED(backBuffer->GetDesc(&desc))) {
         w = float(desc.Width);
         h = float(desc.Height);
       }
-      backBuffer->Release();
     }
   }
   // The band edges are worked out in double from the float constants. The
@@ -168,7 +161,7 @@ void Renderer::DrawBackgroundQuads() {
   device->SetVertexShader(kBackgroundFvf);
   for (const BackgroundQuad* quad : {&upperQuad, &bandQuad}) {
     if (!quad->buffer) continue;
-    device->SetStreamSource(0, quad->buffer, sizeof(BackgroundVertex));
+    device->SetStreamSource(0, quad->buffer.Get(), sizeof(BackgroundVertex));
     device->DrawPrimitive(quad->primitiveType, 0, quad->primitiveCount);
   }
   device->SetRenderState(RenderState::ZWRITEENABLE, 1);
@@ -205,9 +198,9 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
     if (!HasGeometry(*node)) continue;
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
-    device->SetTexture(0, node->texture);
-    device->SetIndices(node->indices.buffer, 0);
-    device->SetStreamSource(0, node->vertices.buffer, 32);
+    device->SetTexture(0, node->texture.Get());
+    device->SetIndices(node->indices.buffer.Get(), 0);
+    device->SetStreamSource(0, node->vertices.buffer.Get(), 32);
     device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
                                  node->indices.triangleCount);
   }
@@ -225,7 +218,7 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
                 {node->weights[0], node->weights[1], node->weights[2], node->weights[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
-    device->SetTexture(0, node->texture);
+    device->SetTexture(0, node->texture.Get());
     node->BindFrameStreams();
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->frames[0].vertexCount, 0,
                                  node->indices.triangleCount);
@@ -247,7 +240,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, boo
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
-    device->SetTexture(0, node->texture);
+    device->SetTexture(0, node->texture.Get());
     node->BindPoseStreams();
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
                                  node->indices.triangleCount);

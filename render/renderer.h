@@ -10,6 +10,7 @@
 
 #include "core/math.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 #include "render/vertex_programs.h"
 
 namespace scene {
@@ -46,12 +47,11 @@ static_assert(sizeof(BackgroundVertex) == 20);
 constexpr uint32_t kBackgroundFvf = gfx::Fvf::XYZRHW | gfx::Fvf::DIFFUSE;
 
 struct BackgroundQuad {
-  gfx::VertexBuffer* buffer = nullptr;
+  gfx::Ref<gfx::VertexBuffer> buffer;
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   uint32_t primitiveCount = 2;
   // Replaces the buffer with a new one holding these four vertices.
   void Fill(const BackgroundVertex (&vertices)[4]);
-  void Release() { gfx::SafeRelease(buffer); }
 };
 
 // What DrawScene reads from the Scene. The lists are the Scene's draw lists,
@@ -119,12 +119,13 @@ class Renderer {
   bool FusesCaustics(const SceneDrawInputs& scene) const;
 
   VertexPrograms programs{};
-  gfx::Device* programDevice = nullptr;  // holds a reference while programs live
+  // Declared before the objects made on it, so released after them.
+  gfx::Ref<gfx::Device> programDevice;  // held while programs live
   bool addedLight = false;               // the device SupportsAddedLight
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
-  gfx::Texture* causticFrames[kCausticFrameCount] = {};
+  gfx::Ref<gfx::Texture> causticFrames[kCausticFrameCount];
   int32_t causticFrame = 0;
   core::Matrix viewProjection = core::Identity();
   core::Matrix view = core::Identity();  // the camera's view of this frame

@@ -201,11 +201,6 @@ float FastInverseSqrt(float x) {
   return y * (1.47f - 0.47f * x * y * y);
 }
 
-WaterSurface::~WaterSurface() {
-  gfx::SafeRelease(vertexBuffer);
-  gfx::SafeRelease(indexBuffer);
-}
-
 std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmness) {
   auto water = std::make_unique<WaterSurface>();
   WaterSurface& w = *water;
@@ -223,14 +218,12 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
   gfx::Device* device = gfx::CurrentDevice();
   if (device && SUCCEEDED(device->CreateVertexBuffer(vertexCount * sizeof(WaterVertex),
                                                      gfx::Usage::DYNAMIC, kWaterFvf,
-                                                     gfx::Pool::DEFAULT, &w.vertexBuffer))) {
+                                                     gfx::Pool::DEFAULT, w.vertexBuffer.Put()))) {
     uint8_t* data = nullptr;
     if (SUCCEEDED(w.vertexBuffer->Lock(0, 0, &data, gfx::LockFlags::DISCARD)) && data) {
       std::memcpy(data, w.vertices.data(), vertexCount * sizeof(WaterVertex));
       w.vertexBuffer->Unlock();
     }
-  } else {
-    w.vertexBuffer = nullptr;
   }
 
   // Random values in [-2, 2], then each slice smoothed with a wrapped 3 x 3
@@ -256,7 +249,7 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
   const uint32_t indexCount = 6 * uint32_t(w.width - 1) * uint32_t(w.height - 1);
   if (device && SUCCEEDED(device->CreateIndexBuffer(indexCount * sizeof(uint16_t),
                                                     gfx::Usage::WRITEONLY, gfx::Format::INDEX16,
-                                                    gfx::Pool::MANAGED, &w.indexBuffer))) {
+                                                    gfx::Pool::MANAGED, w.indexBuffer.Put()))) {
     uint8_t* data = nullptr;
     if (SUCCEEDED(w.indexBuffer->Lock(0, 0, &data, 0)) && data) {
       auto* out = reinterpret_cast<uint16_t*>(data);
@@ -272,8 +265,6 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
       }
       w.indexBuffer->Unlock();
     }
-  } else {
-    w.indexBuffer = nullptr;
   }
   return water;
 }
@@ -587,8 +578,8 @@ bool WaterSurface::DrawWaterGeometry() {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return true;
   if (!vertexBuffer || !indexBuffer) return true;  // a failed buffer: no surface this frame
-  device->SetStreamSource(0, vertexBuffer, sizeof(WaterVertex));
-  device->SetIndices(indexBuffer, 0);
+  device->SetStreamSource(0, vertexBuffer.Get(), sizeof(WaterVertex));
+  device->SetIndices(indexBuffer.Get(), 0);
   device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, uint32_t(width * height), 0,
                                2 * uint32_t(width - 1) * uint32_t(height - 1));
   return true;

@@ -9,6 +9,7 @@
 
 #include "core/math.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 
 namespace render {
 
@@ -36,7 +37,6 @@ class WaterSurface {
   WaterSurface() = default;
   WaterSurface(const WaterSurface&) = delete;
   WaterSurface& operator=(const WaterSurface&) = delete;
-  ~WaterSurface();
 
   void SetupWaterMaterial();
   // Noise, projector, grid and normals for this frame, read from the current
@@ -63,7 +63,7 @@ class WaterSurface {
   void ComputeNormals();
 
   // The dynamic vertex buffer does not survive a device reset.
-  void ReleaseVertexBuffer() { gfx::SafeRelease(vertexBuffer); }
+  void ReleaseVertexBuffer() { vertexBuffer.Reset(); }
 
   const WaterVertex& Vertex(int row, int column) const { return vertices[row * width + column]; }
 
@@ -73,8 +73,8 @@ class WaterSurface {
   float animationSpeed = 2.0f;
   int32_t width = 0, height = 0;  // W columns, H rows
   std::vector<WaterVertex> vertices;
-  gfx::VertexBuffer* vertexBuffer = nullptr;
-  gfx::IndexBuffer* indexBuffer = nullptr;
+  gfx::Ref<gfx::VertexBuffer> vertexBuffer;
+  gfx::Ref<gfx::IndexBuffer> indexBuffer;
   float phase = 0;
   uint32_t lastTime = 0;
   int32_t octaves = 0;

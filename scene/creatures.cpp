@@ -37,8 +37,9 @@ void MorphMeshNode::UpdateWeights(float t) {
 void MorphMeshNode::BindFrameStreams() const {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
-  device->SetIndices(indices.buffer, 0);
-  for (uint32_t k = 0; k < 3; ++k) device->SetStreamSource(k, frames[k].buffer, kVertexStride);
+  device->SetIndices(indices.buffer.Get(), 0);
+  for (uint32_t k = 0; k < 3; ++k)
+    device->SetStreamSource(k, frames[k].buffer.Get(), kVertexStride);
 }
 
 void KeyframeMeshNode::SetKeyframeRate(float rate, float newPhase) {
@@ -73,9 +74,9 @@ void KeyframeMeshNode::BindPoseStreams() const {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   const int32_t k = ((poseIndex % 4) + 4) % 4;
-  device->SetIndices(indices.buffer, 0);
-  device->SetStreamSource(0, poses[k].buffer, kVertexStride);
-  device->SetStreamSource(1, poses[k + 1].buffer, kVertexStride);
+  device->SetIndices(indices.buffer.Get(), 0);
+  device->SetStreamSource(0, poses[k].buffer.Get(), kVertexStride);
+  device->SetStreamSource(1, poses[k + 1].buffer.Get(), kVertexStride);
 }
 
 }  // namespace scene

@@ -34,7 +34,7 @@ std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
   uint16_t ids[6];
   for (int i = 0; i < 6; ++i) ids[i] = uint16_t(firstFaceId + i);
   // A failed build leaves the cube empty; the water then reflects nothing.
-  assets::CreateCubeTextureFromFaces(ids, kEnvironmentCubeEdge, &env->cube);
+  assets::CreateCubeTextureFromFaces(ids, kEnvironmentCubeEdge, env->cube.Put());
   return env;
 }
 
@@ -181,7 +181,7 @@ void Scene::DrawScene() {
   if (!renderer) return;
   render::SceneDrawInputs in;
   in.water = water.get();
-  in.environmentCube = environmentCube ? environmentCube->cube : nullptr;
+  in.environmentCube = environmentCube ? environmentCube->cube.Get() : nullptr;
   in.staticList = StaticList;
   in.fishList = FishList;
   in.sharkList = SharkList;

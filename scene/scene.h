@@ -9,6 +9,7 @@
 #include "assets/picture_prefetch.h"
 #include "assets/texture_cache.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 #include "render/light_shafts.h"
 #include "render/plant_field.h"
 #include "render/renderer.h"
@@ -28,13 +29,8 @@ struct SceneSetupParams {
 };
 
 // The sky cube the water surface reflects.
-class EnvironmentCube {
- public:
-  EnvironmentCube() = default;
-  EnvironmentCube(const EnvironmentCube&) = delete;
-  EnvironmentCube& operator=(const EnvironmentCube&) = delete;
-  ~EnvironmentCube() { gfx::SafeRelease(cube); }
-  gfx::CubeTexture* cube = nullptr;
+struct EnvironmentCube {
+  gfx::Ref<gfx::CubeTexture> cube;
 };
 
 // Faces 163 ... 168 copied at 128 x 128 with a full filtered mip chain.

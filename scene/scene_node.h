@@ -1,8 +1,8 @@
 // The scene's object model: nodes with four matrices, an owned motion path
 // and a child list; the three mesh node classes on top of it; the draw lists.
 // Nodes live by value in their Scene: parents, draw lists and the root hold
-// plain pointers and never free a node. Buffers and textures are counted
-// references that copies share.
+// plain pointers and never free a node. Buffers and textures are held by
+// gfx::Ref: copies share them, and the last holder releases them.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -12,6 +12,7 @@
 #include "assets/mesh_buffers.h"
 #include "core/math.h"
 #include "gfx/device.h"
+#include "gfx/ref.h"
 #include "scene/paths.h"
 
 namespace scene {
@@ -43,11 +44,6 @@ class SceneNode {
 // Seabed and scenery: one vertex stream, one index list, one texture.
 class MeshNode : public SceneNode {
  public:
-  MeshNode() = default;
-  MeshNode(const MeshNode& other);  // shares buffers and texture
-  MeshNode& operator=(const MeshNode& other);
-  ~MeshNode() override;
-
   // Texture first, then the geometry of the mesh; indexed triangle list.
   void Load(uint16_t meshId, uint16_t textureId, bool mipmapped);
 
@@ -55,17 +51,12 @@ class MeshNode : public SceneNode {
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   uint32_t primitiveCount = 0;  // non-indexed draws only (quads: 2)
   assets::IndexHolder indices{};
-  gfx::Texture* texture = nullptr;
+  gfx::Ref<gfx::Texture> texture;
 };
 
 // The fish: three vertex frames blended by weights that follow a sine.
 class MorphMeshNode : public SceneNode {
  public:
-  MorphMeshNode() = default;
-  MorphMeshNode(const MorphMeshNode& other);  // shares buffers and texture
-  MorphMeshNode& operator=(const MorphMeshNode& other);
-  ~MorphMeshNode() override;
-
   void Load(uint16_t meshId, uint16_t textureId, bool mipmapped);
   void SetSwimRate(float rate, float phase);
   void UpdateWeights(float t);
@@ -77,18 +68,13 @@ class MorphMeshNode : public SceneNode {
   float weights[4] = {0, 0, 0, 0};  // w0, w1, w2, 0: vertex program constant c24
   float angularRate = 2.0f;         // twice the rate given to SetSwimRate
   float phase = 0;
-  gfx::Texture* texture = nullptr;
+  gfx::Ref<gfx::Texture> texture;
 };
 
 // The sharks: four key poses stepped through in a loop, each cross-faded into
 // the next; pose 4 refers to pose 0's buffer so pose 3 blends into pose 0.
 class KeyframeMeshNode : public SceneNode {
  public:
-  KeyframeMeshNode() = default;
-  KeyframeMeshNode(const KeyframeMeshNode& other);  // shares buffers and texture
-  KeyframeMeshNode& operator=(const KeyframeMeshNode& other);
-  ~KeyframeMeshNode() override;
-
   // Poses from meshes baseMeshId ... baseMeshId + 3.
   void Load(uint16_t baseMeshId, uint16_t textureId, bool mipmapped);
   void SetKeyframeRate(float rate, float phase);
@@ -102,7 +88,7 @@ class KeyframeMeshNode : public SceneNode {
   float poseRate = 2.0f;          // key poses per second
   float phase = 0;                // in key poses
   int32_t poseIndex = 0;          // k, 0 ... 3
-  gfx::Texture* texture = nullptr;
+  gfx::Ref<gfx::Texture> texture;
 };
 
 // Draw lists: non-owning pointers, appended at the end, drawn first to last.

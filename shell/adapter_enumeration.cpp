@@ -81,7 +81,8 @@ HRESULT CD3DScreensaver::EnumerateAdapters() {
   const uint32_t count = direct3D->GetAdapterCount();
   for (uint32_t index = 0; index < count && index < uint32_t(kMaxAdapters); ++index) {
     if (!adapters[index]) {
-      adapters[index] = new (std::nothrow) AdapterRecord();
+      // Three devices of 1500 modes each: a failed allocation is a result, not an exception.
+      adapters[index].reset(new (std::nothrow) AdapterRecord());
       if (!adapters[index]) return E_OUTOFMEMORY;
     }
     AdapterRecord& a = *adapters[index];

@@ -28,14 +28,11 @@ CD3DScreensaver::CD3DScreensaver(const Platform& platform)
 }
 
 CD3DScreensaver::~CD3DScreensaver() {
-  // Normally Execute and EndSaver have released all of this already.
-  for (uint32_t i = 0; i < unitCount; ++i) gfx::SafeRelease(units[i].device);
+  // Normally Execute and EndSaver have released all of this already. The
+  // devices go before the Direct3D object that made them.
+  for (ScreenUnit& unit : units) unit.device.Reset();
   unitCount = 0;
-  for (AdapterRecord*& a : adapters) {
-    delete a;
-    a = nullptr;
-  }
-  gfx::SafeRelease(direct3D);
+  direct3D.Reset();
   if (g_saver == this) g_saver = nullptr;
 }
 
@@ -58,7 +55,7 @@ HRESULT CD3DScreensaver::Startup() {
   }
   if (mode == SaverMode::Preview && mainWindow) RunPreviewStartPause();
 
-  direct3D = os.Direct3DCreate8(kD3DSdkVersion);
+  direct3D = gfx::Ref<gfx::Graphics>::Adopt(os.Direct3DCreate8(kD3DSdkVersion));
   if (!direct3D) {
     SetErrorMode(SAVERERR_NO_DIRECT3D);
     return S_OK;
@@ -108,12 +105,9 @@ int CD3DScreensaver::Execute() {
     }
     case SaverMode::PasswordChange: ChangeSaverPassword(); break;
   }
-  for (AdapterRecord*& a : adapters) {
-    delete a;
-    a = nullptr;
-  }
+  for (auto& a : adapters) a.reset();
   adapterCount = 0;
-  gfx::SafeRelease(direct3D);
+  direct3D.Reset();
   return 0;
 }
 

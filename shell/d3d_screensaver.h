@@ -13,6 +13,7 @@
 #include "settings/settings_store.h"
 #include "core/hresult.h"
 #include "gfx/graphics.h"
+#include "gfx/ref.h"
 #include "os/registry.h"
 #include "os/saver_os.h"
 #include "shell/command_line.h"
@@ -93,7 +94,9 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   uint32_t MonitorCount() const { return monitorCount; }
   const MonitorRecord& Monitor(uint32_t i) const { return monitors[i]; }
   uint32_t AdapterCount() const { return adapterCount; }
-  AdapterRecord* Adapter(uint32_t i) const { return i < adapterCount ? adapters[i] : nullptr; }
+  AdapterRecord* Adapter(uint32_t i) const {
+    return i < adapterCount ? adapters[i].get() : nullptr;
+  }
   uint32_t UnitCount() const { return unitCount; }
   const ScreenUnit& Unit(uint32_t i) const { return units[i]; }
   gfx::WindowHandle MainWindow() const { return mainWindow; }
@@ -176,10 +179,10 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   uint32_t monitorCount = 0;
   ScreenUnit units[kMaxUnits];
   uint32_t unitCount = 0;
-  AdapterRecord* adapters[kMaxAdapters] = {};
+  std::unique_ptr<AdapterRecord> adapters[kMaxAdapters];
   uint32_t adapterCount = 0;
-  gfx::Graphics* direct3D = nullptr;
-  gfx::Device* currentDevice = nullptr;
+  gfx::Ref<gfx::Graphics> direct3D;
+  gfx::Device* currentDevice = nullptr;  // units[i].device of the active unit
   gfx::Rect renderTotal{0, 0, 0, 0}, renderCurDevice{0, 0, 0, 0};
   gfx::SurfaceDesc backBufferDesc{};
   char windowTitle[200] = "Screen Saver";

@@ -49,10 +49,10 @@ void CD3DScreensaver::Interrupt() {
     ScreenUnit& unit = units[u];
     HRESULT hr = direct3D ? direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow,
                                                    unit.behaviour, &unit.presentParameters,
-                                                   &unit.device)
+                                                   unit.device.Put())
                           : E_FAIL;
     if (FAILED(hr)) {
-      unit.device = nullptr;
+      unit.device.Reset();
       SetErrorMode(SAVERERR_CREATE_DEVICE);
       continue;
     }

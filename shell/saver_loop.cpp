@@ -87,15 +87,13 @@ void CD3DScreensaver::RenderAllUnits() {
 
 void CD3DScreensaver::ActivateUnit(uint32_t unitIndex) {
   ScreenUnit& u = units[unitIndex];
-  currentDevice = u.device;
+  currentDevice = u.device.Get();
   if (!windowed && u.monitorIndex < monitorCount) renderCurDevice = monitors[u.monitorIndex].screenRect;
   if (u.device) {
-    gfx::Surface* backBuffer = nullptr;
-    if (SUCCEEDED(u.device->GetBackBuffer(0, gfx::BackBufferType::MONO, &backBuffer)) &&
-        backBuffer) {
+    gfx::Ref<gfx::Surface> backBuffer;
+    if (SUCCEEDED(u.device->GetBackBuffer(0, gfx::BackBufferType::MONO, backBuffer.Put())) &&
+        backBuffer)
       backBuffer->GetDesc(&backBufferDesc);
-      backBuffer->Release();
-    }
   }
   std::memcpy(deviceStatus, u.deviceStatus, sizeof deviceStatus);
   std::memcpy(frameStatus, u.frameStatus, sizeof frameStatus);
@@ -119,12 +117,12 @@ void CD3DScreensaver::ComposeFrameStatus() {
     // A windowed unit reports the size it draws at, its back buffer's (the
     // window's), not the screen mode around it.
     uint32_t width = display.Width, height = display.Height;
-    gfx::Surface* backBuffer = nullptr;
+    gfx::Ref<gfx::Surface> backBuffer;
     if (windowed && u.device &&
-        SUCCEEDED(u.device->GetBackBuffer(0, gfx::BackBufferType::MONO, &backBuffer)) && backBuffer) {
+        SUCCEEDED(u.device->GetBackBuffer(0, gfx::BackBufferType::MONO, backBuffer.Put())) &&
+        backBuffer) {
       gfx::SurfaceDesc desc{};
       backBuffer->GetDesc(&desc);
-      backBuffer->Release();
       if (desc.Width && desc.Height) width = desc.Width, height = desc.Height;
     }
     const std::string s = FormatFrameStatus(framesPerSecond, width, height, display.Format,

@@ -5,6 +5,7 @@
 
 #include "gfx/device.h"
 #include "gfx/graphics.h"
+#include "gfx/ref.h"
 
 namespace shell {
 
@@ -64,7 +65,7 @@ struct ScreenUnit {
   uint32_t monitorIndex = 0;
   gfx::DeviceType deviceType = gfx::DeviceType::HAL;
   uint32_t behaviour = 0;
-  gfx::Device* device = nullptr;
+  gfx::Ref<gfx::Device> device;
   gfx::PresentParameters presentParameters;
   bool objectsCreated = false;
   bool objectsReset = false;

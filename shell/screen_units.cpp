@@ -63,7 +63,6 @@ HRESULT CD3DScreensaver::StartRendering() {
       const HRESULT hr = OpenFullscreenUnit(unit);
       if (!direct3D) {
         // Input during the creation ended the saver: this device is not wanted.
-        gfx::SafeRelease(unit.device);
         unit = ScreenUnit{};
         break;
       }
@@ -90,7 +89,6 @@ HRESULT CD3DScreensaver::StartRendering() {
       unit.adapterIndex = best;
       const HRESULT hr = OpenWindowedUnit(unit);
       if (!direct3D) {
-        gfx::SafeRelease(unit.device);
         unit = ScreenUnit{};
       } else if (FAILED(hr)) {
         unit = ScreenUnit{};
@@ -162,13 +160,12 @@ HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
     p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_ONE;
 
     hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour,
-                                &p, &unit.device);
+                                &p, unit.device.Put());
     if (SUCCEEDED(hr)) {
-      hr = CheckDeviceMode(unit.device);
+      hr = CheckDeviceMode(unit.device.Get());
       if (SUCCEEDED(hr)) break;
-      gfx::SafeRelease(unit.device);
     }
-    unit.device = nullptr;
+    unit.device.Reset();
     failedOnce = true;
     if (!StepDownMode(d)) return hr;
   }
@@ -213,9 +210,9 @@ HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
   p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_DEFAULT;
   if (!direct3D) return E_FAIL;
   hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour, &p,
-                              &unit.device);
+                              unit.device.Put());
   if (FAILED(hr)) {
-    unit.device = nullptr;
+    unit.device.Reset();
     return hr;
   }
   return S_OK;
@@ -231,14 +228,14 @@ void CD3DScreensaver::ReleaseUnitObjects(ScreenUnit& unit, uint32_t index) {
     OnDeviceDestroyed();
     unit.objectsCreated = false;
   }
-  gfx::SafeRelease(unit.device);
+  unit.device.Reset();
 }
 
 void CD3DScreensaver::StopRendering() {
   for (uint32_t u = 0; u < unitCount; ++u) ReleaseUnitObjects(units[u], u);
   unitCount = 0;
   currentDevice = nullptr;
-  gfx::SafeRelease(direct3D);
+  direct3D.Reset();
 }
 
 }  // namespace shell

@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
+#include "gfx/ref.h"
 #include "platform/common/png_writer.h"
 #include "soak/counting_device.h"
 #include "soak/process_memory.h"
@@ -44,7 +45,7 @@ struct Platform {
   HWND window = nullptr;
   std::unique_ptr<win32::Direct3D8> d3d;
   win32::WindowedChoice choice;
-  gfx::Device* device = nullptr;
+  gfx::Ref<gfx::Device> device;
   gfx::PresentParameters params;
   bool Open() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -56,11 +57,11 @@ struct Platform {
     if (FAILED(win32::ChooseWindowedDevice(d3d->Get(), D3DADAPTER_DEFAULT, &choice))) return false;
     params = win32::WindowedPresentParameters(choice, window, kWidth, kHeight,
                                               D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    return SUCCEEDED(win32::CreateDevice(d3d->Get(), window, choice, &params, &device));
+    return SUCCEEDED(win32::CreateDevice(d3d->Get(), window, choice, &params, device.Put()));
   }
   // References on the device beyond our own: every live resource holds one.
   long LiveObjects() {
-    IDirect3DDevice8* native = win32::NativeDevice(device);
+    IDirect3DDevice8* native = win32::NativeDevice(device.Get());
     native->AddRef();
     return long(native->Release()) - 1;
   }
@@ -98,7 +99,7 @@ struct Platform {
     return image.rgb;
   }
   void Close() {
-    gfx::SafeRelease(device);
+    device.Reset();
     d3d.reset();
     if (window) DestroyWindow(window);
   }
@@ -106,8 +107,8 @@ struct Platform {
 #else
 struct Platform {
   gl::GlWindow* window = nullptr;
-  gl::GlDevice* glDevice = nullptr;
-  gfx::Device* device = nullptr;
+  gl::GlDevice* glDevice = nullptr;  // the same object as device
+  gfx::Ref<gfx::Device> device;
   gfx::PresentParameters params;
   bool Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -117,7 +118,7 @@ struct Platform {
     if (!window) return false;
     if (FAILED(gl::GlDevice::Create(kWidth, kHeight, gfx::Format::D16, nullptr, &glDevice)))
       return false;
-    device = glDevice;
+    device = gfx::Ref<gfx::Device>::Adopt(glDevice);
     params.BackBufferWidth = kWidth;
     params.BackBufferHeight = kHeight;
     return true;
@@ -140,7 +141,7 @@ struct Platform {
   long GlNames() { return LiveObjects(); }
   std::vector<uint8_t> Picture() { return glDevice->ReadBackBufferRGBA(); }
   void Close() {
-    gfx::SafeRelease(device);
+    device.Reset();
     delete window;
     SDL_Quit();
   }
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "marevia-storm: no device\n");
     return 1;
   }
-  soak::CountingDevice counting(platform.device);
+  soak::CountingDevice counting(platform.device.Get());
   core::VirtualClock clock;
   core::SetClock(&clock);
   scene::SetBuildSeedSource(&Seed);

@@ -22,11 +22,11 @@ class FsfTest : public ::testing::Test {
     gfx::SetCurrentDevice(nullptr);
     EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked";
   }
-  static const Bytes& BytesOf(gfx::VertexBuffer* b) {
-    return static_cast<fakes::MemVertexBuffer*>(b)->bytes;
+  static const Bytes& BytesOf(const gfx::VertexBuffer* b) {
+    return static_cast<const fakes::MemVertexBuffer*>(b)->bytes;
   }
-  static const Bytes& BytesOf(gfx::IndexBuffer* b) {
-    return static_cast<fakes::MemIndexBuffer*>(b)->bytes;
+  static const Bytes& BytesOf(const gfx::IndexBuffer* b) {
+    return static_cast<const fakes::MemIndexBuffer*>(b)->bytes;
   }
   static Bytes Slice(const Bytes& b, size_t from, size_t n) {
     return Bytes(b.begin() + from, b.begin() + from + n);
@@ -39,16 +39,16 @@ TEST_F(FsfTest, OneFrameMeshCopiesVerticesAndIndicesUnchanged) {
   const Bytes asset = fixtures::MakeFsf(1, 48, 36);
   store.Put(kMesh, asset);
   uint32_t stride = 0, vertices = 0, triangles = 0;
-  gfx::VertexBuffer* vb = nullptr;
-  gfx::IndexBuffer* ib = nullptr;
-  ASSERT_EQ(ReadFsfMesh(kMesh, &stride, &vertices, &triangles, &vb, &ib), S_OK);
+  gfx::Ref<gfx::VertexBuffer> vb;
+  gfx::Ref<gfx::IndexBuffer> ib;
+  ASSERT_EQ(ReadFsfMesh(kMesh, &stride, &vertices, &triangles, vb.Put(), ib.Put()), S_OK);
   EXPECT_EQ(stride, 32u);
   EXPECT_EQ(vertices, 48u);
   EXPECT_EQ(triangles, 36u);
-  EXPECT_EQ(BytesOf(vb), Slice(asset, 35, 48 * 32));
-  EXPECT_EQ(BytesOf(ib), Slice(asset, 35 + 48 * 32, 108 * 2));
-  auto* mvb = static_cast<fakes::MemVertexBuffer*>(vb);
-  auto* mib = static_cast<fakes::MemIndexBuffer*>(ib);
+  EXPECT_EQ(BytesOf(vb.Get()), Slice(asset, 35, 48 * 32));
+  EXPECT_EQ(BytesOf(ib.Get()), Slice(asset, 35 + 48 * 32, 108 * 2));
+  auto* mvb = static_cast<fakes::MemVertexBuffer*>(vb.Get());
+  auto* mib = static_cast<fakes::MemIndexBuffer*>(ib.Get());
   EXPECT_EQ(mvb->desc.Usage, gfx::Usage::WRITEONLY);
   EXPECT_EQ(mvb->desc.Pool, gfx::Pool::MANAGED);
   EXPECT_EQ(mvb->desc.FVF, 0u);
@@ -57,8 +57,6 @@ TEST_F(FsfTest, OneFrameMeshCopiesVerticesAndIndicesUnchanged) {
   EXPECT_EQ(mib->desc.Pool, gfx::Pool::MANAGED);
   EXPECT_FALSE(mvb->locked);
   EXPECT_FALSE(mib->locked);
-  vb->Release();
-  ib->Release();
 }
 
 TEST_F(FsfTest, ThreeFrameMeshGivesOneBufferPerFrameInOrder) {
@@ -97,7 +95,7 @@ TEST_F(FsfTest, LoadMeshResourceReplacesAndReleasesTheRecordsBuffers) {
   VertexStream a, b;
   IndexHolder shared;
   ASSERT_EQ(LoadMeshResource(kShark, &a, &shared), S_OK);
-  gfx::IndexBuffer* firstIndices = shared.buffer;
+  gfx::IndexBuffer* firstIndices = shared.buffer.Get();
   EXPECT_EQ(a.vertexCount, 10u);
   EXPECT_EQ(shared.triangleCount, 4u);
   EXPECT_EQ(a.buffer->RefCount(), 1u) << "the record holds the only reference";
@@ -112,18 +110,38 @@ TEST_F(FsfTest, LoadMeshResourceReplacesAndReleasesTheRecordsBuffers) {
   Bytes bad = fixtures::MakeFsf(1, 10, 4);
   bad[0] = 'X';
   store.Put(kShark + 3, bad);
-  gfx::VertexBuffer* held = a.buffer;
+  gfx::VertexBuffer* held = a.buffer.Get();
   for (uint16_t id : {uint16_t(kShark + 2), uint16_t(kShark + 3), uint16_t(141), uint16_t(300)}) {
     EXPECT_EQ(LoadMeshResource(id, &a, &shared), E_FAIL) << id;
     EXPECT_EQ(a.buffer, held) << id;
     EXPECT_EQ(a.vertexCount, 10u) << id;
     EXPECT_EQ(shared.triangleCount, 6u) << id;
   }
-  a.Release();
-  b.Release();
-  shared.Release();
-  EXPECT_EQ(shared.buffer, nullptr);
-  EXPECT_EQ(shared.triangleCount, 0u);
+}
+
+// A record copied, by design or by accident, shares its buffer: each copy
+// holds a reference of its own, and the buffer goes with the last of them.
+TEST_F(FsfTest, RecordCopiesShareTheBufferAndTheLastOneReleasesIt) {
+  store.Put(kMesh, fixtures::MakeFsf(1, 8, 4));
+  VertexStream original;
+  IndexHolder indices;
+  ASSERT_EQ(LoadMeshResource(kMesh, &original, &indices), S_OK);
+  {
+    VertexStream copy = original;
+    const VertexStream copies[2] = {copy, copy};
+    EXPECT_EQ(original.buffer->RefCount(), 4u);
+    EXPECT_EQ(copies[1].buffer, original.buffer);
+    EXPECT_EQ(copies[1].vertexCount, 8u);
+    copy = VertexStream{};
+    EXPECT_EQ(original.buffer->RefCount(), 3u);
+  }
+  EXPECT_EQ(original.buffer->RefCount(), 1u);
+  const IndexHolder kept = indices;
+  indices = {};
+  original = {};
+  EXPECT_EQ(device.LiveByKind()["VertexBuffer"], 0);
+  EXPECT_EQ(device.LiveByKind()["IndexBuffer"], 1) << "the copy still holds it";
+  EXPECT_EQ(kept.triangleCount, 4u);
 }
 
 // Malformed headers: E_FAIL, counts 0, no buffer created, outputs untouched.
@@ -182,9 +200,8 @@ TEST_F(FsfTest, RefusesHeadersThatDoNotAccountForTheAsset) {
   VertexStream s;
   IndexHolder h;
   ASSERT_EQ(LoadMeshResource(kMesh, &s, &h), S_OK);
-  EXPECT_EQ(static_cast<fakes::MemIndexBuffer*>(h.buffer)->desc.Format, gfx::Format::INDEX32);
-  s.Release();
-  h.Release();
+  EXPECT_EQ(static_cast<fakes::MemIndexBuffer*>(h.buffer.Get())->desc.Format,
+            gfx::Format::INDEX32);
 }
 
 // A device whose index buffers cannot be made: the vertex buffers made

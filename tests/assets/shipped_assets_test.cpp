@@ -7,6 +7,7 @@
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
+#include "gfx/ref.h"
 #include "tests/fakes/recording_device.h"
 
 using namespace assets;
@@ -43,9 +44,9 @@ TEST_F(ShippedAssets, PicturesLoadWithTheirLevelsAndFormats) {
   for (uint16_t id = 107; id <= 138; ++id) cases.push_back({id, false, 64, 1, gfx::Format::A8R8G8B8});
   for (uint16_t id = 163; id <= 168; ++id) cases.push_back({id, false, 256, 1, gfx::Format::X8R8G8B8});
   for (const Case& c : cases) {
-    gfx::Texture* t = nullptr;
-    ASSERT_EQ(CreateTextureFromResource(c.id, &t, c.mipmapped), S_OK) << c.id;
-    auto* mem = static_cast<fakes::MemTexture*>(t);
+    gfx::Ref<gfx::Texture> t;
+    ASSERT_EQ(CreateTextureFromResource(c.id, t.Put(), c.mipmapped), S_OK) << c.id;
+    auto* mem = static_cast<fakes::MemTexture*>(t.Get());
     EXPECT_EQ(t->GetLevelCount(), c.levels) << c.id;
     EXPECT_EQ(mem->levels[0].width, c.edge) << c.id;
     EXPECT_EQ(mem->levels[0].height, c.edge) << c.id;
@@ -63,7 +64,6 @@ TEST_F(ShippedAssets, PicturesLoadWithTheirLevelsAndFormats) {
       EXPECT_EQ(px[1], 242);
       EXPECT_EQ(px[2], 247);
     }
-    t->Release();
   }
 }
 
@@ -80,8 +80,6 @@ TEST_F(ShippedAssets, MeshesReadWithTheirCounts) {
     ASSERT_EQ(LoadMeshResource(c.id, &stream, &holder), S_OK) << c.id;
     EXPECT_EQ(stream.vertexCount, c.vertices) << c.id;
     EXPECT_EQ(holder.triangleCount, c.triangles) << c.id;
-    stream.Release();
-    holder.Release();
   }
   uint32_t stride = 0, vertices = 0, triangles = 0;
   gfx::VertexBuffer* frames[3] = {};

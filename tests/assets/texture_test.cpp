@@ -9,6 +9,7 @@
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
+#include "gfx/ref.h"
 #include "tests/assets/fixtures.h"
 #include "tests/fakes/recording_device.h"
 
@@ -28,7 +29,9 @@ class TextureTest : public ::testing::Test {
     gfx::SetCurrentDevice(nullptr);
     EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked";
   }
-  fakes::MemTexture* Mem(gfx::Texture* t) { return static_cast<fakes::MemTexture*>(t); }
+  fakes::MemTexture* Mem(const gfx::Ref<gfx::Texture>& t) {
+    return static_cast<fakes::MemTexture*>(t.Get());
+  }
   const fakes::Call* LastCall(const std::string& name) {
     for (auto it = device.Calls().rbegin(); it != device.Calls().rend(); ++it)
       if (it->name == name) return &*it;
@@ -65,8 +68,8 @@ TEST_F(TextureTest, LevelCountsAndParametersForEachFormat) {
   };
   for (const Case& c : cases) {
     std::string name = std::to_string(c.id) + (c.mipmapped ? " mips" : " no mips");
-    gfx::Texture* t = nullptr;
-    ASSERT_EQ(CreateTextureFromResource(c.id, &t, c.mipmapped), S_OK) << name;
+    gfx::Ref<gfx::Texture> t;
+    ASSERT_EQ(CreateTextureFromResource(c.id, t.Put(), c.mipmapped), S_OK) << name;
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->GetLevelCount(), c.levels) << name;
     EXPECT_EQ(Mem(t)->format, c.format) << name;
@@ -78,7 +81,6 @@ TEST_F(TextureTest, LevelCountsAndParametersForEachFormat) {
     EXPECT_EQ(top.Width, c.edge) << name;
     EXPECT_EQ(last.Width, c.levels == 1 ? c.edge : 1u) << name;
     EXPECT_EQ(LastCall("CreateTexture")->args[2], c.levels) << name;
-    t->Release();
   }
 }
 
@@ -89,8 +91,8 @@ TEST_F(TextureTest, PixelsAreTopRowFirstAndMipsAreBoxFiltered) {
     for (uint32_t x = 0; x < 4; ++x)
       for (int c = 0; c < 4; ++c) p.bgra[(y * 4 + x) * 4 + c] = uint8_t(y * 60 + x * 4 + c);
   store.Put(kTga, fixtures::EncodeTga(p));
-  gfx::Texture* t = nullptr;
-  ASSERT_EQ(CreateTextureFromResource(kTga, &t, true), S_OK);
+  gfx::Ref<gfx::Texture> t;
+  ASSERT_EQ(CreateTextureFromResource(kTga, t.Put(), true), S_OK);
   ASSERT_EQ(t->GetLevelCount(), 3u);
   EXPECT_EQ(Mem(t)->levels[0].bytes, p.bgra);
   // Level 1 pixel (0,0) is the rounded mean of pixels (0,0),(1,0),(0,1),(1,1).
@@ -103,7 +105,6 @@ TEST_F(TextureTest, PixelsAreTopRowFirstAndMipsAreBoxFiltered) {
   for (uint32_t y = 0; y < 2; ++y)
     for (uint32_t x = 0; x < 2; ++x) sum += TexelOf(Mem(t), 1, x, y)[3];
   EXPECT_EQ(TexelOf(Mem(t), 2, 0, 0)[3], (sum + 2) / 4);
-  t->Release();
 }
 
 TEST_F(TextureTest, Dxt3IsKeptWhereTheDeviceTakesItAndDecodedOtherwise) {
@@ -118,8 +119,8 @@ TEST_F(TextureTest, Dxt3IsKeptWhereTheDeviceTakesItAndDecodedOtherwise) {
   EncodeDxt3(p.bgra.data(), 8, 8, blocks.data());
   store.Put(kDds, fixtures::EncodeDds(8, 8, blocks));
 
-  gfx::Texture* kept = nullptr;
-  ASSERT_EQ(CreateTextureFromResource(kDds, &kept, true), S_OK);
+  gfx::Ref<gfx::Texture> kept;
+  ASSERT_EQ(CreateTextureFromResource(kDds, kept.Put(), true), S_OK);
   EXPECT_EQ(Mem(kept)->format, gfx::Format::DXT3);
   ASSERT_EQ(kept->GetLevelCount(), 4u);
   EXPECT_EQ(Mem(kept)->levels[0].bytes, blocks);  // the stored level, untouched
@@ -128,18 +129,16 @@ TEST_F(TextureTest, Dxt3IsKeptWhereTheDeviceTakesItAndDecodedOtherwise) {
   DecodeDxt3(Mem(kept)->levels[3].bytes.data(), 1, 1, last);
   EXPECT_NEAR(last[1], 0xC0, 4);
   EXPECT_NEAR(last[3], 255 - 7 * 17, 17);
-  kept->Release();
 
   device.SetSupportsDxt3(false);
-  gfx::Texture* decoded = nullptr;
-  ASSERT_EQ(CreateTextureFromResource(kDds, &decoded, true), S_OK);
+  gfx::Ref<gfx::Texture> decoded;
+  ASSERT_EQ(CreateTextureFromResource(kDds, decoded.Put(), true), S_OK);
   EXPECT_EQ(Mem(decoded)->format, gfx::Format::A8R8G8B8);
   EXPECT_EQ(decoded->GetLevelCount(), 4u);
   // Alpha survives: full at the top-left, near zero at the bottom-right.
   EXPECT_EQ(TexelOf(Mem(decoded), 0, 0, 0)[3], 255);
   EXPECT_LE(TexelOf(Mem(decoded), 0, 7, 7)[3], 17);
   EXPECT_NEAR(TexelOf(Mem(decoded), 0, 7, 7)[1], 0xC0, 4);
-  decoded->Release();
 }
 
 TEST_F(TextureTest, FailuresLeaveTheSlotEmpty) {
@@ -171,30 +170,29 @@ TEST_F(TextureTest, CacheReturnsOneTextureAndRetriesEmptyEntries) {
   SetCurrentTextureCache(&cache);
   store.Put(kGlow, fixtures::EncodeTga(fixtures::TwoBands(64, 64, 0x00FFFFFF, 0x80FFFFFF)));
 
-  gfx::Texture* first = GetCachedTexture(kGlow, false);
-  gfx::Texture* second = GetCachedTexture(kGlow, true);
+  gfx::Ref<gfx::Texture> first = GetCachedTexture(kGlow, false);
+  gfx::Ref<gfx::Texture> second = GetCachedTexture(kGlow, true);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->GetLevelCount(), 1u) << "the first request's flag decides";
   EXPECT_EQ(first->RefCount(), 3u) << "the cache's reference and one per caller";
-  first->Release();
-  second->Release();
+  const gfx::Texture* firstTexture = first.Get();
+  first.Reset();
+  second.Reset();
 
   // A missing asset leaves an empty entry that the next request tries again.
   EXPECT_EQ(GetCachedTexture(kTga, true), nullptr);
   store.Put(kTga, fixtures::EncodeTga(fixtures::TwoBands(64, 64, 0xFF000000, 0xFFFFFFFF)));
-  gfx::Texture* late = GetCachedTexture(kTga, true);
+  gfx::Ref<gfx::Texture> late = GetCachedTexture(kTga, true);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->GetLevelCount(), 7u);
-  late->Release();
+  late.Reset();
   EXPECT_EQ(cache.EntryCount(), 2u);
 
   // Separate caches load their own copies.
   TextureCache other;
   SetCurrentTextureCache(&other);
-  gfx::Texture* copy = GetCachedTexture(kGlow, false);
-  EXPECT_NE(copy, first);
-  copy->Release();
+  EXPECT_NE(GetCachedTexture(kGlow, false), firstTexture);
 
   SetCurrentTextureCache(nullptr);
   EXPECT_EQ(GetCachedTexture(kGlow, false), nullptr);
@@ -209,9 +207,9 @@ TEST_F(TextureTest, CubeFacesAreDownsampledInFaceOrderWithAFullChain) {
     uint32_t grey = 40u * i, c = 0xFF000000u | grey << 16 | grey << 8 | grey;
     store.Put(ids[i], fixtures::EncodeJpeg(fixtures::TwoBands(256, 256, i == 2 ? 0xFFFFFFFF : c, c), false));
   }
-  gfx::CubeTexture* cube = nullptr;
-  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, &cube), S_OK);
-  auto* mem = static_cast<fakes::MemCubeTexture*>(cube);
+  gfx::Ref<gfx::CubeTexture> cube;
+  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), S_OK);
+  auto* mem = static_cast<fakes::MemCubeTexture*>(cube.Get());
   EXPECT_EQ(cube->GetLevelCount(), 8u);
   EXPECT_EQ(mem->pool, gfx::Pool::MANAGED);
   for (int face = 0; face < 6; ++face) {
@@ -225,19 +223,16 @@ TEST_F(TextureTest, CubeFacesAreDownsampledInFaceOrderWithAFullChain) {
     EXPECT_NEAR(last.bytes[1], face == 2 ? (255 + expected) / 2 : expected, 3) << "face " << face;
   }
   EXPECT_NEAR(mem->faces[2][0].bytes[0], 255, 3) << "+Y keeps its top band at the top";
-  cube->Release();
 
   // A missing face stays black; the cube is still made.
   store.Remove(166);
-  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, &cube), S_FALSE);
-  mem = static_cast<fakes::MemCubeTexture*>(cube);
+  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), S_FALSE);
+  mem = static_cast<fakes::MemCubeTexture*>(cube.Get());
   EXPECT_EQ(mem->faces[3][0].bytes[size_t(64) * mem->faces[3][0].pitch], 0);
   EXPECT_NEAR(mem->faces[4][0].bytes[0], 160, 3);
-  cube->Release();
 
   device.FailNextCreations(1);
-  cube = nullptr;
-  EXPECT_EQ(CreateCubeTextureFromFaces(ids, 128, &cube), E_OUTOFMEMORY);
+  EXPECT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), E_OUTOFMEMORY);
   EXPECT_EQ(cube, nullptr);
 }
 
@@ -277,23 +272,19 @@ TEST_F(TextureTest, PrefetchedPicturesBuildTheSameTextures) {
                                                   {kBmp, false}, {150, true},  {kGlow, false},
                                                   {kJpeg, true}};  // the second time by itself
     for (const auto& [id, mipmapped] : textures) {
-      gfx::Texture* t = nullptr;
-      b.results.push_back(CreateTextureFromResource(id, &t, mipmapped));
+      gfx::Ref<gfx::Texture> t;
+      b.results.push_back(CreateTextureFromResource(id, t.Put(), mipmapped));
       std::vector<Bytes> levels;
-      if (t) {
+      if (t)
         for (const fakes::MemLevel& l : Mem(t)->levels) levels.push_back(l.bytes);
-        t->Release();
-      }
       b.levels.push_back(levels);
     }
-    gfx::CubeTexture* cube = nullptr;
-    b.results.push_back(CreateCubeTextureFromFaces(faces, 128, &cube));
+    gfx::Ref<gfx::CubeTexture> cube;
+    b.results.push_back(CreateCubeTextureFromFaces(faces, 128, cube.Put()));
     std::vector<Bytes> levels;
-    if (cube) {
-      for (const auto& face : static_cast<fakes::MemCubeTexture*>(cube)->faces)
+    if (cube)
+      for (const auto& face : static_cast<fakes::MemCubeTexture*>(cube.Get())->faces)
         for (const fakes::MemLevel& l : face) levels.push_back(l.bytes);
-      cube->Release();
-    }
     b.levels.push_back(levels);
     return b;
   };

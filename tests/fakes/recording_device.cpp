@@ -224,9 +224,9 @@ RecordingDevice::RecordingDevice(uint32_t w, uint32_t h) : bbWidth_(w), bbHeight
 RecordingDevice::~RecordingDevice() { ReleaseBindings(); }
 
 void RecordingDevice::ReleaseBindings() {
-  for (auto*& t : textures_) SafeRelease(t);
-  for (auto*& s : streams_) SafeRelease(s);
-  SafeRelease(indices_);
+  for (auto& t : textures_) t.Reset();
+  for (auto& s : streams_) s.Reset();
+  indices_.Reset();
 }
 
 void RecordingDevice::Record(const char* name, std::vector<double> args, std::vector<float> fl) {
@@ -484,19 +484,19 @@ HRESULT RecordingDevice::SetVertexShaderConstant(uint32_t reg, const void* data,
 HRESULT RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* b, uint32_t stride) {
   Record("SetStreamSource", {double(stream), Num(b), double(stride)});
   if (stream >= streams_.size()) return D3DERR_INVALIDCALL;
-  ReplaceRef(streams_[stream], b);
+  streams_[stream] = Ref<VertexBuffer>::Share(b);
   strides_[stream] = stride;
   return S_OK;
 }
 HRESULT RecordingDevice::SetIndices(IndexBuffer* b, uint32_t base) {
   Record("SetIndices", {Num(b), double(base)});
-  ReplaceRef(indices_, b);
+  indices_ = Ref<IndexBuffer>::Share(b);
   return S_OK;
 }
 HRESULT RecordingDevice::SetTexture(uint32_t stage, BaseTexture* t) {
   Record("SetTexture", {double(stage), Num(t)});
   if (stage >= textures_.size()) return D3DERR_INVALIDCALL;
-  ReplaceRef(textures_[stage], t);
+  textures_[stage] = Ref<BaseTexture>::Share(t);
   return S_OK;
 }
 
@@ -505,17 +505,17 @@ void RecordingDevice::RecordDraw() {
   d.callIndex = calls_.size() - 1;
   d.shader = shader_;
   for (int i = 0; i < 4; ++i) {
-    d.streams[i] = SerialOf(streams_[i]);
+    d.streams[i] = SerialOf(streams_[i].Get());
     d.strides[i] = strides_[i];
   }
-  d.indices = SerialOf(indices_);
-  d.texture0 = SerialOf(textures_[0]);
+  d.indices = SerialOf(indices_.Get());
+  d.texture0 = SerialOf(textures_[0].Get());
   d.constants = constants_;
   for (uint32_t i = 0; i < lightSlot_.size(); ++i)
     if (LightLit(i)) d.litLights |= 1u << i;
   if (hashStreams_) {
     for (int i = 0; i < 4; ++i) {
-      auto* buffer = dynamic_cast<MemVertexBuffer*>(streams_[i]);
+      auto* buffer = dynamic_cast<MemVertexBuffer*>(streams_[i].Get());
       if (!buffer) continue;
       d.streamHashes[i] = Hash(kHashStart, buffer->bytes.data(), buffer->bytes.size());
     }
@@ -536,9 +536,9 @@ void RecordingDevice::RecordDraw() {
     for (uint32_t i = 0; i < lights_.size(); ++i)
       if (LightLit(i)) h = Hash(Hash(h, &i, sizeof i), &lights_[i], sizeof lights_[i]);
     d.stateHash = h;
-    if (auto* t = dynamic_cast<MemTexture*>(textures_[0]); t && !t->levels.empty())
+    if (auto* t = dynamic_cast<MemTexture*>(textures_[0].Get()); t && !t->levels.empty())
       d.texture0Hash = Hash(kHashStart, t->levels[0].bytes.data(), t->levels[0].bytes.size());
-    if (auto* c = dynamic_cast<MemCubeTexture*>(textures_[0])) {
+    if (auto* c = dynamic_cast<MemCubeTexture*>(textures_[0].Get())) {
       uint64_t ch = kHashStart;
       for (const auto& face : c->faces)
         if (!face.empty()) ch = Hash(ch, face[0].bytes.data(), face[0].bytes.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "gfx/ref.h"
 
 namespace fakes {
 
@@ -186,9 +187,9 @@ class RecordingDevice : public gfx::Device {
   const core::Matrix& TransformValue(gfx::TransformState s) const;
   const float* Constant(uint32_t reg) const { return &constants_[reg * 4]; }
   uint32_t CurrentShader() const { return shader_; }
-  gfx::BaseTexture* CurrentTexture(uint32_t stage) const { return textures_[stage]; }
-  gfx::VertexBuffer* CurrentStream(uint32_t s) const { return streams_[s]; }
-  gfx::IndexBuffer* CurrentIndices() const { return indices_; }
+  gfx::BaseTexture* CurrentTexture(uint32_t stage) const { return textures_[stage].Get(); }
+  gfx::VertexBuffer* CurrentStream(uint32_t s) const { return streams_[s].Get(); }
+  gfx::IndexBuffer* CurrentIndices() const { return indices_.Get(); }
   const gfx::Material& CurrentMaterial() const { return material_; }
   const gfx::Light& LightValue(uint32_t i) const { return lights_[i]; }
   bool LightEnabled(uint32_t i) const { return lightEnabled_[i]; }
@@ -270,10 +271,11 @@ class RecordingDevice : public gfx::Device {
   std::array<float, 96 * 4> constants_{};
   uint32_t shader_ = 0;
   std::vector<ShaderRecord> shaders_;
-  std::array<gfx::BaseTexture*, 8> textures_{};
-  std::array<gfx::VertexBuffer*, 16> streams_{};
+  // What is bound holds a reference, as Direct3D's bindings do.
+  std::array<gfx::Ref<gfx::BaseTexture>, 8> textures_{};
+  std::array<gfx::Ref<gfx::VertexBuffer>, 16> streams_{};
   std::array<uint32_t, 16> strides_{};
-  gfx::IndexBuffer* indices_ = nullptr;
+  gfx::Ref<gfx::IndexBuffer> indices_;
   gfx::Material material_{};
   std::array<gfx::Light, 8> lights_{};
   std::array<bool, 8> lightEnabled_{};

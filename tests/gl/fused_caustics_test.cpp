@@ -20,7 +20,7 @@ class FusedCaustics : public ::testing::Test {
     ASSERT_NE(device_, nullptr) << "no OpenGL 3.3 device: run under xvfb-run";
     gfx::SetCurrentDevice(device_);
     ASSERT_EQ(assets::LoadMeshResource(140, &seabed_.vertices, &seabed_.indices), S_OK);
-    assets::CreateTextureFromResource(141, &seabed_.texture, true);
+    assets::CreateTextureFromResource(141, seabed_.texture.Put(), true);
     seabed_.primitiveType = gfx::PrimitiveType::TRIANGLELIST;
     // Low over the seabed, looking along it: the caustic fog runs out mid-picture.
     camera_.InitCamera({0, -4, -30}, {0, -7, 10}, scene::kCameraUp);
@@ -35,9 +35,7 @@ class FusedCaustics : public ::testing::Test {
   }
   void TearDown() override {
     renderer_.reset();
-    seabed_.vertices.Release();
-    seabed_.indices.Release();
-    gfx::SafeRelease(seabed_.texture);
+    seabed_ = {};  // its buffers and texture go before their device
     gfx::SetCurrentDevice(nullptr);
     gfx::SafeRelease(device_);
   }

@@ -293,7 +293,7 @@ TEST(StatusOverlay, LossReleasesEverythingAndARebuildMakesOneTextureAgain) {
     ASSERT_EQ(overlay.Create(&d), S_OK);
     ASSERT_EQ(d.LiveByKind()["Texture"], 1) << cycle;
     overlay.Draw(&d, 640, 480, kLines, 2);
-    overlay.Release();
+    overlay.ReleaseDeviceObjects();
     EXPECT_FALSE(overlay.Ready());
     EXPECT_EQ(d.LiveObjects(), baseline) << cycle;
   }

@@ -108,7 +108,7 @@ TEST(OverlayOnGl, TextOnItsPixelsInTheCornerAndTheSceneAfterItUnchanged) {
       EXPECT_LE(check.boxWidth, int(size.width) / 2);
       EXPECT_EQ(check.outside, 0) << "pixels changed outside the corner box";
       EXPECT_EQ(check.wrong, 0) << "pixels in the box off their font or box colour";
-      overlay.Release();
+      overlay.ReleaseDeviceObjects();
     }
     device->Release();
   }

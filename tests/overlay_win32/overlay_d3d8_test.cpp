@@ -66,7 +66,7 @@ HRESULT SceneWithText(gfx::Device& device, core::VirtualClock&, const win32::Sna
         [&](int x, int y) { return RgbOf(before, x, y); },
         [&](int x, int y) { return RgbOf(with, x, y); });
     result = draw(true, nullptr);  // the picture written
-    overlay.Release();
+    overlay.ReleaseDeviceObjects();
     units.OnDeviceLost();
   }
   scene::SetBuildSeedSource(nullptr);

@@ -51,7 +51,7 @@ TEST_F(BillboardTest, ShaftQuadFromItsShape) {
   EXPECT_EQ(shaft.primitiveCount, 2u);
   ASSERT_NE(shaft.texture, nullptr);
   EXPECT_EQ(shaft.texture->GetLevelCount(), 1u);
-  const auto v = Vertices(shaft.vertices.buffer);
+  const auto v = Vertices(shaft.vertices.buffer.Get());
   ASSERT_EQ(v.size(), 4u);
   const core::Vec3 p{-15, -6, -8};
   ExpectVertex(v[0], {6.5f, -3, 0}, p, 0, 1);
@@ -72,7 +72,7 @@ TEST_F(BillboardTest, ShaftWithoutItsTextureStillHasItsQuad) {
   render::LightShaft shaft;
   shaft.BuildLightShaft(149, {1, 2, 3}, {21, -3, 0.5f, 7, 8}, 1);
   EXPECT_EQ(shaft.texture, nullptr);
-  EXPECT_EQ(Vertices(shaft.vertices.buffer).size(), 4u);
+  EXPECT_EQ(Vertices(shaft.vertices.buffer.Get()).size(), 4u);
 }
 
 TEST(LightShaft, PhasesComeFromTheGeneratorInOrder) {
@@ -129,7 +129,7 @@ TEST_F(BillboardTest, PlantQuadsFromThePositionsAsset) {
   ASSERT_NE(plants.texture, nullptr);
   EXPECT_GT(plants.texture->GetLevelCount(), 1u) << "the sea grass is mipmapped";
 
-  const auto v = Vertices(plants.vertices.buffer);
+  const auto v = Vertices(plants.vertices.buffer.Get());
   ASSERT_EQ(v.size(), 12u);
   const core::Vec3 c1{-23.9f, -9.08f, 36.6f};
   const float lo = 1.0f / 256, hi = 255.0f / 256;
@@ -210,7 +210,7 @@ TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
     const uint32_t perPlant = c.used ? 8 : 4;
     ASSERT_EQ(plants.vertices.vertexCount, 2 * perPlant);
     EXPECT_EQ(plants.indices.triangleCount, 4u) << "the quads until a choice";
-    const auto v = Vertices(plants.vertices.buffer);
+    const auto v = Vertices(plants.vertices.buffer.Get());
     ASSERT_EQ(v.size(), 2 * perPlant);
     ExpectVertex(v[perPlant + 0], {-1.8f, 0, 0}, c1, lo, hi);
     ExpectVertex(v[perPlant + 1], {-1.8f, 4, 0}, c1, lo, lo);
@@ -336,9 +336,9 @@ TEST_F(BillboardTest, PlantAndShaftPassSequences) {
       Text("SetRenderState", {20, 6}),
       Text("SetTextureStageState", {0, 4, 4}),
       Text("SetRenderState", {14, 0}),
-      Text("SetTexture", {0, serial(plants.texture)}),
-      Text("SetIndices", {serial(plants.indices.buffer), 0}),
-      Text("SetStreamSource", {0, serial(plants.vertices.buffer), 32}),
+      Text("SetTexture", {0, serial(plants.texture.Get())}),
+      Text("SetIndices", {serial(plants.indices.buffer.Get()), 0}),
+      Text("SetStreamSource", {0, serial(plants.vertices.buffer.Get()), 32}),
       Text("DrawIndexedPrimitive", {4, 0, 8, 0, 4}),
       Text("SetRenderState", {14, 1}),
       Text("SetVertexShaderConstant", {21, 1}),
@@ -355,12 +355,12 @@ TEST_F(BillboardTest, PlantAndShaftPassSequences) {
       Text("SetRenderState", {20, 6}),
       Text("SetTextureStageState", {0, 4, 4}),
       Text("SetVertexShaderConstant", {21, 1}),
-      Text("SetTexture", {0, serial(shafts[0].texture)}),
-      Text("SetStreamSource", {0, serial(shafts[0].vertices.buffer), 32}),
+      Text("SetTexture", {0, serial(shafts[0].texture.Get())}),
+      Text("SetStreamSource", {0, serial(shafts[0].vertices.buffer.Get()), 32}),
       Text("DrawPrimitive", {5, 0, 2}),
       Text("SetVertexShaderConstant", {21, 1}),
-      Text("SetTexture", {0, serial(shafts[1].texture)}),
-      Text("SetStreamSource", {0, serial(shafts[1].vertices.buffer), 32}),
+      Text("SetTexture", {0, serial(shafts[1].texture.Get())}),
+      Text("SetStreamSource", {0, serial(shafts[1].vertices.buffer.Get()), 32}),
       Text("DrawPrimitive", {5, 0, 2}),
       Text("SetVertexShaderConstant", {21, 1}),
       Text("SetRenderState", {27, 0}),

@@ -69,42 +69,38 @@ class RenderTest : public ::testing::Test {
     fixtures.bytes[162] = Tga(4, 4, 128);
   }
 
-  gfx::VertexBuffer* NewVertexBuffer(uint32_t vertices) {
-    gfx::VertexBuffer* b = nullptr;
-    device.CreateVertexBuffer(vertices * 32, gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED, &b);
+  gfx::Ref<gfx::VertexBuffer> NewVertexBuffer(uint32_t vertices) {
+    gfx::Ref<gfx::VertexBuffer> b;
+    device.CreateVertexBuffer(vertices * 32, gfx::Usage::WRITEONLY, 0, gfx::Pool::MANAGED, b.Put());
     return b;
   }
-  gfx::IndexBuffer* NewIndexBuffer(uint32_t triangles) {
-    gfx::IndexBuffer* b = nullptr;
+  gfx::Ref<gfx::IndexBuffer> NewIndexBuffer(uint32_t triangles) {
+    gfx::Ref<gfx::IndexBuffer> b;
     device.CreateIndexBuffer(triangles * 6, gfx::Usage::WRITEONLY, gfx::Format::INDEX16,
-                             gfx::Pool::MANAGED, &b);
+                             gfx::Pool::MANAGED, b.Put());
     return b;
   }
-  gfx::Texture* NewTexture() {
-    gfx::Texture* t = nullptr;
-    device.CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, &t);
+  gfx::Ref<gfx::Texture> NewTexture() {
+    gfx::Ref<gfx::Texture> t;
+    device.CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, t.Put());
     return t;
   }
-  template <typename Holder, typename Buffer>
-  static void Adopt(Holder& holder, Buffer* buffer, uint32_t count) {
-    holder.Replace(buffer, count);
-    buffer->Release();  // the holder keeps its own reference
-  }
+  // Each node holds the only references to buffers and texture of its own.
   void FillMesh(scene::MeshNode& node, uint32_t vertices, uint32_t triangles) {
-    Adopt(node.vertices, NewVertexBuffer(vertices), vertices);
-    Adopt(node.indices, NewIndexBuffer(triangles), triangles);
+    node.vertices = {NewVertexBuffer(vertices), vertices};
+    node.indices = {NewIndexBuffer(triangles), triangles};
     node.texture = NewTexture();
     node.primitiveType = gfx::PrimitiveType::TRIANGLELIST;
   }
   void FillFish(scene::MorphMeshNode& node, uint32_t vertices, uint32_t triangles) {
-    for (auto& frame : node.frames) Adopt(frame, NewVertexBuffer(vertices), vertices);
-    Adopt(node.indices, NewIndexBuffer(triangles), triangles);
+    for (auto& frame : node.frames) frame = {NewVertexBuffer(vertices), vertices};
+    node.indices = {NewIndexBuffer(triangles), triangles};
     node.texture = NewTexture();
   }
   void FillShark(scene::KeyframeMeshNode& node, uint32_t vertices, uint32_t triangles) {
-    for (int i = 0; i < 4; ++i) Adopt(node.poses[i], NewVertexBuffer(vertices), vertices);
-    node.poses[4].Replace(node.poses[0].buffer, vertices);
-    Adopt(node.indices, NewIndexBuffer(triangles), triangles);
+    for (int i = 0; i < 4; ++i) node.poses[i] = {NewVertexBuffer(vertices), vertices};
+    node.poses[4] = node.poses[0];
+    node.indices = {NewIndexBuffer(triangles), triangles};
     node.texture = NewTexture();
   }
 

@@ -78,8 +78,8 @@ TEST_F(RendererTest, CreatesProgramsFramesAndQuadsAndReleasesThem) {
 
 TEST_F(RendererTest, BackgroundQuadsAt640x480) {
   auto r = Create(3);
-  const auto band = QuadVertices(r->bandQuad.buffer);
-  const auto upper = QuadVertices(r->upperQuad.buffer);
+  const auto band = QuadVertices(r->bandQuad.buffer.Get());
+  const auto upper = QuadVertices(r->upperQuad.buffer.Get());
   ASSERT_EQ(band.size(), 4u);
   ASSERT_EQ(upper.size(), 4u);
   const float x[4] = {0, 0, 640, 640};
@@ -101,8 +101,8 @@ TEST_F(RendererTest, BackgroundQuadsAt640x480) {
   // Each renderer sizes its quads to its own back buffer.
   device.SetBackBufferSize(1024, 768);
   auto wide = Create(3);
-  EXPECT_EQ(QuadVertices(wide->upperQuad.buffer)[2].x, 1024.0f);
-  EXPECT_EQ(QuadVertices(wide->upperQuad.buffer)[0].y, 384.0f);
+  EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[2].x, 1024.0f);
+  EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[0].y, 384.0f);
 }
 
 TEST_F(RendererTest, DrawBackgroundSequence) {
@@ -113,8 +113,8 @@ TEST_F(RendererTest, DrawBackgroundSequence) {
   r->UpdateRenderer(camera, 0);
   device.ClearCalls();
   r->DrawBackground();
-  const double upper = RecordingDevice::SerialOf(r->upperQuad.buffer);
-  const double band = RecordingDevice::SerialOf(r->bandQuad.buffer);
+  const double upper = RecordingDevice::SerialOf(r->upperQuad.buffer.Get());
+  const double band = RecordingDevice::SerialOf(r->bandQuad.buffer.Get());
   const std::vector<std::string> expected = {
       Text("Clear", {0, 3, 0x468E94, 1, 0}),
       Text("SetTransform", {2}),
@@ -222,9 +222,7 @@ class FrameTest : public RendererTest {
     water->level = 10.0f;
     water->farEdge = 0.82f;
     water->SetupWaterMaterial();
-    gfx::CubeTexture* cubeTexture = nullptr;
-    device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, &cubeTexture);
-    cube.reset(cubeTexture);
+    device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, cube.Put());
     FillMesh(o->seabed, 30, 12);
     FillMesh(o->rock, 20, 9);
     FillFish(o->fish, 15, 7);
@@ -239,7 +237,7 @@ class FrameTest : public RendererTest {
     sharks = {&o->shark};
     shaftList = {&o->shafts[0], &o->shafts[1]};
     inputs.water = water.get();
-    inputs.environmentCube = cube.get();
+    inputs.environmentCube = cube.Get();
     inputs.staticList = statics;
     inputs.fishList = fishes;
     inputs.sharkList = sharks;
@@ -297,10 +295,7 @@ class FrameTest : public RendererTest {
   scene::Camera camera;
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<render::WaterSurface> water;
-  struct Releaser {
-    void operator()(gfx::CubeTexture* t) const { t->Release(); }
-  };
-  std::unique_ptr<gfx::CubeTexture, Releaser> cube;
+  gfx::Ref<gfx::CubeTexture> cube;
   // Held apart so a test can destroy them like the Scene does.
   struct Objects {
     scene::MeshNode seabed, rock;
@@ -337,13 +332,13 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
 
     EXPECT_EQ(callOf(0).Text(), Text("DrawIndexedPrimitive", {4, 0, 8192, 0, 16002}));
     EXPECT_EQ(StateBefore(draws[0]->callIndex, RenderState::FOGCOLOR, 0), 0x71B9BEu);
-    EXPECT_EQ(draws[0]->texture0, RecordingDevice::SerialOf(cube.get()));
+    EXPECT_EQ(draws[0]->texture0, RecordingDevice::SerialOf(cube.Get()));
 
     // Static, fish and shark passes: one indexed draw per node with its own buffers.
     EXPECT_EQ(callOf(1).Text(), Text("DrawIndexedPrimitive", {4, 0, 30, 0, 12}));
     EXPECT_EQ(callOf(2).Text(), Text("DrawIndexedPrimitive", {4, 0, 20, 0, 9}));
-    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
-    EXPECT_EQ(draws[2]->streams[0], RecordingDevice::SerialOf(o->rock.vertices.buffer));
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture.Get()));
+    EXPECT_EQ(draws[2]->streams[0], RecordingDevice::SerialOf(o->rock.vertices.buffer.Get()));
     EXPECT_EQ(callOf(3).Text(), Text("DrawIndexedPrimitive", {4, 0, 15, 0, 7}));
     EXPECT_EQ(callOf(4).Text(), Text("DrawIndexedPrimitive", {4, 0, 25, 0, 11}));
     for (int i = 1; i <= 4; ++i) ExpectOpaqueStates(draws[i]->callIndex, *draws[i], "opaque");
@@ -351,14 +346,15 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
     EXPECT_EQ(Reg(*draws[3], 24),
               V4(o->fish.weights[0], o->fish.weights[1], o->fish.weights[2], o->fish.weights[3]));
     EXPECT_EQ(Reg(*draws[4], 24), V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
-    EXPECT_EQ(draws[4]->streams[1], RecordingDevice::SerialOf(o->shark.poses[o->shark.poseIndex + 1].buffer));
+    EXPECT_EQ(draws[4]->streams[1],
+              RecordingDevice::SerialOf(o->shark.poses[o->shark.poseIndex + 1].buffer.Get()));
     // Node matrices go in transposed: c4 holds the first column.
     EXPECT_EQ(Reg(*draws[1], 4), V4(o->seabed.worldViewProjection(0, 0), o->seabed.worldViewProjection(1, 0),
                                     o->seabed.worldViewProjection(2, 0), o->seabed.worldViewProjection(3, 0)));
 
     // Static caustic pass: additive, black fog, the frame of this scene time, no node texture.
     const uint32_t caustic =
-        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17]);
+        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17].Get());
     for (int i = 5; i <= 7; ++i) {
       const size_t at = draws[i]->callIndex;
       EXPECT_EQ(StateBefore(at, RenderState::ALPHABLENDENABLE, 0), 1u);
@@ -385,8 +381,8 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
       EXPECT_EQ(StateBefore(at, RenderState::ALPHABLENDENABLE, 0), 0u);
       EXPECT_EQ(draws[i]->texture0, 0u);
     }
-    EXPECT_EQ(draws[8]->streams[0], RecordingDevice::SerialOf(renderer->upperQuad.buffer));
-    EXPECT_EQ(draws[9]->streams[0], RecordingDevice::SerialOf(renderer->bandQuad.buffer));
+    EXPECT_EQ(draws[8]->streams[0], RecordingDevice::SerialOf(renderer->upperQuad.buffer.Get()));
+    EXPECT_EQ(draws[9]->streams[0], RecordingDevice::SerialOf(renderer->bandQuad.buffer.Get()));
 
     // Plants: one draw of all quads, fog and depth writes off, blended.
     const size_t plantAt = draws[10]->callIndex;
@@ -415,7 +411,8 @@ TEST_F(FrameTest, EightPassesInOrderWithTheirStates) {
       EXPECT_EQ(StateBefore(at, RenderState::ALPHABLENDENABLE, 0), 1u);
       EXPECT_EQ(Reg(*draws[i], 21), Vec(o->shafts[i - 11].colour));
       EXPECT_EQ(Reg(*draws[i], 25), V4(0, 1, 0, 0));
-      EXPECT_EQ(draws[i]->streams[0], RecordingDevice::SerialOf(o->shafts[i - 11].vertices.buffer));
+      EXPECT_EQ(draws[i]->streams[0],
+                RecordingDevice::SerialOf(o->shafts[i - 11].vertices.buffer.Get()));
     }
 
     // What the frame leaves behind: the restored states and the persisting ones.
@@ -485,7 +482,7 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
     // Water 1, static 2, fish 1, shark 1, background 2, plants 1, shafts 2.
     ASSERT_EQ(draws.size(), 10u);
     const uint32_t caustic =
-        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17]);
+        RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17].Get());
     const auto fog = renderer->causticFogVector;
     for (int i : {1, 2, 4}) {
       const size_t at = draws[i]->callIndex;
@@ -498,7 +495,7 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
                           TextureStageState::MIPFILTER})
         EXPECT_EQ(StageStateBefore(at, 1, filter, 0), gfx::TEXF::LINEAR);
     }
-    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture));
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture.Get()));
     EXPECT_EQ(Reg(*draws[1], 24), Vec(renderer->causticVector));
     EXPECT_EQ(Reg(*draws[4], 25), V4(0, 1, 0, 0)) << "the shark caustic pass's texture scale";
     EXPECT_EQ(Reg(*draws[4], 24),
@@ -521,7 +518,7 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
       {"sharks lit that have no caustics",
        [&] { inputs.sharkCausticList = {}; }},
       {"no caustic texture this frame",
-       [&] { gfx::SafeRelease(renderer->causticFrames[16]); }},
+       [&] { renderer->causticFrames[16].Reset(); }},
   };
   // Each build fills fresh scene objects, as a rebuilt Scene does.
   for (const Case& c : cases) {
@@ -591,7 +588,7 @@ TEST_F(FrameTest, NothingLeftAfterTheSceneObjectsGo) {
   Frame(0.5f);
   renderer.reset();
   water.reset();
-  cube.reset();
+  cube.Reset();
   o.reset();
   cache.Clear();
   device.ReleaseBindings();

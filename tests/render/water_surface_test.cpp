@@ -334,10 +334,10 @@ TEST_F(WaterTest, MaterialAndPass) {
   auto renderer = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
   const scene::Camera camera = BuildCamera(2);
   renderer->UpdateRenderer(camera, 2);
-  gfx::CubeTexture* cube = nullptr;
-  device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, &cube);
+  gfx::Ref<gfx::CubeTexture> cube;
+  device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, cube.Put());
   device.ClearCalls();
-  renderer->DrawWaterPass(w.get(), cube);
+  renderer->DrawWaterPass(w.get(), cube.Get());
   auto serial = [](const void* p) { return double(fakes::RecordingDevice::SerialOf(p)); };
   auto bits = [](float f) {
     uint32_t b;
@@ -353,7 +353,7 @@ TEST_F(WaterTest, MaterialAndPass) {
       Text("SetTextureStageState", {0, 3, 0}),
       Text("SetTextureStageState", {0, 4, 3}),
       Text("SetTextureStageState", {0, 6, 0}),
-      Text("SetTexture", {0, serial(cube)}),
+      Text("SetTexture", {0, serial(cube.Get())}),
       Text("SetTransform", {16}),
       Text("SetTextureStageState", {0, 24, 3}),
       Text("SetTextureStageState", {0, 11, 0x30000}),
@@ -364,8 +364,8 @@ TEST_F(WaterTest, MaterialAndPass) {
       Text("SetRenderState", {48, 1}),
       Text("SetRenderState", {36, bits(0.5f)}),
       Text("SetRenderState", {37, bits(60.0f)}),
-      Text("SetStreamSource", {0, serial(w->vertexBuffer), 28}),
-      Text("SetIndices", {serial(w->indexBuffer), 0}),
+      Text("SetStreamSource", {0, serial(w->vertexBuffer.Get()), 28}),
+      Text("SetIndices", {serial(w->indexBuffer.Get()), 0}),
       Text("DrawIndexedPrimitive", {4, 0, 8192, 0, 16002}),
       Text("SetRenderState", {34, 0x468E94}),
       Text("SetTextureStageState", {0, 1, 4}),
@@ -385,7 +385,6 @@ TEST_F(WaterTest, MaterialAndPass) {
   EXPECT_EQ(t(3, 0), 0.0f);
   EXPECT_EQ(t(3, 2), 0.0f);
   EXPECT_EQ(t(3, 3), 1.0f);
-  cube->Release();
 }
 
 }  // namespace

@@ -84,20 +84,15 @@ class BindTest : public ::testing::Test {
  protected:
   void SetUp() override { gfx::SetCurrentDevice(&device); }
   void TearDown() override { gfx::SetCurrentDevice(nullptr); }
-  template <typename Stream>
-  uint32_t Fill(Stream& s) {
-    gfx::VertexBuffer* b = nullptr;
-    device.CreateVertexBuffer(32, 0, 0, gfx::Pool::MANAGED, &b);
-    s.Replace(b, 1);
-    b->Release();
-    return fakes::RecordingDevice::SerialOf(b);
+  uint32_t Fill(assets::VertexStream& s) {
+    s.vertexCount = 1;
+    device.CreateVertexBuffer(32, 0, 0, gfx::Pool::MANAGED, s.buffer.Put());
+    return fakes::RecordingDevice::SerialOf(s.buffer.Get());
   }
   uint32_t Fill(assets::IndexHolder& h) {
-    gfx::IndexBuffer* b = nullptr;
-    device.CreateIndexBuffer(6, 0, gfx::Format::INDEX16, gfx::Pool::MANAGED, &b);
-    h.Replace(b, 1);
-    b->Release();
-    return fakes::RecordingDevice::SerialOf(b);
+    h.triangleCount = 1;
+    device.CreateIndexBuffer(6, 0, gfx::Format::INDEX16, gfx::Pool::MANAGED, h.buffer.Put());
+    return fakes::RecordingDevice::SerialOf(h.buffer.Get());
   }
   static std::string Stream(int stream, uint32_t serial) {
     return "SetStreamSource(" + std::to_string(stream) + "," + std::to_string(serial) + ",32)";
@@ -125,7 +120,7 @@ TEST_F(BindTest, SharkBindsPoseKAndTheNext) {
   const uint32_t ib = Fill(shark.indices);
   uint32_t poses[4];
   for (int k = 0; k < 4; ++k) poses[k] = Fill(shark.poses[k]);
-  shark.poses[4].Replace(shark.poses[0].buffer, 1);
+  shark.poses[4] = shark.poses[0];
   shark.SetKeyframeRate(1, 0);
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);

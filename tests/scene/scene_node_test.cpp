@@ -65,34 +65,18 @@ class NodeTest : public ::testing::Test {
     SetCurrentCamera(nullptr);
     gfx::SetCurrentDevice(nullptr);
   }
-  gfx::VertexBuffer* NewVertexBuffer() {
-    gfx::VertexBuffer* b = nullptr;
-    device.CreateVertexBuffer(96, 0, 0, gfx::Pool::MANAGED, &b);
-    return b;
-  }
-  gfx::IndexBuffer* NewIndexBuffer() {
-    gfx::IndexBuffer* b = nullptr;
-    device.CreateIndexBuffer(6, 0, gfx::Format::INDEX16, gfx::Pool::MANAGED, &b);
-    return b;
-  }
-  gfx::Texture* NewTexture() {
-    gfx::Texture* t = nullptr;
-    device.CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, &t);
-    return t;
-  }
-  // Gives a stream a new buffer of which it holds the only reference.
-  template <typename Stream>
-  void Fill(Stream& s, uint32_t count) {
-    gfx::VertexBuffer* b = NewVertexBuffer();
-    s.Replace(b, count);
-    b->Release();
+  // Gives a record or slot a new object of which it holds the only reference.
+  void Fill(assets::VertexStream& s, uint32_t count) {
+    s.vertexCount = count;
+    device.CreateVertexBuffer(96, 0, 0, gfx::Pool::MANAGED, s.buffer.Put());
   }
   void Fill(assets::IndexHolder& h, uint32_t count) {
-    gfx::IndexBuffer* b = NewIndexBuffer();
-    h.Replace(b, count);
-    b->Release();
+    h.triangleCount = count;
+    device.CreateIndexBuffer(6, 0, gfx::Format::INDEX16, gfx::Pool::MANAGED, h.buffer.Put());
   }
-  void Fill(gfx::Texture*& t) { t = NewTexture(); }
+  void Fill(gfx::Ref<gfx::Texture>& t) {
+    device.CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, t.Put());
+  }
 
   fakes::RecordingDevice device;
   Camera camera;
@@ -187,7 +171,7 @@ TEST_F(NodeTest, CopiesShareBuffersAndTextures) {
     KeyframeMeshNode shark;
     Fill(shark.indices, 10);
     for (int k = 0; k < 4; ++k) Fill(shark.poses[k], 30);
-    shark.poses[4].Replace(shark.poses[0].buffer, shark.poses[0].vertexCount);
+    shark.poses[4] = shark.poses[0];
     Fill(shark.texture);
     shark.SetKeyframeRate(0.8f, 0.5f);
     shark.UpdateKeyframe(1);
@@ -283,7 +267,7 @@ TEST_F(NodeTest, LoadsFillTheNodesAndReleaseWhatTheyReplace) {
     for (int k = 0; k < 3; ++k) {
       ASSERT_NE(fish.frames[k].buffer, nullptr);
       EXPECT_EQ(fish.frames[k].vertexCount, 6u);
-      auto* mem = static_cast<fakes::MemVertexBuffer*>(fish.frames[k].buffer);
+      auto* mem = static_cast<fakes::MemVertexBuffer*>(fish.frames[k].buffer.Get());
       float x;
       std::memcpy(&x, mem->bytes.data(), 4);
       EXPECT_EQ(x, float(k));  // frame k from the k-th frame of the asset

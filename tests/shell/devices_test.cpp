@@ -257,3 +257,25 @@ TEST_F(SaverTest, InputDeliveredDuringACreationEndsTheSaverCleanly) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Destroyed while its units hold their devices (no EndSaver, no Execute),
+// the saver gives back each device, then Direct3D, exactly once.
+TEST_F(SaverTest, DestroyedMidRunItReleasesEachDeviceAndDirect3DOnce) {
+  Configure("m.scr /s", 2);
+  Make();
+  ASSERT_EQ(saver->Startup(), S_OK);
+  ASSERT_EQ(saver->StartRendering(), S_OK);
+  ASSERT_EQ(saver->UnitCount(), 2u);
+  EXPECT_EQ(graphics.LiveDevices(), 2u);
+  EXPECT_EQ(graphics.RefCount(), 2u);
+  saver.reset();
+  ASSERT_EQ(graphics.devices.size(), 2u);
+  for (const fakes::ScriptedDevice* d : graphics.devices) EXPECT_TRUE(graphics.Released(d));
+  EXPECT_EQ(graphics.RefCount(), 1u);
+}
+
+}  // namespace
+}  // namespace shelltest

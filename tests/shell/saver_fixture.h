@@ -67,6 +67,7 @@ class TestSaver : public shell::CD3DScreensaver {
   using CD3DScreensaver::parentWindow;
   using CD3DScreensaver::PickDepthFormat;
   using CD3DScreensaver::renderTotal;
+  using CD3DScreensaver::StartRendering;
   using CD3DScreensaver::StepDownMode;
   using CD3DScreensaver::units;
   using CD3DScreensaver::useDepthBuffer;
