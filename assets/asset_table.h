@@ -53,8 +53,10 @@ constexpr const AssetRun* FindAssetRun(uint32_t id) {
 
 // Number of ids of the run that starts at first; 0 if none starts there.
 constexpr uint16_t AssetRunLength(uint16_t first) {
-  const AssetRun* run = FindAssetRun(first);
-  return run && run->first == first ? run->count : 0;
+  // No pointer test here: a sanitized build does not fold it in a static_assert.
+  for (const AssetRun& run : kAssetTable)
+    if (run.first == first) return run.count;
+  return 0;
 }
 
 constexpr size_t AssetIdCount() {
