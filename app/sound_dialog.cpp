@@ -2,6 +2,7 @@
 // the three sound values, the preview following the controls at once.
 #include "app/sound_dialog.h"
 
+#include "assets/asset_table.h"
 #include "audio/ambient_sound_player.h"
 
 namespace app {
@@ -9,7 +10,6 @@ namespace app {
 namespace {
 constexpr int32_t kOk = 1, kCancel = 2, kVolume = 1021, kBalance = 1002, kChoice = 1024;
 constexpr int32_t kNone = 0;  // "None" sorts before "Surf"
-constexpr uint32_t kSurf = 145;  // the surf recording's asset
 }  // namespace
 
 void AmbientPreview::Init(gfx::WindowHandle window, int32_t volumeLevel, int32_t panLevel) {
@@ -35,7 +35,7 @@ intptr_t SoundDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint3
       dialog.ComboAddString(kChoice, "Surf");
       dialog.ComboSetCurSel(kChoice, *values_.mute == 0 ? 1 : kNone);
       preview_.Init(dialog.Handle(), *values_.volume - 1, *values_.balance - 1);
-      preview_.PlayResource(kSurf, true);
+      preview_.PlayResource(assets::id::kSurf, true);
       // Any stored value but 0 shows "None": keep the preview silent with it.
       preview_.SetSilenced(*values_.mute != 0);
       return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/config_dialog.h"
+#include "assets/asset_table.h"
 #include "core/crt_rand.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -105,7 +106,7 @@ HRESULT CVivevScreensaver::OnDeviceReset() {
     if (FAILED(hr)) return hr;
     // Without its font the unit shows the scene alone.
     if (showFrameStatus) statusOverlays_[currentUnit_].Create(currentDevice);
-    soundPlayer.PlayResource(kSurfAssetId, false);
+    soundPlayer.PlayResource(assets::id::kSurf, false);
   } catch (...) {
     return E_FAIL;
   }

@@ -15,8 +15,6 @@
 
 namespace app {
 
-constexpr uint32_t kSurfAssetId = 145;
-
 class CVivevScreensaver : public shell::CD3DScreensaver {
  public:
   explicit CVivevScreensaver(const shell::Platform& platform);

@@ -1,5 +1,7 @@
 #include "assets/resource_store.h"
 
+#include "assets/asset_table.h"
+
 namespace assets {
 namespace {
 AssetSource* g_source = nullptr;
@@ -9,10 +11,7 @@ void SetAssetSource(AssetSource* source) { g_source = source; }
 
 AssetBytes LoadAssetResource(uint16_t id) {
   // Only the table's ids exist; anything else yields nothing whatever the source holds.
-  bool known = id == 102 || (id >= 107 && id <= 138) || id == 140 || id == 141 || id == 143 ||
-               (id >= 145 && id <= 152) || id == 154 || id == 156 || id == 158 || id == 159 ||
-               id == 162 || (id >= 163 && id <= 173);
-  if (!known) return {};
+  if (!FindAssetRun(id)) return {};
   AssetSource& source = g_source ? *g_source : EmbeddedAssetSource();
   return source.Find(id);
 }

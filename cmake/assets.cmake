@@ -1,12 +1,28 @@
 # Runs the host asset generator and embeds its output: resources of type
 # "DDS" by id on Windows, a linked id table on Linux.
 
-set(MAREVIA_ASSET_IDS 102)
-foreach(id RANGE 107 138)
-  list(APPEND MAREVIA_ASSET_IDS ${id})
+# The ids come from the one asset table, which the generator, the store and
+# the scene read as C++: a row is MAREVIA_ASSET(first, count, name, kind).
+set(MAREVIA_ASSET_TABLE "${PROJECT_SOURCE_DIR}/assets/asset_table.def")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MAREVIA_ASSET_TABLE}")
+file(STRINGS "${MAREVIA_ASSET_TABLE}" asset_rows REGEX "MAREVIA_ASSET")
+set(MAREVIA_ASSET_IDS)
+foreach(row IN LISTS asset_rows)
+  if(row MATCHES "^ *//")
+    continue()
+  endif()
+  # A row the compiler would read and this would not must stop the build.
+  if(NOT row MATCHES "^MAREVIA_ASSET\\( *([0-9]+), *([0-9]+), *[A-Za-z0-9]+, *[A-Za-z0-9]+\\)$")
+    message(FATAL_ERROR "asset_table.def: not a row of one asset: ${row}")
+  endif()
+  math(EXPR last "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2} - 1")
+  foreach(id RANGE ${CMAKE_MATCH_1} ${last})
+    list(APPEND MAREVIA_ASSET_IDS ${id})
+  endforeach()
 endforeach()
-list(APPEND MAREVIA_ASSET_IDS 140 141 143 145 146 147 148 149 150 151 152 154 156 158 159 162
-     163 164 165 166 167 168 169 170 171 172 173)
+if(NOT MAREVIA_ASSET_IDS)
+  message(FATAL_ERROR "asset_table.def: no assets")
+endif()
 
 set(MAREVIA_ASSET_DIR "${PROJECT_BINARY_DIR}/assets_out")
 set(asset_files)

@@ -5,22 +5,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/asset_table.h"
 #include "core/math.h"
 #include "scene/scene_node.h"
 
 namespace render {
-
-// The sea grass texture's cut-out, made with it by the asset generator.
-constexpr uint16_t kPlantCutoutId = 173;
 
 class PlantField : public scene::MeshNode {
  public:
   // Positions (three little-endian floats each) from an asset, the texture
   // mipmapped; per plant four vertices and six indices for each rectangle of
   // the cut-out asset (texels of the texture that can show), or for the
-  // whole quad without a usable one.
+  // whole quad without a usable one. The sea grass texture's cut-out is
+  // made with it by the asset generator.
   void BuildPlantField(uint16_t positionsId, uint16_t textureId,
-                       uint16_t cutoutId = kPlantCutoutId);
+                       uint16_t cutoutId = assets::id::kSeaGrassCutout);
   // swayVector = (rate t, amplitude, 0, distance factor).
   void UpdatePlantField(float t);
   // Plants whose centre lies at most cutoutDepth in front of the camera are

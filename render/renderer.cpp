@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/asset_table.h"
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
 #include "render/plant_field.h"
@@ -14,6 +15,9 @@ namespace render {
 using gfx::PrimitiveType;
 using gfx::RenderState;
 using gfx::TextureStageState;
+
+// One texture per frame of the caustic animation.
+static_assert(assets::AssetRunLength(assets::id::kCausticFrames) == kCausticFrameCount);
 
 void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
   buffer.Reset();

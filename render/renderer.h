@@ -28,7 +28,6 @@ class PlantField;
 
 constexpr gfx::D3DCOLOR kDeepColour = 0x468E94;
 constexpr gfx::D3DCOLOR kLightColour = 0x71B9BE;
-constexpr uint16_t kFirstCausticId = 107;
 constexpr int kCausticFrameCount = 32;
 
 // Constant registers the passes load (the vertex programs' map).

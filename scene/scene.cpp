@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "assets/asset_table.h"
 #include "assets/texture_loader.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
@@ -10,6 +11,13 @@
 
 namespace scene {
 namespace {
+
+namespace id = assets::id;
+
+// One face per side of the cube, one pose per key of the shark's blend.
+constexpr int kSkyFaceCount = 6;
+static_assert(assets::AssetRunLength(id::kSkyFaces) == kSkyFaceCount);
+static_assert(assets::AssetRunLength(id::kSharkPoses) == 4);
 
 uint32_t CalendarSeed() { return static_cast<uint32_t>(std::time(nullptr)); }
 SeedSource g_seedSource = &CalendarSeed;
@@ -31,8 +39,8 @@ void SetBuildSeedSource(SeedSource source) { g_seedSource = source ? source : &C
 
 std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
   auto env = std::make_unique<EnvironmentCube>();
-  uint16_t ids[6];
-  for (int i = 0; i < 6; ++i) ids[i] = uint16_t(firstFaceId + i);
+  uint16_t ids[kSkyFaceCount];
+  for (int i = 0; i < kSkyFaceCount; ++i) ids[i] = uint16_t(firstFaceId + i);
   // A failed build leaves the cube empty; the water then reflects nothing.
   assets::CreateCubeTextureFromFaces(ids, kEnvironmentCubeEdge, env->cube.Put());
   return env;
@@ -42,13 +50,15 @@ std::vector<assets::PictureJob> ScenePictureJobs() {
   using Kind = assets::PictureJob::Kind;
   std::vector<assets::PictureJob> jobs;
   for (int i = 0; i < render::kCausticFrameCount; ++i)
-    jobs.push_back({uint16_t(render::kFirstCausticId + i), Kind::Texture, false, 0});
-  for (uint16_t id = 163; id < 169; ++id) jobs.push_back({id, Kind::CubeFace, true, kEnvironmentCubeEdge});
-  // Seabed, plants, scenery D, A, C, B, fish, shark, light shafts.
-  const std::pair<uint16_t, bool> textures[] = {{141, true}, {162, true}, {159, true},
-                                                {146, true}, {148, true}, {147, false},
-                                                {154, false}, {102, true}, {149, false}};
-  for (const auto& [id, mipmapped] : textures) jobs.push_back({id, Kind::Texture, mipmapped, 0});
+    jobs.push_back({uint16_t(id::kCausticFrames + i), Kind::Texture, false, 0});
+  for (int i = 0; i < kSkyFaceCount; ++i)
+    jobs.push_back({uint16_t(id::kSkyFaces + i), Kind::CubeFace, true, kEnvironmentCubeEdge});
+  // Seabed, plants, wreck, rocks, chest, skeleton, fish, shark, light shafts.
+  const std::pair<uint16_t, bool> textures[] = {
+      {id::kSand, true},       {id::kSeaGrass, true}, {id::kWreckPlanks, true},
+      {id::kRock, true},       {id::kChestWood, true}, {id::kBone, false},
+      {id::kFishSkin, false},  {id::kSharkSkin, true}, {id::kShaftGlow, false}};
+  for (const auto& [asset, mipmapped] : textures) jobs.push_back({asset, Kind::Texture, mipmapped, 0});
   return jobs;
 }
 
@@ -93,9 +103,9 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   // their device objects as they go. The old renderer goes first: after a
   // device reset its program handles may name the new renderer's programs.
   renderer.reset();
-  renderer = render::CreateRenderer(render::kFirstCausticId, render::kDeepColour,
+  renderer = render::CreateRenderer(id::kCausticFrames, render::kDeepColour,
                                     render::kLightColour, p.brightness);
-  environmentCube = CreateEnvironmentCube(163);
+  environmentCube = CreateEnvironmentCube(id::kSkyFaces);
   water = render::CreateWaterSurface(3, 10);
   water->level = 10.0f;
   water->farEdge = 0.82f;
@@ -106,20 +116,20 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   // update every node twice after a device reset.
   root.children.clear();
 
-  seabed.Load(140, 141, true);
+  seabed.Load(id::kSeabed, id::kSand, true);
   StaticList.push_back(&seabed);
   root.AddChild(&seabed);
 
-  plantField.BuildPlantField(143, 162);
+  plantField.BuildPlantField(id::kPlantPositions, id::kSeaGrass);
 
-  sceneryD.Load(158, 159, true);
-  sceneryA.Load(150, 146, true);
-  sceneryC.Load(152, 148, true);
-  sceneryB.Load(151, 147, false);
-  for (MeshNode* n : {&sceneryB, &sceneryA, &sceneryC, &sceneryD}) StaticList.push_back(n);
-  for (MeshNode* n : {&sceneryB, &sceneryA, &sceneryC, &sceneryD}) root.AddChild(n);
+  wreck.Load(id::kWreck, id::kWreckPlanks, true);
+  rocks.Load(id::kRockFormation, id::kRock, true);
+  chest.Load(id::kWoodenChest, id::kChestWood, true);
+  skeleton.Load(id::kSkeleton, id::kBone, false);
+  for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) StaticList.push_back(n);
+  for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) root.AddChild(n);
 
-  fish1.Load(156, 154, false);
+  fish1.Load(id::kFish, id::kFishSkin, false);
   fish1.SetSwimRate(2.5f, 0.0f);
   fish2 = fish1;
   fish3 = fish2;
@@ -129,7 +139,7 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) FishList.push_back(n);
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) root.AddChild(n);
 
-  shark1.Load(169, 102, true);
+  shark1.Load(id::kSharkPoses, id::kSharkSkin, true);
   shark2 = shark1;
   shark2.SetPath(CreateAnimation(2, {0, 0, 20}, 15, 15), 0.12f);
   shark2.base = core::Scaling(0.0045f, 0.0045f, 0.0045f);
@@ -148,7 +158,7 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   for (int i = 0; i < 8; ++i) {
     const ShaftPlacement& s = kShafts[i];
     render::LightShaftShape shape{21.0f, -3.0f, s.halfWidth, s.footLeft, s.footRight};
-    shafts[i].BuildLightShaft(149, s.position, shape, s.intensity);
+    shafts[i].BuildLightShaft(id::kShaftGlow, s.position, shape, s.intensity);
     ShaftList.push_back(&shafts[i]);
   }
 

@@ -33,7 +33,7 @@ struct EnvironmentCube {
   gfx::Ref<gfx::CubeTexture> cube;
 };
 
-// Faces 163 ... 168 copied at 128 x 128 with a full filtered mip chain.
+// The six sky faces copied at 128 x 128 with a full filtered mip chain.
 inline constexpr uint32_t kEnvironmentCubeEdge = 128;
 std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId);
 
@@ -65,7 +65,7 @@ class Scene {
   std::unique_ptr<render::WaterSurface> water;
   std::unique_ptr<EnvironmentCube> environmentCube;
   MeshNode seabed;
-  MeshNode sceneryA, sceneryB, sceneryC, sceneryD;
+  MeshNode rocks, skeleton, chest, wreck;
   MorphMeshNode fish1, fish2, fish3;
   KeyframeMeshNode shark1, shark2;
   render::LightShaft shafts[8];  // draw their flicker phases here, before any seeding

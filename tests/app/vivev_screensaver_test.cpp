@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "assets/asset_table.h"
+#include "assets/resource_store.h"
 #include "scene/camera.h"
 #include "scene/paths.h"
 #include "scene/scene.h"
@@ -292,6 +296,35 @@ TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
   EXPECT_EQ(before->LiveObjects(), 0) << "textures of the released device are still held";
   EXPECT_GT(Count(after, "DrawIndexedPrimitive") + Count(after, "DrawPrimitive"), 0);
   EXPECT_GT(after->LiveByKind()["Texture"], 0);
+}
+
+// The program's own assets, with the ids the saver asked for.
+class AskedAssets : public assets::AssetSource {
+ public:
+  AskedAssets() { assets::SetAssetSource(this); }
+  ~AskedAssets() override { assets::SetAssetSource(nullptr); }
+  assets::AssetBytes Find(uint16_t id) override {
+    assets::AssetBytes bytes = assets::EmbeddedAssetSource().Find(id);
+    (bytes ? found : missing).insert(id);
+    return bytes;
+  }
+  std::set<uint16_t> found, missing;
+};
+
+TEST_F(App, TheSaverAsksForEveryAssetOfTheTableAndFindsEach) {
+  // Scene, renderer and sound together use the whole table: an id asked for
+  // that the table lacks never reaches the store, and leaves one here unasked.
+  AskedAssets asked;
+  Start("marevia /t");
+  Frames(1);
+  ASSERT_TRUE(saver->SoundPlayer().Ready()) << "the surf was never asked for";
+  for (const assets::AssetRun& run : assets::kAssetTable)
+    for (uint16_t i = 0; i < run.count; ++i) {
+      const uint16_t id = uint16_t(run.first + i);
+      EXPECT_EQ(asked.found.count(id), 1u) << run.name << " (" << id << ") was never found";
+    }
+  EXPECT_TRUE(asked.missing.empty()) << *asked.missing.begin() << " is in the table but not in the store";
+  saver.reset();
 }
 
 TEST_F(App, LostDevicesEmptyTheDrawListsAndAFailedBeginSceneDrawsNothing) {

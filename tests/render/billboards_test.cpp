@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "assets/asset_table.h"
 #include "core/crt_rand.h"
 #include "render/light_shafts.h"
 #include "scene/camera.h"
@@ -202,8 +203,8 @@ TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
   const float lo = 1.0f / 256, hi = 255.0f / 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.bytes.empty()) fixtures.bytes.erase(render::kPlantCutoutId);
-    else fixtures.bytes[render::kPlantCutoutId] = c.bytes;
+    if (c.bytes.empty()) fixtures.bytes.erase(assets::id::kSeaGrassCutout);
+    else fixtures.bytes[assets::id::kSeaGrassCutout] = c.bytes;
     render::PlantField plants;
     plants.BuildPlantField(143, 162);
     ASSERT_EQ(plants.count, 2u);
@@ -235,7 +236,7 @@ TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
   }
   const auto tail = U16s({3, 0, 1, 2});
   big.insert(big.end(), tail.begin(), tail.end());
-  fixtures.bytes[render::kPlantCutoutId] = big;
+  fixtures.bytes[assets::id::kSeaGrassCutout] = big;
   // 404 vertices a plant fit two plants' indices, not 200 plants'.
   std::vector<uint8_t> many;
   for (int i = 0; i < 200; ++i) {
@@ -256,7 +257,7 @@ TEST_F(BillboardTest, NearPlantsUseTheCutout) {
   // Plants at camera depth 5, 50 and -5 (behind), with an identity view
   // looking down -z.
   fixtures.bytes[143] = Floats({0, 0, -5, 0, 0, -50, 0, 0, 5});
-  fixtures.bytes[render::kPlantCutoutId] =
+  fixtures.bytes[assets::id::kSeaGrassCutout] =
       U16s({4, 128, 1, 255, 1, 128, 64, 255, 64, 6, 0, 1, 2, 2, 1, 3});
   render::PlantField plants;
   plants.BuildPlantField(143, 162);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "assets/asset_table.h"
 #include "render/light_shafts.h"
 #include "render/plant_field.h"
 #include "render/renderer.h"
@@ -39,7 +40,7 @@ std::vector<float> Vec(const core::Vec4& v) { return {v.x, v.y, v.z, v.w}; }
 class RendererTest : public RenderTest {
  protected:
   std::unique_ptr<Renderer> Create(int32_t brightness) {
-    return render::CreateRenderer(render::kFirstCausticId, render::kDeepColour,
+    return render::CreateRenderer(assets::id::kCausticFrames, render::kDeepColour,
                                   render::kLightColour, brightness);
   }
 };

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/scene_units.h"
+#include "assets/asset_table.h"
+#include "assets/resource_store.h"
 #include "core/crt_rand.h"
 #include "core/hresult.h"
 #include "gfx/current.h"
@@ -46,14 +49,14 @@ void ExpectList(const List& list, Nodes*... expected) {
 }
 
 void ExpectListsOfOneBuild(Scene& s) {
-  ExpectList(s.StaticList, &s.seabed, &s.sceneryB, &s.sceneryA, &s.sceneryC, &s.sceneryD);
+  ExpectList(s.StaticList, &s.seabed, &s.skeleton, &s.rocks, &s.chest, &s.wreck);
   ExpectList(s.FishList, &s.fish1, &s.fish2, &s.fish3);
   ExpectList(s.SharkList, &s.shark1, &s.shark2);
   ExpectList(s.SharkCausticList, &s.shark1, &s.shark2);
   ASSERT_EQ(s.ShaftList.size(), 8u);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(s.ShaftList[i], &s.shafts[i]);
   std::vector<const void*> children(s.root.children.begin(), s.root.children.end());
-  std::vector<const void*> want{&s.seabed, &s.sceneryB, &s.sceneryA, &s.sceneryC, &s.sceneryD,
+  std::vector<const void*> want{&s.seabed, &s.skeleton, &s.rocks, &s.chest, &s.wreck,
                                 &s.fish1,  &s.fish2,    &s.fish3,    &s.shark1,    &s.shark2};
   EXPECT_EQ(children, want);
 }
@@ -81,16 +84,17 @@ TEST_F(SceneBuild, EveryObjectGetsItsAssets) {
     uint32_t vertices, triangles;
     const scene::MeshNode* node;
   } meshes[] = {
-      {"seabed", 1490, 8490 / 3, &s.seabed}, {"rocks", 1024, 4905 / 3, &s.sceneryA},
-      {"prop", 10318, 37107 / 3, &s.sceneryB}, {"chest", 48, 108 / 3, &s.sceneryC},
-      {"wreck", 6505, 9843 / 3, &s.sceneryD},
+      {"seabed", 1490, 8490 / 3, &s.seabed}, {"rocks", 1024, 4905 / 3, &s.rocks},
+      {"skeleton", 10318, 37107 / 3, &s.skeleton}, {"chest", 48, 108 / 3, &s.chest},
+      {"wreck", 6505, 9843 / 3, &s.wreck},
   };
   for (auto& m : meshes) {
     SCOPED_TRACE(m.name);
     EXPECT_NE(m.node->vertices.buffer, nullptr);
     EXPECT_NE(m.node->texture, nullptr);
-    EXPECT_GT(m.node->vertices.vertexCount, 0u);
-    EXPECT_GT(m.node->indices.triangleCount, 0u);
+    // Each object's own mesh, not another's.
+    EXPECT_EQ(m.node->vertices.vertexCount, m.vertices);
+    EXPECT_EQ(m.node->indices.triangleCount, m.triangles);
   }
   EXPECT_NE(s.fish1.texture, nullptr);
   EXPECT_EQ(s.fish1.frames[0].buffer, s.fish3.frames[0].buffer);  // copies share
@@ -101,6 +105,33 @@ TEST_F(SceneBuild, EveryObjectGetsItsAssets) {
   EXPECT_EQ(s.environmentCube->cube->GetLevelCount(), 8u);  // 128 -> 1
   EXPECT_EQ(s.plantField.count, 115u);
   for (int i = 0; i < 32; ++i) EXPECT_NE(s.renderer->causticFrames[i], nullptr);
+}
+
+TEST_F(SceneBuild, ThePrefetchListsEveryPictureTheBuildAsksForAndNoOther) {
+  // The program's own assets, with the pictures asked for.
+  class AskedPictures : public assets::AssetSource {
+   public:
+    assets::AssetBytes Find(uint16_t id) override {
+      using K = assets::AssetKind;
+      const K kind = assets::FindAssetRun(id)->kind;
+      for (K picture : {K::JpegBaseline, K::JpegProgressive, K::Tga, K::Bmp, K::DdsDxt3})
+        if (kind == picture) ids.insert(id);
+      return assets::EmbeddedAssetSource().Find(id);
+    }
+    std::set<uint16_t> ids;
+  } asked;
+  assets::SetAssetSource(&asked);
+  {
+    Scene s;
+    s.MakeSceneCurrent(&device);
+    s.BuildScene(Params(&device, 5));
+  }
+  assets::SetAssetSource(nullptr);
+  std::set<uint16_t> listed;
+  for (const assets::PictureJob& job : scene::ScenePictureJobs())
+    EXPECT_TRUE(listed.insert(job.id).second) << job.id << " listed twice";
+  for (uint16_t id : asked.ids) EXPECT_EQ(listed.count(id), 1u) << id << " is asked for but not prefetched";
+  for (uint16_t id : listed) EXPECT_EQ(asked.ids.count(id), 1u) << id << " is prefetched but never asked for";
 }
 
 TEST_F(SceneBuild, WaterSpeedFollowsTheSpeedSetting) {

@@ -1,17 +1,16 @@
-// The asset table: which generator and which encoder make each id.
+// What makes each asset of the table; the row's kind says how it is encoded.
 #include <cstring>
 
+#include "assets/asset_table.h"
 #include "gen.h"
 
 namespace assetgen {
 
 const std::vector<int>& AssetIds() {
   static const std::vector<int> ids = [] {
-    std::vector<int> v{102};
-    for (int i = 107; i <= 138; ++i) v.push_back(i);
-    for (int i : {140, 141, 143, 145, 146, 147, 148, 149, 150, 151, 152, 154, 156, 158, 159, 162})
-      v.push_back(i);
-    for (int i = 163; i <= 173; ++i) v.push_back(i);
+    std::vector<int> v;
+    for (const assets::AssetRun& run : assets::kAssetTable)
+      for (int i = 0; i < run.count; ++i) v.push_back(run.first + i);
     return v;
   }();
   return ids;
@@ -40,40 +39,65 @@ Image FlatYellow() {
   return img;
 }
 
+// The table's kind decides the encoding; a kind that is not a picture (or
+// not a mesh) gives no bytes, and the build stops there.
+Bytes EncodePicture(assets::AssetKind kind, const Image& img) {
+  using K = assets::AssetKind;
+  switch (kind) {
+    case K::JpegBaseline: return EncodeJpeg(img, false);
+    case K::JpegProgressive: return EncodeJpeg(img, true);
+    case K::Tga: return EncodeTga(img);
+    case K::Bmp: return EncodeBmp(img);
+    case K::DdsDxt3: return EncodeDdsDxt3(img);
+    default: return {};
+  }
+}
+
+Bytes EncodeMesh(assets::AssetKind kind, const Mesh& m) {
+  return kind == assets::AssetKind::Fsf ? EncodeFsf(m) : Bytes{};
+}
+
 }  // namespace
 
 Bytes GenerateAsset(int id) {
-  if (id >= 107 && id <= 138) return EncodeTga(MakeCausticFrame(id - 107));
-  if (id >= 163 && id <= 168) return EncodeJpeg(MakeSkyFace(id - 163), false);
-  if (id >= 169 && id <= 172) return EncodeFsf(MakeSharkPoses()[size_t(id - 169)]);
-  switch (id) {
-    case 102: return EncodeJpeg(MakeSharkSkin(), true);
-    case 140: return EncodeFsf(MakeSeabed());
-    case 141: return EncodeJpeg(MakeSand(), false);
-    case 143: return PlantBytes();
-    case 145: return MakeSurfWav();
-    case 146: return EncodeJpeg(MakeRock(), false);
-    case 147: return EncodeBmp(FlatYellow());
-    case 148: return EncodeJpeg(MakeChestWood(), true);
-    case 149: return EncodeTga(MakeGlow());
-    case 150: return EncodeFsf(MakeRocks());
-    case 151: return EncodeFsf(MakeSkeleton());
-    case 152: return EncodeFsf(MakeChest());
-    case 154: return EncodeJpeg(MakeFishSkin(), true);
-    case 156: return EncodeFsf(MakeFish());
-    case 158: return EncodeFsf(MakeWreck());
-    case 159: return EncodeJpeg(MakeWreckPlanks(), true);
-    case 162: return EncodeDdsDxt3(MakeSeaGrass());
-    case 173: return MakeSeaGrassCutout();
+  const assets::AssetRun* run = assets::FindAssetRun(uint32_t(id));
+  if (!run) return {};
+  namespace a = assets::id;
+  const int i = id - run->first;
+  const assets::AssetKind kind = run->kind;
+  switch (run->first) {
+    case a::kSharkSkin: return EncodePicture(kind, MakeSharkSkin());
+    case a::kCausticFrames: return EncodePicture(kind, MakeCausticFrame(i));
+    case a::kSeabed: return EncodeMesh(kind, MakeSeabed());
+    case a::kSand: return EncodePicture(kind, MakeSand());
+    case a::kPlantPositions: return PlantBytes();
+    case a::kSurf: return MakeSurfWav();
+    case a::kRock: return EncodePicture(kind, MakeRock());
+    case a::kBone: return EncodePicture(kind, FlatYellow());
+    case a::kChestWood: return EncodePicture(kind, MakeChestWood());
+    case a::kShaftGlow: return EncodePicture(kind, MakeGlow());
+    case a::kRockFormation: return EncodeMesh(kind, MakeRocks());
+    case a::kSkeleton: return EncodeMesh(kind, MakeSkeleton());
+    case a::kWoodenChest: return EncodeMesh(kind, MakeChest());
+    case a::kFishSkin: return EncodePicture(kind, MakeFishSkin());
+    case a::kFish: return EncodeMesh(kind, MakeFish());
+    case a::kWreck: return EncodeMesh(kind, MakeWreck());
+    case a::kWreckPlanks: return EncodePicture(kind, MakeWreckPlanks());
+    case a::kSeaGrass: return EncodePicture(kind, MakeSeaGrass());
+    case a::kSkyFaces: return EncodePicture(kind, MakeSkyFace(i));
+    case a::kSharkPoses: return EncodeMesh(kind, MakeSharkPoses()[size_t(i)]);
+    case a::kSeaGrassCutout: return MakeSeaGrassCutout();
     default: return {};
   }
 }
 
 std::map<int, Bytes> GenerateAllAssets() {
   std::map<int, Bytes> out;
-  std::vector<Mesh> shark = MakeSharkPoses();
+  // The poses are made together: once, not once per pose.
+  const assets::AssetRun& shark = *assets::FindAssetRun(assets::id::kSharkPoses);
+  const std::vector<Mesh> poses = MakeSharkPoses();
   for (int id : AssetIds()) {
-    if (id >= 169 && id <= 172) out[id] = EncodeFsf(shark[size_t(id - 169)]);
+    if (shark.Holds(uint32_t(id))) out[id] = EncodeMesh(shark.kind, poses[size_t(id - shark.first)]);
     else out[id] = GenerateAsset(id);
   }
   return out;

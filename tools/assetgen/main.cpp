@@ -31,7 +31,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(target, ec);
     for (const auto& [id, bytes] : assetgen::GenerateAllAssets()) {
       std::string path = target + "/" + std::to_string(id) + ".bin";
-      if (bytes.empty() || !WriteFile(path, bytes)) {
+      // A row of the table the generator does not make stops the build here.
+      if (bytes.empty()) {
+        std::fprintf(stderr, "assetgen: nothing makes asset %d of the table\n", id);
+        return 1;
+      }
+      if (!WriteFile(path, bytes)) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
         return 1;
       }
