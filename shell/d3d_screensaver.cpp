@@ -112,6 +112,7 @@ int CD3DScreensaver::Execute() {
 }
 
 void CD3DScreensaver::EndSaver() {
+  ended = true;
   if (mode == SaverMode::Full) os.SetScreenSaverRunning(false);
   StopRendering();
   ReleaseScene();

@@ -103,6 +103,9 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   const char* WindowTitle() const { return windowTitle; }
   int32_t AllScreensSame() const { return allScreensSame; }
   bool OneScreenOnly() const { return oneScreenOnly; }
+  // Distinct mouse positions counted since the last reset; EndSaver has run.
+  uint32_t MouseMoveCount() const { return mouseMoveCount; }
+  bool Ended() const { return ended; }
   // The adapter a single screen uses: the first with a usable HAL device
   // (monitor order), else the last with a usable software device.
   bool PickBestAdapter(uint32_t* adapterIndex);
@@ -166,6 +169,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   gfx::WindowHandle mainWindow = 0;
   gfx::WindowHandle parentWindow = 0;
   bool waitForInputIdle = false;
+  bool ended = false;
   uint32_t mouseMoveCount = 0;
   int16_t lastMouseX = -1, lastMouseY = -1;
   bool is9x = false;

@@ -23,9 +23,10 @@
 namespace {
 
 // Test-only, never part of the saver's command line: end after this many
-// presented frames (MAREVIA_TEST_FRAMES), and report the time from the
+// presented frames (MAREVIA_TEST_FRAMES), report the time from the
 // process's creation and from WinMain to the first presented frame on the
-// standard error (MAREVIA_REPORT_FIRST_FRAME=1).
+// standard error (MAREVIA_REPORT_FIRST_FRAME=1), and the input the saver's
+// windows have handled (MAREVIA_REPORT_INPUT=1).
 uint32_t EnvironmentNumber(const char* name) {
   char text[32] = {};
   DWORD n = GetEnvironmentVariableA(name, text, sizeof(text));
@@ -36,6 +37,13 @@ uint32_t EnvironmentNumber(const char* name) {
 }
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+void WriteError(const char* line) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (err && err != INVALID_HANDLE_VALUE)
+    WriteFile(err, line, DWORD(std::strlen(line)), &written, nullptr);
+}
 
 // Milliseconds from the creation of this process, and from `since`, to now.
 void ReportFirstFrame(const FILETIME& since) {
@@ -48,10 +56,39 @@ void ReportFirstFrame(const FILETIME& since) {
   std::snprintf(line, sizeof(line),
                 "Marevia 3D: first frame presented %.1f ms after WinMain (process age %.0f ms)\n",
                 double(Ticks(now) - Ticks(since)) / 1e4, age);
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  if (err && err != INVALID_HANDLE_VALUE)
-    WriteFile(err, line, DWORD(std::strlen(line)), &written, nullptr);
+  WriteError(line);
+}
+
+// One line per input message, after the saver has handled it: what it was,
+// the distinct positions counted so far and whether the saver is ending, so
+// that a test can wait for each event to have been seen.
+void ReportInput(void* context, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto& saver = *static_cast<const shell::CD3DScreensaver*>(context);
+  char what[64];
+  switch (message) {
+    case WM_MOUSEMOVE:
+      std::snprintf(what, sizeof(what), "mouse %d,%d", int(int16_t(LOWORD(lParam))),
+                    int(int16_t(HIWORD(lParam))));
+      break;
+    case WM_KEYDOWN: std::snprintf(what, sizeof(what), "key 0x%02x", unsigned(wParam)); break;
+    case WM_SYSKEYDOWN:
+      std::snprintf(what, sizeof(what), "system key 0x%02x", unsigned(wParam));
+      break;
+    case WM_SYSCOMMAND:
+      std::snprintf(what, sizeof(what), "system command 0x%04x", unsigned(wParam & 0xFFF0));
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: std::snprintf(what, sizeof(what), "button"); break;
+    case WM_ACTIVATEAPP:
+      std::snprintf(what, sizeof(what), "activation %s", wParam ? "gained" : "lost");
+      break;
+    default: return;
+  }
+  char line[160];
+  std::snprintf(line, sizeof(line), "Marevia 3D: input %s, positions %u, %s\n", what,
+                unsigned(saver.MouseMoveCount()), saver.Ended() ? "ending" : "running");
+  WriteError(line);
 }
 
 }  // namespace
@@ -82,6 +119,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     saver.endAfterFrames = EnvironmentNumber("MAREVIA_TEST_FRAMES");
     const bool report = EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1;
+    if (EnvironmentNumber("MAREVIA_REPORT_INPUT") == 1)
+      os.SetMessageObserver(&ReportInput, static_cast<shell::CD3DScreensaver*>(&saver));
     saver.onFramePresented = [start, report, &prefetch](uint32_t frames) {
       if (frames != 1) return;
       if (report) ReportFirstFrame(start);

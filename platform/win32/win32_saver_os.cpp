@@ -33,6 +33,8 @@ static_assert(sizeof(DEVMODEA) == kDevModeSize);
 // The saver object every window's messages go to (one per process, like the
 // saver itself).
 os::WindowProcedure* g_procedure = nullptr;
+Win32SaverOs::MessageObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
 
 HWND Hwnd(os::WindowHandle w) { return reinterpret_cast<HWND>(w); }
 os::WindowHandle Handle(HWND w) { return reinterpret_cast<os::WindowHandle>(w); }
@@ -45,7 +47,9 @@ LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   os::WindowProcedure* procedure = g_procedure;
   if (!procedure) return DefWindowProcA(window, message, wParam, lParam);
   // Nothing may unwind through the system's dispatch.
-  return procedure->WindowProc(Handle(window), message, wParam, lParam);
+  const LRESULT result = procedure->WindowProc(Handle(window), message, wParam, lParam);
+  if (g_observer) g_observer(g_observerContext, message, wParam, lParam);
+  return result;
 }
 
 // A paint context between BeginPaint and EndPaint, with its PAINTSTRUCT.
@@ -71,7 +75,15 @@ Win32SaverOs::~Win32SaverOs() {
   FreePasswordVerifier();
 }
 
-void Win32SaverOs::DetachWindowProcedure() { g_procedure = nullptr; }
+void Win32SaverOs::DetachWindowProcedure() {
+  g_procedure = nullptr;
+  g_observer = nullptr;
+}
+
+void Win32SaverOs::SetMessageObserver(MessageObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
 
 // Process.
 

@@ -18,6 +18,9 @@ class Win32SaverOs : public os::SaverOs {
   // The windows outlive the saver object (they go with the process): after
   // this their messages get the default handling.
   void DetachWindowProcedure();
+  // Called with every message after the saver has handled it (test reports).
+  using MessageObserver = void (*)(void* context, UINT message, WPARAM wParam, LPARAM lParam);
+  void SetMessageObserver(MessageObserver observer, void* context);
 
   // Process.
   const char* GetCommandLine() override;

@@ -58,6 +58,7 @@ TEST_F(InputRules, WhatEndsTheSaverInEachMode) {
     Started r(c.line);
     r.os.Send(r.saver->MainWindow(), c.input.message, c.input.wParam, c.input.lParam);
     EXPECT_EQ(r.Ended(), c.ends);
+    EXPECT_EQ(r.saver->Ended(), c.ends);  // what the test report says
   }
 }
 
