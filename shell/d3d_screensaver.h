@@ -84,7 +84,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // window of xscreensaver's that covers a monitor, the one instance of the
   // display chosen for it) plays the surf as the full-screen saver does.
   bool previewPlaysSound = false;
-  // Called after every frame that presented at least one unit, with their count.
+  // Called after every frame that presented at least one unit, with the count
+  // of such frames so far: how both builds learn that a picture is shown.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
 
   // Read access for the dialogs and tests.
