@@ -5,14 +5,15 @@
 
 #include "app/moment.h"
 #include "app/snapshot_options.h"
+#include "assets/asset_table.h"
 #include "platform/common/png_writer.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
+#include "render/renderer.h"
 
 namespace win32 {
 
@@ -28,13 +29,16 @@ HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
 
 HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
                                const SnapshotOptions& options) {
-  BackgroundFrame frame;
-  HRESULT hr = frame.Build(device);
-  if (FAILED(hr)) return hr;
+  const std::unique_ptr<render::Renderer> renderer = render::CreateRenderer(
+      assets::id::kCausticFrames, render::kDeepColour, render::kLightColour, options.brightness);
   const uint32_t frames = FrameCount(options.time);
   for (uint32_t f = 0; f < frames; ++f) {
     if (f > 0) clock.AdvanceMs(10);
-    hr = DrawBackgroundScene(device, frame);
+    HRESULT hr = device.BeginScene();
+    if (FAILED(hr)) return hr;
+    renderer->DrawBackground();
+    renderer->DrawBackgroundQuads();
+    hr = device.EndScene();
     if (FAILED(hr)) return hr;
     if (app::SnapshotStopSignal()) return app::kMomentStopped;
   }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/background_frame.h"
+#include "assets/asset_table.h"
+#include "gfx/current.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -55,10 +57,19 @@ TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
   EXPECT_FALSE(device_->SupportsTextureFormat(gfx::Format(gfx::MakeFourCC('M', 'R', 'V', 'A'))));
 }
 
+// The renderer's background on an otherwise empty frame: its clear, then
+// its quads where nothing was drawn.
 TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
-  win32::BackgroundFrame frame;
-  ASSERT_EQ(frame.Build(*device_), S_OK);
-  ASSERT_EQ(win32::DrawBackgroundScene(*device_, frame), S_OK);
+  gfx::SetCurrentDevice(device_);
+  {
+    auto renderer = render::CreateRenderer(assets::id::kCausticFrames, render::kDeepColour,
+                                           render::kLightColour, 3);
+    ASSERT_EQ(device_->BeginScene(), S_OK);
+    renderer->DrawBackground();
+    renderer->DrawBackgroundQuads();
+    ASSERT_EQ(device_->EndScene(), S_OK);
+  }
+  gfx::SetCurrentDevice(nullptr);
   win32::RgbImage image;
   ASSERT_EQ(win32::ReadBackBuffer(*device_, &image), S_OK);
   ASSERT_EQ(image.width, kWidth);
@@ -66,8 +77,8 @@ TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
 
   // Light down to H / 2.9 (137.9), a gradient to H / 1.9 (210.5), deep below.
   for (uint32_t x : {0u, 299u, 599u}) {
-    for (uint32_t y : {0u, 60u, 136u}) EXPECT_EQ(image.Pixel(x, y), 0x71B9BEu) << x << "," << y;
-    for (uint32_t y : {212u, 300u, 399u}) EXPECT_EQ(image.Pixel(x, y), 0x468E94u) << x << "," << y;
+    for (uint32_t y : {0u, 60u, 136u}) EXPECT_EQ(image.Pixel(x, y), render::kLightColour) << x << "," << y;
+    for (uint32_t y : {212u, 300u, 399u}) EXPECT_EQ(image.Pixel(x, y), render::kDeepColour) << x << "," << y;
   }
   // The band fades without steps back up: every channel falls monotonically.
   uint32_t previous = image.Pixel(10, 137);
