@@ -10,16 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "app/vivev_screensaver.h"
 #include "assets/asset_table.h"
 #include "gfx/current.h"
 #include "platform/win32/d3d8_device.h"
+#include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
 #include "render/renderer.h"
+#include "shell/device_choice.h"
 
 namespace {
 
-// A hidden window with a windowed device whose back buffer can be read.
+// A hidden window with the windowed device the saver's test window would
+// get, its back buffer lockable to be read.
 class D3D8DeviceTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kWidth = 600, kHeight = 400;
@@ -28,28 +32,33 @@ class D3D8DeviceTest : public ::testing::Test {
     window_ = CreateWindowExA(0, "STATIC", "device test", WS_POPUP, 0, 0, kWidth, kHeight,
                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
-    d3d_.reset(win32::Direct3D8::Create());
-    ASSERT_NE(d3d_, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
-    ASSERT_EQ(win32::ChooseWindowedDevice(d3d_->Get(), D3DADAPTER_DEFAULT, &choice_), S_OK);
-    gfx::PresentParameters pp = win32::WindowedPresentParameters(
-        choice_, window_, kWidth, kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    ASSERT_EQ(win32::CreateDevice(d3d_->Get(), window_, choice_, &pp, &device_), S_OK);
+    std::unique_ptr<win32::Direct3D8> runtime(win32::Direct3D8::Create());
+    ASSERT_NE(runtime, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
+    graphics_ = gfx::Ref<gfx::Graphics>::Adopt(new win32::D3D8Graphics(std::move(runtime)));
+    ASSERT_EQ(shell::OpenWindowedDevice(*graphics_, app::SaverDeviceRules(), D3DADAPTER_DEFAULT,
+                                        reinterpret_cast<gfx::WindowHandle>(window_), kWidth,
+                                        kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, &opened_),
+              S_OK);
+    device_ = opened_.device.Get();
+    choice_ = opened_.choice;
   }
   void TearDown() override {
-    gfx::SafeRelease(device_);
-    d3d_.reset();
+    device_ = nullptr;
+    opened_.device.Reset();
+    graphics_.Reset();
     if (window_) DestroyWindow(window_);
   }
 
   HWND window_ = nullptr;
-  std::unique_ptr<win32::Direct3D8> d3d_;
-  win32::WindowedChoice choice_;
+  gfx::Ref<gfx::Graphics> graphics_;
+  shell::WindowedDevice opened_;
+  shell::WindowedChoice choice_;
   gfx::Device* device_ = nullptr;
 };
 
 TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
-  const D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4,
-                                  D3DFMT_D32};
+  const gfx::Format candidates[] = {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D24S8,
+                                    gfx::Format::D24X4S4, gfx::Format::D32};
   EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), choice_.depthFormat),
             std::end(candidates));
   EXPECT_NE(choice_.behaviour, 0u);
