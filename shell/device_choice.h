@@ -22,7 +22,7 @@ struct DeviceRules {
   std::function<HRESULT(const gfx::Caps& caps, uint32_t behaviour, gfx::Format format)> checkCaps;
 };
 
-// Choice of a windowed back-buffer format (TryWindowedFormat).
+// A windowed device's formats and vertex processing (ChooseWindowedFormat).
 struct WindowedChoice {
   gfx::Format adapterFormat = gfx::Format::UNKNOWN;
   gfx::Format backBufferFormat = gfx::Format::UNKNOWN;
