@@ -28,7 +28,7 @@ CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
   std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);
   const std::string title = os.LoadString(1000);
   if (!title.empty()) std::snprintf(windowTitle, sizeof windowTitle, "%s", title.c_str());
-  useDepthBuffer = true;
+  useDepthBuffer = SaverDeviceRules().useDepthBuffer;
 }
 
 CVivevScreensaver::~CVivevScreensaver() {
@@ -52,12 +52,25 @@ void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {
   scenes_.OnUnitSelected(int(unitIndex), currentDevice);
 }
 
-HRESULT CVivevScreensaver::CheckDeviceCaps(const gfx::Caps& caps, uint32_t behaviour,
-                                           gfx::Format) {
+HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour) {
   using namespace gfx::Behaviour;
   if (behaviour & (HARDWARE_VERTEXPROCESSING | MIXED_VERTEXPROCESSING))
     return caps.VertexShaderVersion >= gfx::VS_VERSION_1_0 ? S_OK : E_FAIL;
   return S_OK;
+}
+
+shell::DeviceRules SaverDeviceRules() {
+  shell::DeviceRules rules;
+  rules.useDepthBuffer = true;
+  rules.checkCaps = [](const gfx::Caps& caps, uint32_t behaviour, gfx::Format) {
+    return CheckVertexProcessing(caps, behaviour);
+  };
+  return rules;
+}
+
+HRESULT CVivevScreensaver::CheckDeviceCaps(const gfx::Caps& caps, uint32_t behaviour,
+                                           gfx::Format) {
+  return CheckVertexProcessing(caps, behaviour);
 }
 
 scene::ViewKind CVivevScreensaver::CurrentViewKind() const {

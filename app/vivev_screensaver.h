@@ -70,6 +70,13 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   float SceneAppTime();
 };
 
+// Vertex programs are required: hardware and mixed vertex processing only
+// where the device runs vs.1.0.
+HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour);
+// The saver's device rules: what its windowed unit is opened with, and what
+// every other program opening a device as the saver does uses.
+shell::DeviceRules SaverDeviceRules();
+
 // The one application object (the dialog procedures reach it here).
 CVivevScreensaver* TheApplication();
 

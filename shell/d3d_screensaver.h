@@ -17,20 +17,13 @@
 #include "os/registry.h"
 #include "os/saver_os.h"
 #include "shell/command_line.h"
+#include "shell/device_choice.h"
 #include "shell/frame_loop.h"
 #include "shell/platform.h"
 #include "shell/saver_errors.h"
 #include "shell/saver_records.h"
 
 namespace shell {
-
-// Choice of a windowed back-buffer format (TryWindowedFormat).
-struct WindowedChoice {
-  gfx::Format adapterFormat = gfx::Format::UNKNOWN;
-  gfx::Format backBufferFormat = gfx::Format::UNKNOWN;
-  uint32_t behaviour = 0;
-  gfx::Format depthFormat = gfx::Format::UNKNOWN;
-};
 
 class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO {
  public:
@@ -84,7 +77,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // window of xscreensaver's that covers a monitor, the one instance of the
   // display chosen for it) plays the surf as the full-screen saver does.
   bool previewPlaysSound = false;
-  // Called after every frame that presented at least one unit, with their count.
+  // Called after every frame that presented at least one unit, with the count
+  // of such frames so far: how both builds learn that a picture is shown.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
 
   // Read access for the dialogs and tests.
@@ -126,9 +120,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   HRESULT ChooseFullscreenDevice(AdapterRecord& adapter, uint32_t* deviceIndex);
   void ChooseFullscreenMode(AdapterRecord& adapter, DeviceRecord& device);
   HRESULT ChooseWindowedDevice(uint32_t adapterIndex, WindowedChoice* choice);
-  HRESULT TryWindowedFormat(uint32_t adapterIndex, WindowedChoice* choice);
-  // Vertex-processing candidates of a device, first accepted by CheckDeviceCaps.
-  bool PickBehaviour(const gfx::Caps& caps, gfx::Format format, uint32_t* behaviour);
+  // The members below as device rules, CheckDeviceCaps their test of vertex processing.
+  DeviceRules Rules();
 
   // Devices.
   HRESULT StartRendering();

@@ -22,19 +22,8 @@ gfx::PresentParameters CD3DScreensaver::PresentParametersFor(uint32_t width, uin
                                                              gfx::WindowHandle window,
                                                              bool isWindowed,
                                                              gfx::Format depthFormat) const {
-  gfx::PresentParameters p;
-  p.BackBufferWidth = width;
-  p.BackBufferHeight = height;
-  p.BackBufferFormat = format;
-  p.BackBufferCount = 1;
-  p.MultiSampleType = 0;
-  p.hDeviceWindow = reinterpret_cast<void*>(window);
-  p.Windowed = isWindowed;
-  p.EnableAutoDepthStencil = useDepthBuffer;
-  p.AutoDepthStencilFormat = depthFormat;
-  p.Flags = 0;
-  p.FullScreen_RefreshRateInHz = 0;
-  return p;
+  return shell::PresentParametersFor(width, height, format, window, isWindowed, useDepthBuffer,
+                                     depthFormat);
 }
 
 HRESULT CD3DScreensaver::StartRendering() {
@@ -205,9 +194,8 @@ HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
   unit.monitorIndex = a.monitorIndex;
   // Width and height 0: the back buffer follows the window's client area.
   gfx::PresentParameters& p = unit.presentParameters;
-  p = PresentParametersFor(0, 0, choice.backBufferFormat, a.deviceWindow, true, choice.depthFormat);
+  p = WindowedPresentParameters(choice, Rules(), a.deviceWindow, 0, 0);
   p.SwapEffect = windowedSwapEffect;
-  p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_DEFAULT;
   if (!direct3D) return E_FAIL;
   hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour, &p,
                               unit.device.Put());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/scene_units.h"
+#include "app/vivev_screensaver.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
@@ -21,9 +22,11 @@
 #include "platform/common/png_writer.h"
 #include "soak/counting_device.h"
 #include "soak/process_memory.h"
+#include "shell/device_choice.h"
 
 #ifdef _WIN32
 #include "platform/win32/d3d8_device.h"
+#include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
 #else
@@ -43,8 +46,7 @@ uint32_t Seed() { return 7; }
 #ifdef _WIN32
 struct Platform {
   HWND window = nullptr;
-  std::unique_ptr<win32::Direct3D8> d3d;
-  win32::WindowedChoice choice;
+  gfx::Ref<gfx::Graphics> graphics;
   gfx::Ref<gfx::Device> device;
   gfx::PresentParameters params;
   bool Open() {
@@ -52,12 +54,18 @@ struct Platform {
     win32::RegisterSaverClass(instance, DefWindowProcA);
     window = CreateWindowExA(0, win32::kSaverWindowClass, "marevia-storm", WS_POPUP, 0, 0,
                              kWidth, kHeight, nullptr, nullptr, instance, nullptr);
-    d3d.reset(win32::Direct3D8::Create());
-    if (!window || !d3d) return false;
-    if (FAILED(win32::ChooseWindowedDevice(d3d->Get(), D3DADAPTER_DEFAULT, &choice))) return false;
-    params = win32::WindowedPresentParameters(choice, window, kWidth, kHeight,
-                                              D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    return SUCCEEDED(win32::CreateDevice(d3d->Get(), window, choice, &params, device.Put()));
+    std::unique_ptr<win32::Direct3D8> runtime(win32::Direct3D8::Create());
+    if (!window || !runtime) return false;
+    graphics = gfx::Ref<gfx::Graphics>::Adopt(new win32::D3D8Graphics(std::move(runtime)));
+    // The device the saver's test window would get.
+    shell::WindowedDevice opened;
+    if (FAILED(shell::OpenWindowedDevice(*graphics, app::SaverDeviceRules(), D3DADAPTER_DEFAULT,
+                                         reinterpret_cast<gfx::WindowHandle>(window), kWidth,
+                                         kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, &opened)))
+      return false;
+    params = opened.params;
+    device = std::move(opened.device);
+    return bool(device);
   }
   // References on the device beyond our own: every live resource holds one.
   long LiveObjects() {
@@ -100,7 +108,7 @@ struct Platform {
   }
   void Close() {
     device.Reset();
-    d3d.reset();
+    graphics.Reset();
     if (window) DestroyWindow(window);
   }
 };

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
-    os.SetPresentHook([&sound, &prefetch, &driverPreload, report, elect, &surf, &os](long frames) {
+    saver.onFramePresented = [&sound, &prefetch, &driverPreload, report, elect, &surf,
+                              &os](uint32_t frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
       if (report && frames == 1 && elect)
         std::fprintf(stderr, "marevia: the surf %s\n",
                      sound.OutputPending() ? "waits: another instance plays it" : "plays here");
-    });
+    };
   }
   // Counted by the frame loop, which also counts the error box's frames.
   saver.endAfterFrames = uint32_t(std::min<long>(limit, UINT32_MAX));

@@ -335,13 +335,6 @@ class D3D8Device : public gfx::Device {
 
 using Direct3DCreate8Fn = IDirect3D8*(WINAPI*)(UINT);
 
-bool AcceptsBehaviour(const D3DCAPS8& caps, DWORD behaviour) {
-  // Vertex programs are required; hardware kinds need vs.1.0 in the device.
-  if (behaviour & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING))
-    return caps.VertexShaderVersion >= D3DVS_VERSION(1, 0);
-  return true;
-}
-
 }  // namespace
 
 Direct3D8* Direct3D8::Create(UINT sdkVersion) {
@@ -360,86 +353,6 @@ Direct3D8* Direct3D8::Create(UINT sdkVersion) {
 // d3d8.dll stays loaded: textures and buffers may be released after the
 // Direct3D object (a scene outlives its device), and their code lives there.
 Direct3D8::~Direct3D8() { ReleaseNative(d3d_); }
-
-bool PickDepthFormat(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, D3DFORMAT target,
-                     D3DFORMAT* depth) {
-  static const D3DFORMAT kCandidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4,
-                                          D3DFMT_D32};
-  for (D3DFORMAT candidate : kCandidates) {
-    if (SUCCEEDED(d3d->CheckDeviceFormat(adapter, type, target, D3DUSAGE_DEPTHSTENCIL,
-                                         D3DRTYPE_SURFACE, candidate)) &&
-        SUCCEEDED(d3d->CheckDepthStencilMatch(adapter, type, target, target, candidate))) {
-      *depth = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-HRESULT ChooseWindowedDevice(IDirect3D8* d3d, UINT adapter, WindowedChoice* choice) {
-  D3DDISPLAYMODE desktop = {};
-  HRESULT hr = d3d->GetAdapterDisplayMode(adapter, &desktop);
-  if (FAILED(hr)) return hr;
-  D3DCAPS8 caps = {};
-  hr = d3d->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &caps);
-  if (FAILED(hr)) return hr;
-  if (!(caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED)) return E_FAIL;
-
-  DWORD behaviours[4];
-  int behaviourCount = 0;
-  if (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-    if (caps.DevCaps & D3DDEVCAPS_PUREDEVICE)
-      behaviours[behaviourCount++] = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
-    behaviours[behaviourCount++] = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-    behaviours[behaviourCount++] = D3DCREATE_MIXED_VERTEXPROCESSING;
-  }
-  behaviours[behaviourCount++] = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-
-  const D3DFORMAT formats[] = {desktop.Format, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A1R5G5B5,
-                               D3DFMT_R5G6B5};
-  for (D3DFORMAT format : formats) {
-    if (FAILED(d3d->CheckDeviceType(adapter, D3DDEVTYPE_HAL, desktop.Format, format, TRUE)))
-      continue;
-    DWORD behaviour = 0;
-    for (int i = 0; i < behaviourCount && !behaviour; ++i)
-      if (AcceptsBehaviour(caps, behaviours[i])) behaviour = behaviours[i];
-    D3DFORMAT depth = D3DFMT_UNKNOWN;
-    if (!behaviour || !PickDepthFormat(d3d, adapter, D3DDEVTYPE_HAL, format, &depth)) continue;
-    choice->adapter = adapter;
-    choice->deviceType = D3DDEVTYPE_HAL;
-    choice->adapterFormat = desktop.Format;
-    choice->backBufferFormat = format;
-    choice->depthFormat = depth;
-    choice->behaviour = behaviour;
-    return S_OK;
-  }
-  return E_FAIL;
-}
-
-gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, HWND window,
-                                                 UINT width, UINT height, DWORD presentFlags) {
-  gfx::PresentParameters pp;
-  pp.BackBufferWidth = width;
-  pp.BackBufferHeight = height;
-  pp.BackBufferFormat = static_cast<gfx::Format>(choice.backBufferFormat);
-  pp.BackBufferCount = 1;
-  pp.MultiSampleType = D3DMULTISAMPLE_NONE;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
-  pp.hDeviceWindow = window;
-  pp.Windowed = true;
-  pp.EnableAutoDepthStencil = true;
-  pp.AutoDepthStencilFormat = static_cast<gfx::Format>(choice.depthFormat);
-  pp.Flags = presentFlags;
-  pp.FullScreen_RefreshRateInHz = 0;
-  pp.FullScreen_PresentationInterval = 0;
-  return pp;
-}
-
-HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
-                     gfx::PresentParameters* params, gfx::Device** out) {
-  return CreateDevice(d3d, choice.adapter, choice.deviceType, focusWindow, choice.behaviour,
-                      choice.adapterFormat, params, out);
-}
 
 HRESULT CreateDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                      DWORD behaviour, D3DFORMAT adapterFormat, gfx::PresentParameters* params,

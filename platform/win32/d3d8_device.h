@@ -27,38 +27,6 @@ class Direct3D8 {
   IDirect3D8* d3d_;
 };
 
-// The first depth format of D16, D24X8, D24S8, D24X4S4, D32 that the device
-// takes as a depth buffer with this render-target format (16 depth bits and
-// no stencil wanted, so D15S1 is never a candidate).
-bool PickDepthFormat(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, D3DFORMAT target,
-                     D3DFORMAT* depth);
-
-// What a windowed device is created with.
-struct WindowedChoice {
-  UINT adapter = D3DADAPTER_DEFAULT;
-  D3DDEVTYPE deviceType = D3DDEVTYPE_HAL;
-  D3DFORMAT adapterFormat = D3DFMT_UNKNOWN;  // the desktop's
-  D3DFORMAT backBufferFormat = D3DFMT_UNKNOWN;
-  D3DFORMAT depthFormat = D3DFMT_UNKNOWN;
-  DWORD behaviour = 0;
-};
-
-// The windowed HAL device of one adapter: back-buffer format from the desktop
-// format, A8R8G8B8, X8R8G8B8, A1R5G5B5, R5G6B5; vertex processing from pure
-// hardware down to software, hardware kinds only with vertex shader 1.0.
-HRESULT ChooseWindowedDevice(IDirect3D8* d3d, UINT adapter, WindowedChoice* choice);
-
-// Present parameters of a windowed unit: COPY_VSYNC, an automatic depth
-// buffer, width and height 0 to follow the window's client area. presentFlags
-// takes D3DPRESENTFLAG_LOCKABLE_BACKBUFFER where the back buffer is read.
-gfx::PresentParameters WindowedPresentParameters(const WindowedChoice& choice, HWND window,
-                                                 UINT width, UINT height, DWORD presentFlags);
-
-// CreateDevice with the choice's adapter, type and behaviour; Direct3D's
-// completions of the parameters (a windowed back buffer's size) are copied back.
-HRESULT CreateDevice(IDirect3D8* d3d, HWND focusWindow, const WindowedChoice& choice,
-                     gfx::PresentParameters* params, gfx::Device** out);
-
 // CreateDevice as IDirect3D8 has it, the result wrapped; Direct3D's
 // completions of the parameters are copied back. adapterFormat is what the
 // device's texture format checks run against (the desktop's when windowed).

@@ -5,14 +5,18 @@
 
 #include "app/moment.h"
 #include "app/snapshot_options.h"
+#include "app/vivev_screensaver.h"
+#include "assets/asset_table.h"
 #include "platform/common/png_writer.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
+#include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
+#include "render/renderer.h"
+#include "shell/device_choice.h"
 
 namespace win32 {
 
@@ -28,13 +32,16 @@ HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
 
 HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
                                const SnapshotOptions& options) {
-  BackgroundFrame frame;
-  HRESULT hr = frame.Build(device);
-  if (FAILED(hr)) return hr;
+  const std::unique_ptr<render::Renderer> renderer = render::CreateRenderer(
+      assets::id::kCausticFrames, render::kDeepColour, render::kLightColour, options.brightness);
   const uint32_t frames = FrameCount(options.time);
   for (uint32_t f = 0; f < frames; ++f) {
     if (f > 0) clock.AdvanceMs(10);
-    hr = DrawBackgroundScene(device, frame);
+    HRESULT hr = device.BeginScene();
+    if (FAILED(hr)) return hr;
+    renderer->DrawBackground();
+    renderer->DrawBackgroundQuads();
+    hr = device.EndScene();
     if (FAILED(hr)) return hr;
     if (app::SnapshotStopSignal()) return app::kMomentStopped;
   }
@@ -99,17 +106,19 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
     std::fprintf(stderr, "marevia-snapshot: cannot create the window\n");
     return 1;
   }
-  std::unique_ptr<Direct3D8> d3d(Direct3D8::Create());
-  WindowedChoice choice;
-  gfx::Device* device = nullptr;
+  // The device the saver's test window would get.
+  std::unique_ptr<Direct3D8> runtime(Direct3D8::Create());
+  gfx::Ref<gfx::Graphics> graphics;
+  if (runtime) graphics = gfx::Ref<gfx::Graphics>::Adopt(new D3D8Graphics(std::move(runtime)));
+  shell::WindowedDevice opened;
   HRESULT hr = E_FAIL;
-  if (d3d) hr = ChooseWindowedDevice(d3d->Get(), D3DADAPTER_DEFAULT, &choice);
-  if (SUCCEEDED(hr)) {
-    gfx::PresentParameters params = WindowedPresentParameters(
-        choice, window, options.width, options.height, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    hr = CreateDevice(d3d->Get(), window, choice, &params, &device);
-  }
-  if (FAILED(hr)) {
+  if (graphics)
+    hr = shell::OpenWindowedDevice(*graphics, app::SaverDeviceRules(), D3DADAPTER_DEFAULT,
+                                   reinterpret_cast<gfx::WindowHandle>(window), options.width,
+                                   options.height, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, &opened);
+  gfx::Device* device = opened.device.Get();
+  if (FAILED(hr) || !device) {
+    if (SUCCEEDED(hr)) hr = E_FAIL;
     std::fprintf(stderr, "marevia-snapshot: no Direct3D 8 device (0x%08X)\n", unsigned(hr));
     DestroyWindow(window);
     return 1;
@@ -125,8 +134,8 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
   bool written = false;
   std::string error;
   if (SUCCEEDED(hr)) written = WriteBackBufferPng(*device, options.out, &hr, &error);
-  device->Release();
-  d3d.reset();
+  opened.device.Reset();
+  graphics.Reset();
   DestroyWindow(window);
   if (written) return 0;
   if (hr == app::kMomentStopped || app::SnapshotStopSignal()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "assets/asset_table.h"
@@ -153,6 +154,96 @@ TEST_F(App, DevicesNeedVertexShadersUnlessVerticesAreProcessedInSoftware) {
   RecordingApp app(platform);
   app.Startup();
   EXPECT_EQ(app.Adapter(0)->devices[0].modes[0].behaviour, SOFTWARE_VERTEXPROCESSING);
+}
+
+// The programs that open one device as the saver does (the snapshot tools,
+// the storm, the device tests) get what the test window gets on the same
+// adapter: device type, vertex processing, formats and parameters.
+TEST_F(App, AWindowedDeviceOpenedWithTheSaversRulesIsTheTestWindowsDevice) {
+  using namespace gfx::Behaviour;
+  using gfx::Format;
+  struct Case {
+    const char* name;
+    std::function<void(fakes::ScriptedAdapter&)> adapter;
+    gfx::DeviceType type;
+    uint32_t behaviour;
+    Format backBuffer, depth;
+  };
+  const Case cases[] = {
+      {"standard", [](fakes::ScriptedAdapter&) {}, gfx::DeviceType::HAL,
+       HARDWARE_VERTEXPROCESSING, Format::X8R8G8B8, Format::D16},
+      {"pure device", [](fakes::ScriptedAdapter& a) {
+         a.types[0].caps.DevCaps |= gfx::DevCaps::PUREDEVICE;
+       }, gfx::DeviceType::HAL, HARDWARE_VERTEXPROCESSING | PUREDEVICE, Format::X8R8G8B8,
+       Format::D16},
+      {"no vertex shaders", [](fakes::ScriptedAdapter& a) {
+         for (auto& t : a.types) t.caps.VertexShaderVersion = 0;
+       }, gfx::DeviceType::HAL, SOFTWARE_VERTEXPROCESSING, Format::X8R8G8B8, Format::D16},
+      {"hardware not windowed", [](fakes::ScriptedAdapter& a) { a.types[0].caps.Caps2 = 0; },
+       gfx::DeviceType::SW, SOFTWARE_VERTEXPROCESSING, Format::X8R8G8B8, Format::D16},
+      {"desktop format refused in a window", [](fakes::ScriptedAdapter& a) {
+         for (auto& t : a.types) t.windowedFormats.erase({Format::X8R8G8B8, Format::X8R8G8B8});
+       }, gfx::DeviceType::HAL, HARDWARE_VERTEXPROCESSING, Format::A8R8G8B8, Format::D16},
+      {"24-bit depth only", [](fakes::ScriptedAdapter& a) { a.depthFormats = {Format::D24X8}; },
+       gfx::DeviceType::HAL, HARDWARE_VERTEXPROCESSING, Format::X8R8G8B8, Format::D24X8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::ScriptedGraphics saverGraphics;
+    fakes::FakeOs saverOs;
+    saverOs.graphics = &saverGraphics;
+    fakes::AddMonitors(saverOs, saverGraphics, 1);
+    c.adapter(saverGraphics.adapters[0]);
+    saverOs.commandLine = "marevia /t";
+    shell::Platform saverPlatform{&saverOs, &registry, &surf, 0};
+    {
+      RecordingApp app(saverPlatform);
+      ASSERT_EQ(app.Startup(), S_OK);
+      app.endAfterFrames = 1;
+      saverOs.sleepLimit = saverOs.sleeps + 6;
+      app.Execute();
+    }
+    ASSERT_EQ(saverGraphics.creations.size(), 1u);
+    const fakes::CreateRequest& unit = saverGraphics.creations[0];
+
+    fakes::ScriptedGraphics toolGraphics;
+    toolGraphics.adapters.push_back(saverGraphics.adapters[0]);
+    shell::WindowedDevice opened;
+    ASSERT_EQ(shell::OpenWindowedDevice(toolGraphics, app::SaverDeviceRules(), 0, 0x77, 0, 0, 0,
+                                        &opened),
+              S_OK);
+    ASSERT_EQ(toolGraphics.creations.size(), 1u);
+    const fakes::CreateRequest& tool = toolGraphics.creations[0];
+    EXPECT_TRUE(opened.device);
+    EXPECT_EQ(tool.focus, 0x77u);
+
+    EXPECT_EQ(unit.type, c.type);
+    EXPECT_EQ(unit.behaviour, c.behaviour);
+    EXPECT_EQ(unit.params.BackBufferFormat, c.backBuffer);
+    EXPECT_EQ(unit.params.AutoDepthStencilFormat, c.depth);
+    EXPECT_EQ(tool.adapter, unit.adapter);
+    EXPECT_EQ(tool.type, unit.type);
+    EXPECT_EQ(tool.behaviour, unit.behaviour);
+    const gfx::PresentParameters &t = tool.params, &u = unit.params;
+    EXPECT_EQ(t.BackBufferFormat, u.BackBufferFormat);
+    EXPECT_EQ(t.BackBufferCount, u.BackBufferCount);
+    EXPECT_EQ(t.Windowed, u.Windowed);
+    EXPECT_EQ(t.SwapEffect, u.SwapEffect);
+    EXPECT_EQ(t.EnableAutoDepthStencil, u.EnableAutoDepthStencil);
+    EXPECT_EQ(t.AutoDepthStencilFormat, u.AutoDepthStencilFormat);
+    EXPECT_EQ(t.FullScreen_PresentationInterval, u.FullScreen_PresentationInterval);
+    EXPECT_EQ(t.Flags, u.Flags);
+  }
+  // No device of the adapter can draw in a window: neither opens one.
+  fakes::ScriptedGraphics none;
+  none.adapters.push_back(fakes::StandardAdapter(1024, 768, 0x100));
+  for (auto& t : none.adapters[0].types) t.caps.Caps2 = 0;
+  shell::WindowedDevice opened;
+  EXPECT_EQ(shell::OpenWindowedDevice(none, app::SaverDeviceRules(), 0, 0x77, 0, 0, 0, &opened),
+            shell::SAVERERR_NO_HARDWARE_DEVICE);
+  EXPECT_TRUE(none.creations.empty());
+  EXPECT_EQ(shell::OpenWindowedDevice(none, app::SaverDeviceRules(), 3, 0x77, 0, 0, 0, &opened),
+            E_FAIL);
 }
 
 TEST_F(App, ThePanoramaHalvesFollowTheUnits) {

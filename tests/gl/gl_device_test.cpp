@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "assets/asset_table.h"
+#include "gfx/current.h"
 #include "gfx/vs_assembler.h"
-#include "platform/linux/gl/background_gradient.h"
+#include "render/renderer.h"
 #include "tests/gl/gl_test_context.h"
 
 namespace {
@@ -21,7 +23,7 @@ using gfx::TextureStageState;
 using gltest::PixelAt;
 using gltest::Rgb;
 
-constexpr gfx::D3DCOLOR kDeep = 0x468E94, kLight = 0x71B9BE;
+constexpr gfx::D3DCOLOR kDeep = render::kDeepColour, kLight = render::kLightColour;
 
 struct TVertex {
   float x, y, z, rhw;
@@ -118,17 +120,22 @@ class GlDeviceTest : public ::testing::Test {
 }
 Rgb ColourOf(gfx::D3DCOLOR c) { return {int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)}; }
 
-// With every draw list empty a frame is the background: lightColour above
-// H / 2.9, deepColour below H / 1.9, a linear blend between.
+// With every draw list empty a frame is the renderer's background (its
+// clear, then its quads where nothing was drawn): lightColour above H / 2.9,
+// deepColour below H / 1.9, a linear blend between.
 TEST_F(GlDeviceTest, BackgroundIsTheExactGradient) {
   for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {600u, 400u}, {37u, 1001u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Make(w, h);
-    linuxos::BackgroundGradient bg;
-    ASSERT_EQ(bg.Create(D(), kDeep, kLight), S_OK);
-    D().BeginScene();
-    bg.Draw(D());
-    D().EndScene();
+    gfx::SetCurrentDevice(device_);
+    {
+      auto renderer = render::CreateRenderer(assets::id::kCausticFrames, kDeep, kLight, 3);
+      D().BeginScene();
+      renderer->DrawBackground();
+      renderer->DrawBackgroundQuads();
+      D().EndScene();
+    }
+    gfx::SetCurrentDevice(nullptr);
     Read();
     const float top = float(double(h) / double(2.9f)), bottom = float(double(h) / double(1.9f));
     const Rgb light = ColourOf(kLight), deep = ColourOf(kDeep);

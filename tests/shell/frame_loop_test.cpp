@@ -58,6 +58,30 @@ TEST_F(FrameLoop, ALostDeviceSkipsTheWholeFrame) {
   EXPECT_EQ(frames[11], "AdvanceFrame");
 }
 
+// Both builds learn of shown frames from this hook alone (the first frame
+// frees the pictures' prefetch, opens the sound): once per frame whatever
+// the number of units, never for a frame a lost device skipped.
+TEST_F(FrameLoop, TheFramePresentedHookCountsShownFramesOverAllUnits) {
+  Configure("m.scr /s", 2);
+  Make();
+  saver->Startup();
+  std::vector<uint32_t> reported;
+  std::vector<int> presentsSeen;
+  saver->onFramePresented = [&](uint32_t n) {
+    reported.push_back(n);
+    presentsSeen.push_back(Presents(0) + Presents(1));
+  };
+  os.sleepLimit = os.sleeps + 4;
+  os.onSleep = [&](int n) {
+    if (graphics.devices.size() == 2)
+      graphics.devices[1]->cooperativeLevel = n == 2 ? D3DERR_DEVICELOST : S_OK;
+  };
+  saver->Execute();
+  EXPECT_EQ(reported, (std::vector<uint32_t>{1, 2, 3}));
+  // Called after every unit of the frame has presented.
+  EXPECT_EQ(presentsSeen, (std::vector<int>{2, 4, 6}));
+}
+
 TEST_F(FrameLoop, OtherCooperativeFailuresStillDraw) {
   Configure("m.scr /t");
   Make();

@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/background_frame.h"
+#include "app/vivev_screensaver.h"
+#include "assets/asset_table.h"
+#include "gfx/current.h"
 #include "platform/win32/d3d8_device.h"
+#include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
+#include "render/renderer.h"
+#include "shell/device_choice.h"
 
 namespace {
 
-// A hidden window with a windowed device whose back buffer can be read.
+// A hidden window with the windowed device the saver's test window would
+// get, its back buffer lockable to be read.
 class D3D8DeviceTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kWidth = 600, kHeight = 400;
@@ -26,28 +32,33 @@ class D3D8DeviceTest : public ::testing::Test {
     window_ = CreateWindowExA(0, "STATIC", "device test", WS_POPUP, 0, 0, kWidth, kHeight,
                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr);
-    d3d_.reset(win32::Direct3D8::Create());
-    ASSERT_NE(d3d_, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
-    ASSERT_EQ(win32::ChooseWindowedDevice(d3d_->Get(), D3DADAPTER_DEFAULT, &choice_), S_OK);
-    gfx::PresentParameters pp = win32::WindowedPresentParameters(
-        choice_, window_, kWidth, kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
-    ASSERT_EQ(win32::CreateDevice(d3d_->Get(), window_, choice_, &pp, &device_), S_OK);
+    std::unique_ptr<win32::Direct3D8> runtime(win32::Direct3D8::Create());
+    ASSERT_NE(runtime, nullptr) << "d3d8.dll or Direct3DCreate8 missing";
+    graphics_ = gfx::Ref<gfx::Graphics>::Adopt(new win32::D3D8Graphics(std::move(runtime)));
+    ASSERT_EQ(shell::OpenWindowedDevice(*graphics_, app::SaverDeviceRules(), D3DADAPTER_DEFAULT,
+                                        reinterpret_cast<gfx::WindowHandle>(window_), kWidth,
+                                        kHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, &opened_),
+              S_OK);
+    device_ = opened_.device.Get();
+    choice_ = opened_.choice;
   }
   void TearDown() override {
-    gfx::SafeRelease(device_);
-    d3d_.reset();
+    device_ = nullptr;
+    opened_.device.Reset();
+    graphics_.Reset();
     if (window_) DestroyWindow(window_);
   }
 
   HWND window_ = nullptr;
-  std::unique_ptr<win32::Direct3D8> d3d_;
-  win32::WindowedChoice choice_;
+  gfx::Ref<gfx::Graphics> graphics_;
+  shell::WindowedDevice opened_;
+  shell::WindowedChoice choice_;
   gfx::Device* device_ = nullptr;
 };
 
 TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
-  const D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4,
-                                  D3DFMT_D32};
+  const gfx::Format candidates[] = {gfx::Format::D16, gfx::Format::D24X8, gfx::Format::D24S8,
+                                    gfx::Format::D24X4S4, gfx::Format::D32};
   EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), choice_.depthFormat),
             std::end(candidates));
   EXPECT_NE(choice_.behaviour, 0u);
@@ -55,10 +66,19 @@ TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
   EXPECT_FALSE(device_->SupportsTextureFormat(gfx::Format(gfx::MakeFourCC('M', 'R', 'V', 'A'))));
 }
 
+// The renderer's background on an otherwise empty frame: its clear, then
+// its quads where nothing was drawn.
 TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
-  win32::BackgroundFrame frame;
-  ASSERT_EQ(frame.Build(*device_), S_OK);
-  ASSERT_EQ(win32::DrawBackgroundScene(*device_, frame), S_OK);
+  gfx::SetCurrentDevice(device_);
+  {
+    auto renderer = render::CreateRenderer(assets::id::kCausticFrames, render::kDeepColour,
+                                           render::kLightColour, 3);
+    ASSERT_EQ(device_->BeginScene(), S_OK);
+    renderer->DrawBackground();
+    renderer->DrawBackgroundQuads();
+    ASSERT_EQ(device_->EndScene(), S_OK);
+  }
+  gfx::SetCurrentDevice(nullptr);
   win32::RgbImage image;
   ASSERT_EQ(win32::ReadBackBuffer(*device_, &image), S_OK);
   ASSERT_EQ(image.width, kWidth);
@@ -66,8 +86,8 @@ TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
 
   // Light down to H / 2.9 (137.9), a gradient to H / 1.9 (210.5), deep below.
   for (uint32_t x : {0u, 299u, 599u}) {
-    for (uint32_t y : {0u, 60u, 136u}) EXPECT_EQ(image.Pixel(x, y), 0x71B9BEu) << x << "," << y;
-    for (uint32_t y : {212u, 300u, 399u}) EXPECT_EQ(image.Pixel(x, y), 0x468E94u) << x << "," << y;
+    for (uint32_t y : {0u, 60u, 136u}) EXPECT_EQ(image.Pixel(x, y), render::kLightColour) << x << "," << y;
+    for (uint32_t y : {212u, 300u, 399u}) EXPECT_EQ(image.Pixel(x, y), render::kDeepColour) << x << "," << y;
   }
   // The band fades without steps back up: every channel falls monotonically.
   uint32_t previous = image.Pixel(10, 137);

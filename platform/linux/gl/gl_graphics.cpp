@@ -266,7 +266,6 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
   HRESULT Present() override {
     Bind();
     HRESULT hr = inner_->Present();
-    os_->NotifyPresented(this);
     FollowWindowSize();
     return hr;
   }

@@ -240,13 +240,6 @@ void LinuxSaverOs::PumpX() {
   }
 }
 
-void LinuxSaverOs::NotifyPresented(const void* device) {
-  if (!pacer_) pacer_ = device;
-  if (device != pacer_) return;
-  ++framesPresented_;
-  if (onPresent_) onPresent_(framesPresented_);
-}
-
 void LinuxSaverOs::CheckSignal() {
   if (!g_signalled || signalHandled_) return;
   signalHandled_ = true;

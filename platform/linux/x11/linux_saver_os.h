@@ -61,10 +61,6 @@ class LinuxSaverOs : public os::SaverOs {
   // the process.
   static void InstallSignalHandlers();
   static void RestoreDefaultSignals();
-  // Called with the number of frames presented so far, after each frame's
-  // presentation (counted on the first device that presents).
-  void SetPresentHook(std::function<void(long)> hook) { onPresent_ = std::move(hook); }
-  void NotifyPresented(const void* device);
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
   unsigned long RootWindowOfDefaultScreen();
@@ -179,9 +175,6 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
   std::function<void()> onSignal_;
   bool signalHandled_ = false;
-  std::function<void(long)> onPresent_;
-  const void* pacer_ = nullptr;
-  long framesPresented_ = 0;
 };
 
 }  // namespace linuxos
