@@ -107,12 +107,12 @@ TEST_F(SaverOsTest, MonitorCallsAgreeWithEachOther) {
   std::vector<gfx::MonitorHandle> seen;
   for (uint32_t i = 0;; ++i) {
     os::DisplayDevice dev;
-    if (!os.EnumDisplayDevices(i, &dev)) break;
+    if (!os.GetDisplayDevice(i, &dev)) break;
     EXPECT_TRUE(dev.StateFlags & os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP);
     EXPECT_EQ(bool(dev.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE), i == 0);
     EXPECT_GT(std::strlen(dev.DeviceString), 0u);
-    os::DisplaySettings set;
-    ASSERT_TRUE(os.EnumDisplaySettings(dev.DeviceName, &set));
+    const os::DisplaySettings& set = dev.current;
+    EXPECT_GT(set.PelsWidth, 0u);
     os::Rect rect{set.PositionX, set.PositionY, set.PositionX + int32_t(set.PelsWidth),
                   set.PositionY + int32_t(set.PelsHeight)};
     gfx::MonitorHandle m = os.MonitorFromRect(rect, os::MonitorFlags::DEFAULTTONULL);
@@ -123,8 +123,6 @@ TEST_F(SaverOsTest, MonitorCallsAgreeWithEachOther) {
     seen.push_back(m);
   }
   EXPECT_EQ(seen.size(), os.Displays().size());
-  os::DisplaySettings none;
-  EXPECT_FALSE(os.EnumDisplaySettings("\\\\.\\DISPLAY99", &none));
   os::MonitorInfo info;
   EXPECT_FALSE(os.GetMonitorInfo(0, &info));
 }
