@@ -81,6 +81,9 @@ class NullDevice : public gfx::Device {
   HRESULT SetRenderState(gfx::RenderState, uint32_t) override { return S_OK; }
   HRESULT GetRenderState(gfx::RenderState, uint32_t*) override { return S_OK; }
   HRESULT SetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t) override { return S_OK; }
+  HRESULT GetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t*) override {
+    return D3DERR_INVALIDCALL;
+  }
   HRESULT SetTransform(gfx::TransformState, const core::Matrix*) override { return S_OK; }
   HRESULT SetMaterial(const gfx::Material*) override { return S_OK; }
   HRESULT SetLight(uint32_t, const gfx::Light*) override { return S_OK; }
@@ -89,6 +92,10 @@ class NullDevice : public gfx::Device {
                              uint32_t) override {
     *handle = ++shaders_ * 2 + 1;
     return S_OK;
+  }
+  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
+                                  size_t, uint32_t* handle, uint32_t usage) override {
+    return CreateVertexShader(declaration, function, handle, usage);
   }
   HRESULT DeleteVertexShader(uint32_t) override { return S_OK; }
   HRESULT SetVertexShader(uint32_t) override { return S_OK; }

@@ -1,8 +1,8 @@
 // Fuzzes the Linux saver's command line: the input is argv (words separated
 // by NUL bytes; the first word, when it starts with '=', is
 // $XSCREENSAVER_WINDOW). The setting options are taken out, the xscreensaver
-// options applied, and what is left joined and parsed as the screensaver's
-// line. Everything ends in a mode or a refusal with a message.
+// options applied, and what is left parsed as the screensaver's switches.
+// Everything ends in a mode or a refusal with a message.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,13 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(rest, haveEnv ? env.c_str() : nullptr);
   if (!hack.error.empty()) return 0;
-  if (hack.saverArguments.empty()) __builtin_trap();
-  if (hack.window) linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(*hack.window));
-  else if (hack.testWindow) linuxos::InsertModeSwitch(&hack, "/t");
-  const std::string line = linuxos::JoinCommandLine(hack.saverArguments);
-  intptr_t parent = -1;
-  const shell::SaverMode mode = shell::ParseArguments(line.c_str(), &parent);
+  const shell::SaverMode mode = hack.run.mode;
   if (int(mode) < 0 || int(mode) > 4) __builtin_trap();
-  if (hack.window && mode != shell::SaverMode::Preview) __builtin_trap();
+  if (hack.run.parentWindow < 0) __builtin_trap();
+  if (hack.testWindow && mode != shell::SaverMode::Test) __builtin_trap();
+  if (hack.window && !hack.testWindow &&
+      (mode != shell::SaverMode::Preview || hack.run.parentWindow != intptr_t(*hack.window)))
+    __builtin_trap();
   return 0;
 }

@@ -145,12 +145,7 @@ class Device : public RefCounted {
   // changed. A back-end that keeps no copy answers D3DERR_INVALIDCALL, and the
   // caller then leaves that state alone.
   virtual HRESULT GetTextureStageState(uint32_t stage, TextureStageState state,
-                                       uint32_t* value) {
-    (void)stage;
-    (void)state;
-    (void)value;
-    return D3DERR_INVALIDCALL;
-  }
+                                       uint32_t* value) = 0;
   virtual HRESULT SetTransform(TransformState state, const core::Matrix* matrix) = 0;
   virtual HRESULT SetMaterial(const Material* material) = 0;
   virtual HRESULT SetLight(uint32_t index, const Light* light) = 0;
@@ -162,14 +157,10 @@ class Device : public RefCounted {
                                      uint32_t* handle, uint32_t usage) = 0;
   // The same with the number of tokens each array holds: a back-end that reads
   // the tokens itself refuses streams that do not end within them (an error,
-  // no program). Back-ends that hand the call on ignore the lengths.
+  // no program). One that hands the tokens to Direct3D 8 has no use for them.
   virtual HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                           const uint32_t* function, size_t functionTokens,
-                                          uint32_t* handle, uint32_t usage) {
-    (void)declarationTokens;
-    (void)functionTokens;
-    return CreateVertexShader(declaration, function, handle, usage);
-  }
+                                          uint32_t* handle, uint32_t usage) = 0;
   virtual HRESULT DeleteVertexShader(uint32_t handle) = 0;
   virtual HRESULT SetVertexShader(uint32_t handleOrFvf) = 0;
   virtual HRESULT SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) = 0;

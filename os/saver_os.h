@@ -40,16 +40,17 @@ namespace DisplayDeviceFlags {
 constexpr uint32_t ATTACHED_TO_DESKTOP = 0x1, PRIMARY_DEVICE = 0x4, MIRRORING_DRIVER = 0x8;
 }
 
-// DISPLAY_DEVICEA, the fields the shell reads.
-struct DisplayDevice {
-  char DeviceName[32] = {};
-  char DeviceString[128] = {};
-  uint32_t StateFlags = 0;
-};
 // The current settings of EnumDisplaySettings(ENUM_CURRENT_SETTINGS).
 struct DisplaySettings {
   int32_t PositionX = 0, PositionY = 0;
   uint32_t PelsWidth = 0, PelsHeight = 0;
+};
+// DISPLAY_DEVICEA, the fields the shell reads, and the current settings of
+// a device attached to the desktop (zero when they cannot be read).
+struct DisplayDevice {
+  char DeviceString[128] = {};
+  uint32_t StateFlags = 0;
+  DisplaySettings current;
 };
 // MONITORINFO.
 struct MonitorInfo {
@@ -98,14 +99,28 @@ class PaintContext {
   virtual void ExcludeClipRect(const Rect& rect) = 0;
 };
 
+// The saver password of the Windows 95/98 family, kept by the system's
+// libraries ("PASSWORD.CPL", "MPR.DLL") and verified by the saver itself.
+class SaverPasswords {
+ public:
+  virtual ~SaverPasswords() = default;
+  // GetVersionEx: VER_PLATFORM_WIN32_WINDOWS, the only family whose saver
+  // verifies the password; elsewhere the system does.
+  virtual bool IsWin9x() = 0;
+  // Loads "PASSWORD.CPL" and finds "VerifyScreenSavePwd"; false when either fails.
+  virtual bool LoadPasswordVerifier() = 0;
+  virtual bool VerifyPassword(WindowHandle window) = 0;  // the verifier's result
+  virtual void FreePasswordVerifier() = 0;
+  // "MPR.DLL" "PwdChangePasswordA"(provider, parent, 0, 0); nothing reported.
+  virtual void ChangePassword(const char* provider, WindowHandle parent) = 0;
+};
+
 class SaverOs {
  public:
   virtual ~SaverOs() = default;
 
   // Process.
-  virtual const char* GetCommandLine() = 0;  // program name first, as Win32 gives it
   virtual void LowerThreadPriority() = 0;    // THREAD_PRIORITY_IDLE
-  virtual bool IsWin9x() = 0;                // GetVersionEx: VER_PLATFORM_WIN32_WINDOWS
   // SystemParametersInfo(SPI_SCREENSAVERRUNNING, running).
   virtual void SetScreenSaverRunning(bool running) = 0;
   // LoadString from the program's string table; "" when the id is missing.
@@ -117,8 +132,10 @@ class SaverOs {
   virtual void ShowErrorMessage(WindowHandle owner, const char* text, const char* caption) = 0;
 
   // Monitors (MonitorApi: the system's functions or the single-primary fallbacks).
-  virtual bool EnumDisplayDevices(uint32_t index, DisplayDevice* out) = 0;
-  virtual bool EnumDisplaySettings(const char* deviceName, DisplaySettings* out) = 0;
+  // Display device number index; false past the last. Windows reads it with
+  // EnumDisplayDevices and, for a device on the desktop, EnumDisplaySettings
+  // of the device name it gave.
+  virtual bool GetDisplayDevice(uint32_t index, DisplayDevice* out) = 0;
   virtual MonitorHandle MonitorFromRect(const Rect& rect, uint32_t flags) = 0;
   virtual MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags) = 0;
   virtual bool GetMonitorInfo(MonitorHandle monitor, MonitorInfo* out) = 0;
@@ -156,13 +173,9 @@ class SaverOs {
   virtual bool GetAndDispatch(WindowHandle window) = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
 
-  // Password libraries of the 95/98 family ("PASSWORD.CPL", "MPR.DLL").
-  // Loads "PASSWORD.CPL" and finds "VerifyScreenSavePwd"; false when either fails.
-  virtual bool LoadPasswordVerifier() = 0;
-  virtual bool VerifyPassword(WindowHandle window) = 0;  // the verifier's result
-  virtual void FreePasswordVerifier() = 0;
-  // "MPR.DLL" "PwdChangePasswordA"(provider, parent, 0, 0); nothing reported.
-  virtual void ChangePassword(const char* provider, WindowHandle parent) = 0;
+  // The system's saver password libraries; null on a system without them,
+  // where input ends the saver at once and there is no password to change.
+  virtual SaverPasswords* Passwords() = 0;
 
   // Direct3DCreate8(sdkVersion): null when there is no Direct3D 8 (or no
   // OpenGL 3.3 on Linux), the "no Direct3D" error.

@@ -16,10 +16,24 @@ intptr_t HandleAfter(const char* p) {
   return v;
 }
 
+// The text after the program name.
+RunRequest ParseSwitch(const char* p) {
+  if (!*p) return {};
+  while (*p && *p != '/' && *p != '-') ++p;
+  if (!*p) return {};
+  ++p;
+  switch (*p) {
+    case 'c': case 'C': return {SaverMode::Config, HandleAfter(p + 1)};
+    case 'p': case 'P': return {SaverMode::Preview, HandleAfter(p + 1)};
+    case 'a': case 'A': return {SaverMode::PasswordChange, HandleAfter(p + 1)};
+    case 't': case 'T': return {SaverMode::Test, 0};
+    default: return {SaverMode::Full, 0};
+  }
+}
+
 }  // namespace
 
-SaverMode ParseArguments(const char* line, intptr_t* parentWindow) {
-  *parentWindow = 0;
+RunRequest ParseCommandLine(const char* line) {
   const char* p = line ? line : "";
   if (*p == '"') {
     ++p;
@@ -29,17 +43,13 @@ SaverMode ParseArguments(const char* line, intptr_t* parentWindow) {
     while (*p && *p != ' ') ++p;
     if (*p) ++p;
   }
-  if (!*p) return SaverMode::Config;
-  while (*p && *p != '/' && *p != '-') ++p;
-  if (!*p) return SaverMode::Config;
-  ++p;
-  switch (*p) {
-    case 'c': case 'C': *parentWindow = HandleAfter(p + 1); return SaverMode::Config;
-    case 'p': case 'P': *parentWindow = HandleAfter(p + 1); return SaverMode::Preview;
-    case 'a': case 'A': *parentWindow = HandleAfter(p + 1); return SaverMode::PasswordChange;
-    case 't': case 'T': return SaverMode::Test;
-    default: return SaverMode::Full;
-  }
+  return ParseSwitch(p);
+}
+
+RunRequest ParseArguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (size_t i = 0; i < arguments.size(); ++i) text += (i ? " " : "") + arguments[i];
+  return ParseSwitch(text.c_str());
 }
 
 }  // namespace shell

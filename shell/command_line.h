@@ -2,14 +2,25 @@
 // system starts a screensaver: "/" or "-" and a letter, maybe a window handle.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace shell {
 
 enum class SaverMode : int { Config = 0, Preview = 1, Full = 2, Test = 3, PasswordChange = 4 };
 
-// The whole command line, program name first. *parentWindow is the handle
-// number given with c, p or a (0 when none).
-SaverMode ParseArguments(const char* commandLine, intptr_t* parentWindow);
+// What the saver is started to do. parentWindow is the handle number given
+// with c, p or a (0 when none).
+struct RunRequest {
+  SaverMode mode = SaverMode::Config;
+  intptr_t parentWindow = 0;
+};
+
+// The whole command line, program name first, as GetCommandLineA gives it.
+RunRequest ParseCommandLine(const char* commandLine);
+// The arguments after the program name one by one, as a main's argv holds
+// them: the switch may span two ("/p" "123").
+RunRequest ParseArguments(const std::vector<std::string>& arguments);
 
 // The modes that open saver windows and draw the scene.
 inline bool IsDrawingMode(SaverMode m) {

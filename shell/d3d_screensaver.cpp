@@ -21,6 +21,7 @@ CD3DScreensaver::CD3DScreensaver(const Platform& platform)
     : os(*platform.os),
       registry(platform.registry),
       instanceHandle(platform.instance),
+      run(platform.run),
       soundPlayer(platform.sound) {
   g_saver = this;
   soundSettings.volume = 0;
@@ -43,9 +44,8 @@ void CD3DScreensaver::SetErrorMode(HRESULT code) {
 
 HRESULT CD3DScreensaver::Startup() {
   os.LowerThreadPriority();
-  intptr_t parent = 0;
-  mode = ParseArguments(os.GetCommandLine(), &parent);
-  parentWindow = gfx::WindowHandle(parent);
+  mode = run.mode;
+  parentWindow = gfx::WindowHandle(run.parentWindow);
 
   DiscoverMonitors();
 
@@ -117,7 +117,7 @@ void CD3DScreensaver::EndSaver() {
   StopRendering();
   ReleaseScene();
   if (passwordLibraryLoaded) {
-    os.FreePasswordVerifier();
+    os.Passwords()->FreePasswordVerifier();
     passwordLibraryLoaded = false;
   }
   os.PostQuitMessage();

@@ -156,6 +156,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   os::SaverOs& os;
   os::Registry* registry;
   uintptr_t instanceHandle;
+  RunRequest run;  // from the entry point; Startup takes its mode and window
 
   // Shell state.
   SaverMode mode = SaverMode::Config;

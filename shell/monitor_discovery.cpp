@@ -10,7 +10,7 @@ void CD3DScreensaver::DiscoverMonitors() {
   monitorCount = 0;
   for (uint32_t index = 0; monitorCount < uint32_t(kMaxMonitors); ++index) {
     os::DisplayDevice device;
-    if (!os.EnumDisplayDevices(index, &device)) break;
+    if (!os.GetDisplayDevice(index, &device)) break;
     if (device.StateFlags & os::DisplayDeviceFlags::MIRRORING_DRIVER) continue;
     MonitorRecord& m = monitors[monitorCount++];
     m = MonitorRecord{};
@@ -18,9 +18,7 @@ void CD3DScreensaver::DiscoverMonitors() {
     std::snprintf(m.adapterName, sizeof m.adapterName, "%s", device.DeviceString);
     m.adapterIndex = kNoIndex;
     if (device.StateFlags & os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP) {
-      os::DisplaySettings settings;
-      device.DeviceName[sizeof device.DeviceName - 1] = 0;
-      os.EnumDisplaySettings(device.DeviceName, &settings);
+      const os::DisplaySettings& settings = device.current;
       const bool primary = device.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE;
       m.screenRect.left = primary ? 0 : settings.PositionX;
       m.screenRect.top = primary ? 0 : settings.PositionY;

@@ -8,7 +8,8 @@
 namespace shell {
 
 void CD3DScreensaver::PreparePasswordCheck() {
-  is9x = os.IsWin9x();
+  os::SaverPasswords* passwords = os.Passwords();
+  is9x = passwords && passwords->IsWin9x();
   if (mode != SaverMode::Full || !is9x || !registry) return;
   std::unique_ptr<os::RegistryKey> key;
   if (registry->OpenKey(os::RegRoot::CurrentUser, "Control Panel\\Desktop", &key) != os::REG_OK ||
@@ -18,7 +19,7 @@ void CD3DScreensaver::PreparePasswordCheck() {
   if (key->QueryValue("ScreenSaveUsePassword", &type, reinterpret_cast<uint8_t*>(&value), &size) ==
           os::REG_OK &&
       size == sizeof value && value != 0)
-    passwordLibraryLoaded = os.LoadPasswordVerifier();
+    passwordLibraryLoaded = passwords->LoadPasswordVerifier();
 }
 
 void CD3DScreensaver::Interrupt() {
@@ -34,7 +35,7 @@ void CD3DScreensaver::Interrupt() {
       os.ShowWindowRestoreMaximize(adapters[i]->deviceWindow);
 
   checkingPassword = true;
-  const bool ok = os.VerifyPassword(mainWindow);
+  const bool ok = os.Passwords()->VerifyPassword(mainWindow);
   checkingPassword = false;
   if (ok) {
     unitCount = 0;  // the devices are gone already
@@ -70,6 +71,8 @@ void CD3DScreensaver::Interrupt() {
   }
 }
 
-void CD3DScreensaver::ChangeSaverPassword() { os.ChangePassword("SCRSAVE", parentWindow); }
+void CD3DScreensaver::ChangeSaverPassword() {
+  if (os::SaverPasswords* passwords = os.Passwords()) passwords->ChangePassword("SCRSAVE", parentWindow);
+}
 
 }  // namespace shell

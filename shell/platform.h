@@ -5,6 +5,7 @@
 #include "audio/sound.h"
 #include "os/registry.h"
 #include "os/saver_os.h"
+#include "shell/command_line.h"
 
 namespace os {
 class DialogHost;
@@ -18,6 +19,7 @@ struct Platform {
   audio::SoundSystem* sound = nullptr;  // may be null: silence
   uintptr_t instance = 0;             // module instance (Windows), 0 elsewhere
   os::DialogHost* dialogs = nullptr;  // modal dialogs (os/dialog_view.h); null: none open
+  RunRequest run = {};                // the mode the entry point read from its command line
 };
 
 }  // namespace shell

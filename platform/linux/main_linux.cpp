@@ -1,6 +1,6 @@
 // Linux entry point: xscreensaver's options first (a window to draw into,
-// -window, -delay), then the saver's own command line as the system would
-// hand it, and the application object on the X11/GLX back-end. SIGTERM,
+// -window, -delay), else the saver's own switches, choose the run; then the
+// application object on the X11/GLX back-end. SIGTERM,
 // SIGINT and SIGHUP end the saver through EndSaver from the message loop.
 #include <unistd.h>
 
@@ -100,9 +100,8 @@ int main(int argc, char** argv) {
   // They also load the GL driver on a thread of its own meanwhile.
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
-  intptr_t ignored = 0;
-  const bool drawing = hack.rootWindow || shell::IsDrawingMode(shell::ParseArguments(
-                                              linuxos::JoinCommandLine(hack.saverArguments).c_str(), &ignored));
+  shell::RunRequest& run = hack.run;
+  const bool drawing = shell::IsDrawingMode(run.mode);
   std::string warning;
   if (!linuxos::CheckProcessLimits(drawing, &error, &warning)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
@@ -121,15 +120,13 @@ int main(int argc, char** argv) {
   }
   if (hack.geometry) os.SetTestWindowGeometry(*hack.geometry);
   const unsigned long handed = hack.rootWindow ? os.RootWindowOfDefaultScreen() : hack.window.value_or(0);
-  if (hack.rootWindow) linuxos::InsertModeSwitch(&hack, "/p " + std::to_string(handed));
+  if (hack.rootWindow) run.parentWindow = intptr_t(handed);
   // xscreensaver's windows are drawn into as they are; the control panel's
   // preview parent (/p) gets a child.
   if (hack.window || hack.rootWindow) os.SetDrawIntoParent(true);
-  std::string line = linuxos::JoinCommandLine(hack.saverArguments);
-  os.SetCommandLine(line);
 
-  intptr_t parent = 0;
-  shell::SaverMode mode = shell::ParseArguments(line.c_str(), &parent);
+  const shell::SaverMode mode = run.mode;
+  const intptr_t parent = run.parentWindow;
   if (mode == shell::SaverMode::Preview && (parent <= 0 || !os.WindowExists(uintptr_t(parent)))) {
     std::fprintf(stderr, "marevia: no window %ld to draw into\n", long(parent));
     return 1;
@@ -141,7 +138,7 @@ int main(int argc, char** argv) {
   // probing the sound system must not hold the picture up.
   linuxos::SdlSoundSystem sound(shell::IsDrawingMode(mode));
   linuxos::GtkDialogHost dialogs;
-  shell::Platform platform{&os, &registry, &sound, 0, &dialogs};
+  shell::Platform platform{&os, &registry, &sound, 0, &dialogs, run};
   linuxos::HackPanorama panorama;  // outlives the saver, which reads its clock
   app::CVivevScreensaver saver(platform);
   // xscreensaver's window over one monitor of several: one picture across them.

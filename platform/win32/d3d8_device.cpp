@@ -265,6 +265,11 @@ class D3D8Device : public gfx::Device {
     *handle = SUCCEEDED(hr) ? h : 0;
     return hr;
   }
+  // Direct3D 8 reads the tokens itself and takes no lengths.
+  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
+                                  size_t, uint32_t* handle, uint32_t usage) override {
+    return CreateVertexShader(declaration, function, handle, usage);
+  }
   HRESULT DeleteVertexShader(uint32_t handle) override { return dev_->DeleteVertexShader(handle); }
   HRESULT SetVertexShader(uint32_t handleOrFvf) override {
     return dev_->SetVertexShader(handleOrFvf);

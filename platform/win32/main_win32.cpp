@@ -102,15 +102,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The drawing modes decode the scene's pictures while the windows and the
   // device open; they are freed once the first frame is shown.
   std::unique_ptr<assets::PicturePrefetch> prefetch;
-  intptr_t parent = 0;
-  const shell::SaverMode mode = shell::ParseArguments(GetCommandLineA(), &parent);
-  if (shell::IsDrawingMode(mode)) prefetch = scene::PrefetchScenePictures();
+  const shell::RunRequest run = shell::ParseCommandLine(GetCommandLineA());
+  if (shell::IsDrawingMode(run.mode)) prefetch = scene::PrefetchScenePictures();
 
   win32::Win32SaverOs os(instance);
   win32::Win32Registry registry;
   win32::DirectSoundSystem sound;
   win32::Win32DialogHost dialogs(reinterpret_cast<uintptr_t>(instance));
-  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance), &dialogs};
+  shell::Platform platform{&os, &registry, &sound, reinterpret_cast<uintptr_t>(instance), &dialogs,
+                           run};
   int result = 0;
   {
     app::CVivevScreensaver saver(platform);

@@ -19,7 +19,8 @@ static_assert(os::WM::DESTROY == WM_DESTROY && os::WM::PAINT == WM_PAINT &&
               os::WM::USER == WM_USER && os::WM::QUIT == WM_QUIT);
 static_assert(os::SC::CLOSE == SC_CLOSE && os::SC::SCREENSAVE == SC_SCREENSAVE);
 static_assert(os::MonitorFlags::DEFAULTTONEAREST == MONITOR_DEFAULTTONEAREST);
-static_assert(os::DisplayDeviceFlags::MIRRORING_DRIVER == DISPLAY_DEVICE_MIRRORING_DRIVER);
+static_assert(os::DisplayDeviceFlags::MIRRORING_DRIVER == DISPLAY_DEVICE_MIRRORING_DRIVER &&
+              os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP == DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
 static_assert(sizeof(os::Rect) == sizeof(RECT));
 
 namespace {
@@ -87,7 +88,6 @@ void Win32SaverOs::SetMessageObserver(MessageObserver observer, void* context) {
 
 // Process.
 
-const char* Win32SaverOs::GetCommandLine() { return GetCommandLineA(); }
 
 void Win32SaverOs::LowerThreadPriority() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
@@ -121,29 +121,23 @@ void Win32SaverOs::ShowErrorMessage(os::WindowHandle owner, const char* text,
 
 // Monitors.
 
-bool Win32SaverOs::EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) {
+bool Win32SaverOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
   DISPLAY_DEVICEA device = {};
   device.cb = sizeof(device);
   if (!monitors_.EnumDisplayDevices(nullptr, index, &device, 0)) return false;
-  static_assert(sizeof(out->DeviceName) == sizeof(device.DeviceName));
+  *out = {};
   static_assert(sizeof(out->DeviceString) == sizeof(device.DeviceString));
-  std::memcpy(out->DeviceName, device.DeviceName, sizeof(out->DeviceName));
   std::memcpy(out->DeviceString, device.DeviceString, sizeof(out->DeviceString));
-  out->DeviceName[sizeof(out->DeviceName) - 1] = '\0';
   out->DeviceString[sizeof(out->DeviceString) - 1] = '\0';
   out->StateFlags = device.StateFlags;
-  return true;
-}
-
-bool Win32SaverOs::EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) {
+  if (!(device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP)) return true;
+  device.DeviceName[sizeof(device.DeviceName) - 1] = '\0';
   DEVMODEA mode = {};
   mode.dmSize = kDevModeSize;
   mode.dmDriverExtra = 0;
-  if (!EnumDisplaySettingsA(deviceName, ENUM_CURRENT_SETTINGS, &mode)) return false;
-  out->PositionX = mode.dmPosition.x;
-  out->PositionY = mode.dmPosition.y;
-  out->PelsWidth = mode.dmPelsWidth;
-  out->PelsHeight = mode.dmPelsHeight;
+  if (EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode))
+    out->current = {int32_t(mode.dmPosition.x), int32_t(mode.dmPosition.y), mode.dmPelsWidth,
+                    mode.dmPelsHeight};
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 namespace win32 {
 
-class Win32SaverOs : public os::SaverOs {
+class Win32SaverOs : public os::SaverOs, public os::SaverPasswords {
  public:
   explicit Win32SaverOs(HINSTANCE instance, MonitorApi::Lookup lookup = &MonitorApi::SystemLookup);
   ~Win32SaverOs() override;
@@ -23,17 +23,14 @@ class Win32SaverOs : public os::SaverOs {
   void SetMessageObserver(MessageObserver observer, void* context);
 
   // Process.
-  const char* GetCommandLine() override;
   void LowerThreadPriority() override;
-  bool IsWin9x() override;
   void SetScreenSaverRunning(bool running) override;
   std::string LoadString(uint32_t id) override;
   void InitCommonControls() override;
   void ShowErrorMessage(os::WindowHandle owner, const char* text, const char* caption) override;
 
   // Monitors.
-  bool EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) override;
-  bool EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) override;
+  bool GetDisplayDevice(uint32_t index, os::DisplayDevice* out) override;
   os::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(os::MonitorHandle monitor, os::MonitorInfo* out) override;
@@ -63,7 +60,9 @@ class Win32SaverOs : public os::SaverOs {
   bool GetAndDispatch(os::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
 
-  // Passwords.
+  // Passwords: the 95/98 family's libraries, looked for on every system.
+  os::SaverPasswords* Passwords() override { return this; }
+  bool IsWin9x() override;
   bool LoadPasswordVerifier() override;
   bool VerifyPassword(os::WindowHandle window) override;
   void FreePasswordVerifier() override;

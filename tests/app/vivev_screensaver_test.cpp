@@ -82,7 +82,7 @@ class App : public ::testing::Test {
   // Startup in the mode of line; the loop then runs frames frames.
   void Start(const char* line, int monitors = 1) {
     fakes::AddMonitors(os, graphics, monitors);
-    os.commandLine = line;
+    platform.run = shell::ParseCommandLine(line);
     saver = std::make_unique<RecordingApp>(platform);
     ASSERT_EQ(saver->Startup(), S_OK);
   }
@@ -150,7 +150,7 @@ TEST_F(App, DevicesNeedVertexShadersUnlessVerticesAreProcessedInSoftware) {
   // Without vertex shaders a hardware adapter is used with software vertex processing.
   fakes::AddMonitors(os, graphics, 1);
   for (auto& t : graphics.adapters[0].types) t.caps.VertexShaderVersion = 0;
-  os.commandLine = "m /s";
+  platform.run = shell::ParseCommandLine("m /s");
   RecordingApp app(platform);
   app.Startup();
   EXPECT_EQ(app.Adapter(0)->devices[0].modes[0].behaviour, SOFTWARE_VERTEXPROCESSING);
@@ -270,7 +270,7 @@ TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
     fakes::AddMonitors(o, g, c.monitors);
     if (c.secondOnTheLeft) o.monitors[1].rect = {-1024, 0, 0, 768};
     r.PutDword(app::kRegistryPath, "AllScreensSame", c.allScreensSame);
-    o.commandLine = "m /s";
+    p.run = shell::ParseCommandLine("m /s");
     RecordingApp a(p);
     a.Startup();
     a.endAfterFrames = 1;
@@ -284,7 +284,7 @@ struct TestWindowRig {
   TestWindowRig() {
     o.graphics = &g;
     fakes::AddMonitors(o, g, 1);
-    o.commandLine = "m /t";
+    p.run = shell::ParseCommandLine("m /t");
   }
   fakes::ScriptedGraphics g;
   fakes::FakeOs o;
@@ -368,7 +368,7 @@ TEST_F(App, AResetRebuildsTheSceneAndRestartsTheSurf) {
 
 TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
   fakes::AddMonitors(os, graphics, 1);
-  os.commandLine = "m /s";
+  platform.run = shell::ParseCommandLine("m /s");
   os.win9x = true;
   registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", 1);
   os.passwordAnswers = {false};

@@ -22,7 +22,7 @@ class ConfigMode : public ::testing::Test {
   void Start(int monitors) {
     os.graphics = &graphics;
     fakes::AddMonitors(os, graphics, monitors);
-    os.commandLine = "marevia.scr /c:5678";
+    platform.run = shell::ParseCommandLine("marevia.scr /c:5678");
     saver = std::make_unique<app::CVivevScreensaver>(platform);
     ASSERT_EQ(saver->Startup(), S_OK);
   }
@@ -130,9 +130,9 @@ TEST(ConfigModeWithoutDialogs, NothingOpens) {
   fakes::FakeOs os;
   os.graphics = &graphics;
   fakes::AddMonitors(os, graphics, 1);
-  os.commandLine = "marevia.scr /c";
   fakes::FakeRegistry registry;
   shell::Platform platform{&os, &registry, nullptr, 0};
+  platform.run = shell::ParseCommandLine("marevia.scr /c");
   app::CVivevScreensaver saver(platform);
   ASSERT_EQ(saver.Startup(), S_OK);
   EXPECT_EQ(saver.Execute(), 0);

@@ -87,26 +87,15 @@ void FakeOs::ShowErrorMessage(os::WindowHandle owner, const char* text, const ch
   errorMessages.push_back(std::to_string(owner) + "|" + caption + "|" + text);
 }
 
-bool FakeOs::EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) {
+bool FakeOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
   if (index >= monitors.size()) return false;
   const FakeMonitor& m = monitors[index];
   *out = os::DisplayDevice{};
-  std::snprintf(out->DeviceName, sizeof out->DeviceName, "%s", m.deviceName.c_str());
   std::snprintf(out->DeviceString, sizeof out->DeviceString, "%s", m.deviceString.c_str());
   out->StateFlags = m.stateFlags;
+  out->current = {m.rect.left, m.rect.top, uint32_t(m.rect.right - m.rect.left),
+                  uint32_t(m.rect.bottom - m.rect.top)};
   return true;
-}
-
-bool FakeOs::EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) {
-  for (const FakeMonitor& m : monitors) {
-    if (m.deviceName != deviceName) continue;
-    out->PositionX = m.rect.left;
-    out->PositionY = m.rect.top;
-    out->PelsWidth = uint32_t(m.rect.right - m.rect.left);
-    out->PelsHeight = uint32_t(m.rect.bottom - m.rect.top);
-    return true;
-  }
-  return false;
 }
 
 os::MonitorHandle FakeOs::MonitorFromRect(const os::Rect& rect, uint32_t flags) {

@@ -17,7 +17,6 @@
 namespace fakes {
 
 struct FakeMonitor {
-  std::string deviceName = "\\\\.\\DISPLAY1";
   std::string deviceString = "Fake display";
   uint32_t stateFlags = os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP;
   os::Rect rect{0, 0, 1024, 768};  // on the virtual desktop
@@ -51,18 +50,18 @@ class RecordingPaintContext : public os::PaintContext {
   int lineHeight = 16;
 };
 
-class FakeOs : public os::SaverOs {
+class FakeOs : public os::SaverOs, public os::SaverPasswords {
  public:
   FakeOs();
   ~FakeOs() override;
 
   // Script.
-  std::string commandLine = "marevia.scr /s";
   std::vector<FakeMonitor> monitors;
   bool win9x = false;
   gfx::Graphics* graphics = nullptr;  // Direct3DCreate8 hands out a new reference
   os::Rect parentClient{0, 0, 152, 112};  // the preview's parent
   int failWindowCreation = -1;             // index of the creation that fails
+  bool passwordLibraries = true;           // false: a system without them (Linux)
   bool verifierAvailable = true;
   std::deque<bool> passwordAnswers;        // VerifyPassword results; true when empty
   std::function<void()> whileVerifying;    // runs inside VerifyPassword
@@ -93,15 +92,12 @@ class FakeOs : public os::SaverOs {
   }
 
   // os::SaverOs
-  const char* GetCommandLine() override { return commandLine.c_str(); }
   void LowerThreadPriority() override { ++priorityLowered; }
-  bool IsWin9x() override { return win9x; }
   void InitCommonControls() override { ++commonControlsInitialised; }
   void SetScreenSaverRunning(bool running) override;
   std::string LoadString(uint32_t id) override;
   void ShowErrorMessage(os::WindowHandle owner, const char* text, const char* caption) override;
-  bool EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) override;
-  bool EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) override;
+  bool GetDisplayDevice(uint32_t index, os::DisplayDevice* out) override;
   os::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(os::MonitorHandle monitor, os::MonitorInfo* out) override;
@@ -128,6 +124,8 @@ class FakeOs : public os::SaverOs {
   bool PeekAndDispatch(bool* quit) override;
   bool GetAndDispatch(os::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
+  os::SaverPasswords* Passwords() override { return passwordLibraries ? this : nullptr; }
+  bool IsWin9x() override { return win9x; }
   bool LoadPasswordVerifier() override;
   bool VerifyPassword(os::WindowHandle window) override;
   void FreePasswordVerifier() override { ++verifierFreed; }

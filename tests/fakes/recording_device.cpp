@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/vs_tokens.h"
+
 namespace fakes {
 
 using namespace gfx;
@@ -18,6 +20,21 @@ uint64_t Hash(uint64_t h, const void* data, size_t size) {
   return h;
 }
 constexpr uint64_t kHashStart = 1469598103934665603ull;
+
+bool DeclarationEndsWithin(const uint32_t* tokens, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (tokens[i] == VSD::End()) return true;
+  return false;
+}
+// A comment's payload may hold any value, the end token too.
+bool FunctionEndsWithin(const uint32_t* tokens, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (tokens[i] == VS::END) return true;
+    if ((tokens[i] & 0xFFFFu) == VS::COMMENT)
+      i += (tokens[i] & VS::COMMENT_SIZE_MASK) >> VS::COMMENT_SIZE_SHIFT;
+  }
+  return false;
+}
 }  // namespace
 
 std::string Call::Text() const {
@@ -455,6 +472,18 @@ HRESULT RecordingDevice::CreateVertexShader(const uint32_t* decl, const uint32_t
   ++liveShaders_;
   *handle = uint32_t((shaders_.size() - 1) << 1) | 1u;
   return S_OK;
+}
+HRESULT RecordingDevice::CreateVertexShaderSized(const uint32_t* decl, size_t declTokens,
+                                                 const uint32_t* function, size_t functionTokens,
+                                                 uint32_t* handle, uint32_t usage) {
+  if (decl && handle &&
+      (!DeclarationEndsWithin(decl, declTokens) ||
+       (function && !FunctionEndsWithin(function, functionTokens)))) {
+    Record("CreateVertexShader", {double(usage)});
+    *handle = 0;
+    return D3DERR_INVALIDCALL;
+  }
+  return CreateVertexShader(decl, function, handle, usage);
 }
 HRESULT RecordingDevice::DeleteVertexShader(uint32_t handle) {
   Record("DeleteVertexShader", {double(handle)});

@@ -222,6 +222,11 @@ class RecordingDevice : public gfx::Device {
   HRESULT LightEnable(uint32_t index, bool enable) override;
   HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
                              uint32_t* handle, uint32_t usage) override;
+  // Like the OpenGL device, refuses a stream that does not end within its
+  // tokens (recorded as a CreateVertexShader that failed).
+  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
+                                  const uint32_t* function, size_t functionTokens,
+                                  uint32_t* handle, uint32_t usage) override;
   HRESULT DeleteVertexShader(uint32_t handle) override;
   HRESULT SetVertexShader(uint32_t handleOrFvf) override;
   HRESULT SetVertexShaderConstant(uint32_t reg, const void* data, uint32_t count) override;

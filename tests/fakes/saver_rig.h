@@ -11,7 +11,6 @@ namespace fakes {
 inline void AddMonitors(FakeOs& os, ScriptedGraphics& g, int n) {
   for (int i = 0; i < n; ++i) {
     FakeMonitor m;
-    m.deviceName = "\\\\.\\DISPLAY" + std::to_string(i + 1);
     m.deviceString = "Display " + std::to_string(i + 1);
     m.stateFlags = os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP |
                    (i == 0 ? os::DisplayDeviceFlags::PRIMARY_DEVICE : 0);

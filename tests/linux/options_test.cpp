@@ -15,7 +15,7 @@ using linuxos::ParseHackOptions;
 struct Case {
   std::vector<std::string> argv;
   const char* env;
-  const char* line;  // the saver's command line
+  std::vector<std::string> saverArguments;  // what stays the saver's own
   shell::SaverMode mode;
   intptr_t window;
 };
@@ -23,45 +23,44 @@ struct Case {
 TEST(HackOptions, MapOntoTheSaverModes) {
   using M = shell::SaverMode;
   const Case cases[] = {
-      {{"marevia", "-window-id", "0x2a00007"}, nullptr, "marevia /p 44040199", M::Preview, 44040199},
-      {{"marevia", "--window-id", "1234"}, nullptr, "marevia /p 1234", M::Preview, 1234},
-      {{"marevia", "-root"}, "0x400001", "marevia /p 4194305", M::Preview, 4194305},
-      {{"marevia", "--root", "--speed", "5"}, "4194305", "marevia /p 4194305 --speed 5", M::Preview,
-       4194305},
+      {{"marevia", "-window-id", "0x2a00007"}, nullptr, {}, M::Preview, 44040199},
+      {{"marevia", "--window-id", "1234"}, nullptr, {}, M::Preview, 1234},
+      {{"marevia", "-root"}, "0x400001", {}, M::Preview, 4194305},
+      {{"marevia", "--root", "--speed", "5"}, "4194305", {"--speed", "5"}, M::Preview, 4194305},
       // The daemon's variable alone, with nothing of the saver's own.
-      {{"marevia"}, "0x400001", "marevia /p 4194305", M::Preview, 4194305},
-      {{"marevia", "--mute"}, "0x400001", "marevia /p 4194305 --mute", M::Preview, 4194305},
+      {{"marevia"}, "0x400001", {}, M::Preview, 4194305},
+      {{"marevia", "--mute"}, "0x400001", {"--mute"}, M::Preview, 4194305},
       // An explicit id wins over the variable; -window over both.
-      {{"marevia", "-window-id", "77", "-root"}, "0x400001", "marevia /p 77", M::Preview, 77},
-      {{"marevia", "-window"}, "0x400001", "marevia /t", M::Test, 0},
-      {{"marevia", "--window", "/s"}, nullptr, "marevia /t /s", M::Test, 0},
+      {{"marevia", "-window-id", "77", "-root"}, "0x400001", {}, M::Preview, 77},
+      {{"marevia", "-window"}, "0x400001", {}, M::Test, 0},
+      {{"marevia", "--window", "/s"}, nullptr, {"/s"}, M::Test, 0},
       // The saver's own switches stay as written, the variable then is not used.
-      {{"marevia", "/s"}, "0x400001", "marevia /s", M::Full, 0},
-      {{"marevia", "/p", "99"}, "0x400001", "marevia /p 99", M::Preview, 99},
-      {{"marevia", "/c:5678"}, nullptr, "marevia /c:5678", M::Config, 5678},
-      {{"marevia", "-S"}, nullptr, "marevia -S", M::Full, 0},
-      {{"marevia"}, nullptr, "marevia", M::Config, 0},
-      {{"/opt/my savers/marevia", "/t"}, nullptr, "\"/opt/my savers/marevia\" /t", M::Test, 0},
+      {{"marevia", "/s"}, "0x400001", {"/s"}, M::Full, 0},
+      {{"marevia", "/p", "99"}, "0x400001", {"/p", "99"}, M::Preview, 99},
+      {{"marevia", "/c:5678"}, nullptr, {"/c:5678"}, M::Config, 5678},
+      {{"marevia", "-S"}, nullptr, {"-S"}, M::Full, 0},
+      {{"marevia"}, nullptr, {}, M::Config, 0},
+      {{"/opt/my savers/marevia", "/t"}, nullptr, {"/t"}, M::Test, 0},
+      {{"/opt/\"my\" savers/marevia"}, nullptr, {}, M::Config, 0},  // the name is never parsed
       // -delay and -fps are taken out; the rest is the saver's.
-      {{"marevia", "-delay", "20000", "-fps", "/t"}, nullptr, "marevia /t", M::Test, 0},
+      {{"marevia", "-delay", "20000", "-fps", "/t"}, nullptr, {"/t"}, M::Test, 0},
   };
   for (const Case& c : cases) {
     HackOptions o = ParseHackOptions(c.argv, c.env);
-    ASSERT_TRUE(o.error.empty()) << c.line << ": " << o.error;
-    std::string line = linuxos::JoinCommandLine(o.saverArguments);
-    EXPECT_EQ(line, c.line);
-    intptr_t parent = 0;
-    EXPECT_EQ(shell::ParseArguments(line.c_str(), &parent), c.mode) << c.line;
-    EXPECT_EQ(parent, c.window) << c.line;
+    const std::string shown = c.argv.back();
+    ASSERT_TRUE(o.error.empty()) << shown << ": " << o.error;
+    EXPECT_EQ(o.saverArguments, c.saverArguments) << shown;
+    EXPECT_EQ(o.run.mode, c.mode) << shown;
+    EXPECT_EQ(o.run.parentWindow, c.window) << shown;
   }
 }
 
-TEST(HackOptions, RootWithoutTheVariableIsTheRealRoot) {
-  HackOptions o = ParseHackOptions({"marevia", "-root"}, nullptr);
+TEST(HackOptions, RootWithoutTheVariableIsThePreviewOfTheRealRoot) {
+  HackOptions o = ParseHackOptions({"marevia", "-root", "/s"}, nullptr);
   EXPECT_TRUE(o.rootWindow);
   EXPECT_FALSE(o.window);
-  linuxos::InsertModeSwitch(&o, "/p 1337");
-  EXPECT_EQ(linuxos::JoinCommandLine(o.saverArguments), "marevia /p 1337");
+  EXPECT_EQ(o.run.mode, shell::SaverMode::Preview);  // main fills in the root window
+  EXPECT_EQ(o.run.parentWindow, 0);
 }
 
 TEST(HackOptions, DelaySetsTheFrameSleep) {
@@ -119,7 +118,8 @@ TEST(HackOptions, UnknownOptionsAreRefusedTheSaversSwitchesAreNot) {
   }
   HackOptions d = ParseHackOptions({"m", "--display", ":3"}, nullptr);
   EXPECT_EQ(d.display, ":3");
-  EXPECT_EQ(linuxos::JoinCommandLine(d.saverArguments), "m");
+  EXPECT_TRUE(d.saverArguments.empty());
+  EXPECT_EQ(d.run.mode, shell::SaverMode::Config);
 }
 
 TEST(HackOptions, HelpIsAskedForInEverySpelling) {
@@ -178,7 +178,7 @@ TEST(HackOptions, GeometrySizesAndPlacesTheWindow) {
     EXPECT_EQ(o.geometry->fromRight, c.fromRight) << c.text;
     EXPECT_EQ(o.geometry->fromBottom, c.fromBottom) << c.text;
     EXPECT_EQ(o.warnings.size(), c.warned ? 1u : 0u) << c.text;
-    EXPECT_EQ(linuxos::JoinCommandLine(o.saverArguments), "m /t") << c.text;
+    EXPECT_EQ(o.run.mode, shell::SaverMode::Test) << c.text;
   }
 }
 

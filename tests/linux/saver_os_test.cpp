@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/vs_assembler.h"
 #include "platform/linux/x11/linux_saver_os.h"
 
 namespace {
@@ -37,6 +38,19 @@ class SaverOsTest : public ::testing::Test {
     while (os.PeekAndDispatch(&quit))
       if (quit) return true;
     return false;
+  }
+  // A windowed device (back buffer 0 x 0: the client area) on a new test window.
+  HRESULT WindowedDevice(gfx::Graphics* g, const os::Rect& rect, gfx::Device** out) {
+    gfx::DisplayMode desktop;
+    if (FAILED(g->GetAdapterDisplayMode(0, &desktop))) return E_FAIL;
+    gfx::WindowHandle w = os.CreateSaverWindow(os::WindowKind::Test, rect, 0, "t");
+    if (!w) return E_FAIL;
+    gfx::PresentParameters pp;
+    pp.hDeviceWindow = reinterpret_cast<void*>(w);
+    pp.Windowed = true;
+    pp.BackBufferFormat = desktop.Format;
+    return g->CreateDevice(0, gfx::DeviceType::HAL, w, gfx::Behaviour::HARDWARE_VERTEXPROCESSING,
+                           &pp, out);
   }
   LinuxSaverOs os;
   Recorder rec;
@@ -93,12 +107,12 @@ TEST_F(SaverOsTest, MonitorCallsAgreeWithEachOther) {
   std::vector<gfx::MonitorHandle> seen;
   for (uint32_t i = 0;; ++i) {
     os::DisplayDevice dev;
-    if (!os.EnumDisplayDevices(i, &dev)) break;
+    if (!os.GetDisplayDevice(i, &dev)) break;
     EXPECT_TRUE(dev.StateFlags & os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP);
     EXPECT_EQ(bool(dev.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE), i == 0);
     EXPECT_GT(std::strlen(dev.DeviceString), 0u);
-    os::DisplaySettings set;
-    ASSERT_TRUE(os.EnumDisplaySettings(dev.DeviceName, &set));
+    const os::DisplaySettings& set = dev.current;
+    EXPECT_GT(set.PelsWidth, 0u);
     os::Rect rect{set.PositionX, set.PositionY, set.PositionX + int32_t(set.PelsWidth),
                   set.PositionY + int32_t(set.PelsHeight)};
     gfx::MonitorHandle m = os.MonitorFromRect(rect, os::MonitorFlags::DEFAULTTONULL);
@@ -109,8 +123,6 @@ TEST_F(SaverOsTest, MonitorCallsAgreeWithEachOther) {
     seen.push_back(m);
   }
   EXPECT_EQ(seen.size(), os.Displays().size());
-  os::DisplaySettings none;
-  EXPECT_FALSE(os.EnumDisplaySettings("\\\\.\\DISPLAY99", &none));
   os::MonitorInfo info;
   EXPECT_FALSE(os.GetMonitorInfo(0, &info));
 }
@@ -184,6 +196,36 @@ TEST_F(SaverOsTest, AdaptersModesCapsAndAWindowedDevice) {
   g->Release();
 }
 
+// A unit's device answers as the GlDevice behind it: it reads back the stage
+// states the status overlay puts back, and reads a vertex program's tokens
+// only as far as the caller says they go.
+TEST_F(SaverOsTest, AUnitDeviceAnswersEveryCallAsItsGlDevice) {
+  gfx::Graphics* g = os.Direct3DCreate8(220);
+  if (!g) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+  gfx::Device* dev = nullptr;
+  ASSERT_EQ(WindowedDevice(g, {50, 50, 650, 450}, &dev), S_OK);
+  uint32_t op = 0;
+  ASSERT_EQ(dev->SetTextureStageState(0, gfx::TextureStageState::COLOROP, 4), S_OK);
+  EXPECT_EQ(dev->GetTextureStageState(0, gfx::TextureStageState::COLOROP, &op), S_OK);
+  EXPECT_EQ(op, 4u);
+
+  std::vector<uint32_t> fn;
+  const char text[] = "vs.1.1\nmov oPos, v0\n";
+  ASSERT_EQ(gfx::AssembleVertexShader(text, std::strlen(text), &fn), S_OK);
+  const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
+                           gfx::VSD::End()};
+  uint32_t handle = 0;
+  EXPECT_EQ(dev->CreateVertexShaderSized(decl, 3, fn.data(), fn.size() - 1, &handle, 0),
+            D3DERR_INVALIDCALL)
+      << "the end token lies past the length given";
+  EXPECT_EQ(handle, 0u);
+  ASSERT_EQ(dev->CreateVertexShaderSized(decl, 3, fn.data(), fn.size(), &handle, 0), S_OK);
+  EXPECT_NE(handle, 0u);
+  EXPECT_EQ(dev->DeleteVertexShader(handle), S_OK);
+  dev->Release();
+  g->Release();
+}
+
 // Two units' devices in one process, as on two monitors: each device's
 // resources live in its own context, whichever context is current when they
 // are used or released. Texture and buffer names are per context, so the
@@ -191,21 +233,9 @@ TEST_F(SaverOsTest, AdaptersModesCapsAndAWindowedDevice) {
 TEST_F(SaverOsTest, ResourcesOfTwoDevicesStayInTheirOwnContexts) {
   gfx::Graphics* g = os.Direct3DCreate8(220);
   if (!g) GTEST_SKIP() << "no OpenGL 3.3 core context here";
-  gfx::DisplayMode desktop;
-  ASSERT_EQ(g->GetAdapterDisplayMode(0, &desktop), S_OK);
   gfx::Device* dev[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    gfx::WindowHandle w =
-        os.CreateSaverWindow(os::WindowKind::Test, {50 + 300 * i, 50, 330 + 300 * i, 250}, 0, "t");
-    ASSERT_NE(w, 0u);
-    gfx::PresentParameters pp;
-    pp.hDeviceWindow = reinterpret_cast<void*>(w);
-    pp.Windowed = true;
-    pp.BackBufferFormat = desktop.Format;
-    ASSERT_EQ(g->CreateDevice(0, gfx::DeviceType::HAL, w,
-                              gfx::Behaviour::HARDWARE_VERTEXPROCESSING, &pp, &dev[i]),
-              S_OK);
-  }
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(WindowedDevice(g, {50 + 300 * i, 50, 330 + 300 * i, 250}, &dev[i]), S_OK);
   // Each device's first texture and buffer, filled with a pattern of its own.
   gfx::Texture* tex[2] = {};
   gfx::VertexBuffer* vb[2] = {};

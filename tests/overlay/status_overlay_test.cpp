@@ -325,12 +325,11 @@ TEST(StatusOverlay, AnotherDeviceOrADeviceThatCannotReportStatesGetsNoText) {
   overlay.Draw(&b, 640, 480, kLines, 2);
   EXPECT_TRUE(b.Calls().empty());
 
-  // A back-end without GetTextureStageState: the seam's default answer.
+  // A back-end that keeps no copy of the stage states.
   class Forgetful : public fakes::RecordingDevice {
    public:
-    HRESULT GetTextureStageState(uint32_t stage, TextureStageState state,
-                                 uint32_t* value) override {
-      return gfx::Device::GetTextureStageState(stage, state, value);
+    HRESULT GetTextureStageState(uint32_t, TextureStageState, uint32_t*) override {
+      return D3DERR_INVALIDCALL;
     }
   } f;
   app::StatusOverlay other;
@@ -347,7 +346,7 @@ struct Rig {
   explicit Rig(bool show, int monitors, int frames, std::function<void(Rig&, int)> script = {}) {
     os.graphics = &graphics;
     fakes::AddMonitors(os, graphics, monitors);
-    os.commandLine = "marevia /s";
+    platform.run = shell::ParseCommandLine("marevia /s");
     saver = std::make_unique<app::CVivevScreensaver>(platform);
     saver->showFrameStatus = show;
     EXPECT_EQ(saver->Startup(), S_OK);

@@ -29,7 +29,7 @@ struct SaverRun {
   void Saver(const char* line, int frames = 3, bool watchedPreview = false) {
     os.graphics = &graphics;
     fakes::AddMonitors(os, graphics, 1);
-    os.commandLine = line;
+    platform.run = shell::ParseCommandLine(line);
     app::CVivevScreensaver saver(platform);
     saver.previewPlaysSound = watchedPreview;
     if (FAILED(saver.Startup())) return;  // a mode that cannot start makes no sound either

@@ -1,16 +1,18 @@
 // The saver's command line as the system hands it over: the program name,
-// then "/" or "-" with a letter and maybe a window handle.
+// then "/" or "-" with a letter and maybe a window handle; and the same
+// switches as a main's arguments.
 #include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using shell::SaverMode;
 
-TEST(ParseArguments, SelectsTheModeAndHandle) {
+TEST(ParseCommandLine, SelectsTheModeAndHandle) {
   struct Case {
     const char* line;
     SaverMode mode;
@@ -48,18 +50,32 @@ TEST(ParseArguments, SelectsTheModeAndHandle) {
       {"m.scr /c:18446744073709551616", SaverMode::Config, 0},
   };
   for (const Case& c : cases) {
-    intptr_t parent = -1;
     const std::string shown = c.line ? c.line : "(null)";
-    EXPECT_EQ(shell::ParseArguments(c.line, &parent), c.mode) << shown;
-    EXPECT_EQ(parent, c.parent) << shown;
+    const shell::RunRequest run = shell::ParseCommandLine(c.line);
+    EXPECT_EQ(run.mode, c.mode) << shown;
+    EXPECT_EQ(run.parentWindow, c.parent) << shown;
+    // The same switches as separate arguments, after a plain program name.
+    if (!c.line || c.line[0] == '"') continue;
+    std::vector<std::string> words;
+    const std::string text = c.line;
+    for (size_t at = text.find(' '); at != std::string::npos;) {
+      const size_t next = text.find(' ', at + 1);
+      words.push_back(text.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+      at = next;
+    }
+    const shell::RunRequest fromWords = shell::ParseArguments(words);
+    EXPECT_EQ(fromWords.mode, c.mode) << shown << " as arguments";
+    EXPECT_EQ(fromWords.parentWindow, c.parent) << shown << " as arguments";
   }
+  EXPECT_EQ(shell::ParseArguments({}).mode, SaverMode::Config);
+  EXPECT_EQ(shell::ParseArguments({"/p", "123"}).parentWindow, 123);
 }
 
-TEST(ParseArguments, LargestHandleIsKept) {
+TEST(ParseCommandLine, LargestHandleIsKept) {
   const std::string max = std::to_string(INTPTR_MAX);
-  intptr_t parent = 0;
-  EXPECT_EQ(shell::ParseArguments(("m.scr /p " + max).c_str(), &parent), SaverMode::Preview);
-  EXPECT_EQ(parent, INTPTR_MAX);
+  const shell::RunRequest run = shell::ParseCommandLine(("m.scr /p " + max).c_str());
+  EXPECT_EQ(run.mode, SaverMode::Preview);
+  EXPECT_EQ(run.parentWindow, INTPTR_MAX);
 }
 
 }  // namespace

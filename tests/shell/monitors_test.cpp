@@ -10,7 +10,6 @@ using namespace os::DisplayDeviceFlags;
 
 fakes::FakeMonitor Device(const char* name, uint32_t flags, os::Rect rect, os::MonitorHandle h) {
   fakes::FakeMonitor m;
-  m.deviceName = name;
   m.deviceString = std::string("Card ") + name;
   m.stateFlags = flags;
   m.rect = rect;

@@ -25,11 +25,13 @@ TEST_F(Password, WithoutAVerifierInputEndsAtOnce) {
   struct Case {
     bool win9x;
     int usePassword;
+    bool libraries = true;  // false: a system without them (Linux)
   };
-  for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{true, -1}}) {
+  for (const Case& c : {Case{false, 1}, Case{true, 0}, Case{true, -1}, Case{true, 1, false}}) {
     Rig r;
     r.Configure("m.scr /s");
     r.os.win9x = c.win9x;
+    r.os.passwordLibraries = c.libraries;
     if (c.usePassword >= 0)
       r.registry.PutDword("Control Panel\\Desktop", "ScreenSaveUsePassword", uint32_t(c.usePassword));
     r.Make();
@@ -148,6 +150,14 @@ TEST_F(Password, TheChangeModeHandsOverToTheSystem) {
   EXPECT_TRUE(os.windows.empty());
   EXPECT_NE(std::find(os.events.begin(), os.events.end(), "ChangePassword(SCRSAVE,9876)"),
             os.events.end());
+
+  // A system without the libraries has no saver password to change.
+  Rig r;
+  r.Configure("m.scr /a 9876");
+  r.os.passwordLibraries = false;
+  EXPECT_EQ(r.RunFor(0), 0);
+  EXPECT_EQ(r.saver->Mode(), shell::SaverMode::PasswordChange);
+  for (const std::string& e : r.os.events) EXPECT_EQ(e.find("ChangePassword"), std::string::npos) << e;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class TestSaver : public shell::CD3DScreensaver {
 // The fakes, the platform bundle over them and a saver.
 struct Rig {
   void Configure(const std::string& commandLine, int monitors = 1) {
-    os.commandLine = commandLine;
+    platform.run = shell::ParseCommandLine(commandLine.c_str());
     os.graphics = &graphics;
     fakes::AddMonitors(os, graphics, monitors);
   }

@@ -137,11 +137,10 @@ TEST(Win32SaverOsMonitors, TheDesktopDeviceLeadsToItsMonitor) {
   win32::Win32SaverOs os(GetModuleHandleA(nullptr));
   os::DisplayDevice device;
   bool foundPrimary = false;
-  for (uint32_t i = 0; i < 16 && os.EnumDisplayDevices(i, &device); ++i) {
+  for (uint32_t i = 0; i < 16 && os.GetDisplayDevice(i, &device); ++i) {
     if (!(device.StateFlags & os::DisplayDeviceFlags::PRIMARY_DEVICE)) continue;
     foundPrimary = true;
-    os::DisplaySettings settings;
-    ASSERT_TRUE(os.EnumDisplaySettings(device.DeviceName, &settings)) << device.DeviceName;
+    const os::DisplaySettings& settings = device.current;
     EXPECT_EQ(settings.PelsWidth, uint32_t(GetSystemMetrics(SM_CXSCREEN)));
     EXPECT_EQ(settings.PelsHeight, uint32_t(GetSystemMetrics(SM_CYSCREEN)));
     const os::Rect screen{0, 0, int32_t(settings.PelsWidth), int32_t(settings.PelsHeight)};
@@ -152,7 +151,6 @@ TEST(Win32SaverOsMonitors, TheDesktopDeviceLeadsToItsMonitor) {
     EXPECT_EQ(std::memcmp(&info.rcMonitor, &screen, sizeof(screen)), 0);
   }
   EXPECT_TRUE(foundPrimary);
-  EXPECT_FALSE(os.EnumDisplaySettings("\\\\.\\NO-SUCH-DISPLAY", nullptr));
 }
 
 // A window procedure that records what reaches it.
@@ -437,12 +435,14 @@ TEST(SaverStrings, ResourceScriptMatchesThePortableTable) {
 
 TEST(SaverProcess, VersionAndPasswordLibrariesOfThisSystem) {
   win32::Win32SaverOs os(GetModuleHandleA(nullptr));
-  EXPECT_FALSE(os.IsWin9x()) << "Wine reports an NT platform";
-  EXPECT_FALSE(os.LoadPasswordVerifier()) << "no PASSWORD.CPL here";
-  EXPECT_TRUE(os.VerifyPassword(0));
-  os.FreePasswordVerifier();
-  os.ChangePassword("SCRSAVE", 0);  // whatever MPR.DLL offers, nothing is reported
-  EXPECT_NE(std::strstr(os.GetCommandLine(), "test_win32"), nullptr);
+  // Looked for on every Windows; only the 95/98 family's saver verifies.
+  os::SaverPasswords* passwords = os.Passwords();
+  ASSERT_NE(passwords, nullptr);
+  EXPECT_FALSE(passwords->IsWin9x()) << "Wine reports an NT platform";
+  EXPECT_FALSE(passwords->LoadPasswordVerifier()) << "no PASSWORD.CPL here";
+  EXPECT_TRUE(passwords->VerifyPassword(0));
+  passwords->FreePasswordVerifier();
+  passwords->ChangePassword("SCRSAVE", 0);  // whatever MPR.DLL offers, nothing is reported
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/forwarding_device.h"
 #include "platform/linux/gl/gl_device.h"
 #include "platform/linux/x11/linux_saver_os.h"
 
@@ -103,7 +104,7 @@ void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
 // call first makes that context current on the unit's window, and so does
 // every call on the device's resources (textures, buffers), whichever
 // unit's context is current when they are used or released.
-class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
+class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
  public:
   GlUnitDevice(LinuxSaverOs* os, gfx::WindowHandle window, GLXContext context, bool autoSize,
                Format backBuffer)
@@ -150,119 +151,8 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     if (os_->Target(window_, &t) && t.alive) glXSwapBuffers(os_->XDisplay(), GLXDrawable(window_));
   }
 
-  // gfx::Device
-  HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t l, uint32_t u, Format f, gfx::Pool p,
-                        gfx::Texture** o) override {
-    Bind();
-    return inner_->CreateTexture(w, h, l, u, f, p, o);
-  }
-  HRESULT CreateCubeTexture(uint32_t e, uint32_t l, uint32_t u, Format f, gfx::Pool p,
-                            gfx::CubeTexture** o) override {
-    Bind();
-    return inner_->CreateCubeTexture(e, l, u, f, p, o);
-  }
-  HRESULT CreateVertexBuffer(uint32_t n, uint32_t u, uint32_t fvf, gfx::Pool p,
-                             gfx::VertexBuffer** o) override {
-    Bind();
-    return inner_->CreateVertexBuffer(n, u, fvf, p, o);
-  }
-  HRESULT CreateIndexBuffer(uint32_t n, uint32_t u, Format f, gfx::Pool p,
-                            gfx::IndexBuffer** o) override {
-    Bind();
-    return inner_->CreateIndexBuffer(n, u, f, p, o);
-  }
-  HRESULT GetBackBuffer(uint32_t i, gfx::BackBufferType t, gfx::Surface** o) override {
-    Bind();
-    return inner_->GetBackBuffer(i, t, o);
-  }
-  bool SupportsTextureFormat(Format f) override {
-    Bind();
-    return inner_->SupportsTextureFormat(f);
-  }
-  bool SupportsAddedLight() override { return inner_->SupportsAddedLight(); }
-  HRESULT SetRenderState(gfx::RenderState s, uint32_t v) override {
-    Bind();
-    return inner_->SetRenderState(s, v);
-  }
-  HRESULT GetRenderState(gfx::RenderState s, uint32_t* v) override {
-    Bind();
-    return inner_->GetRenderState(s, v);
-  }
-  HRESULT SetTextureStageState(uint32_t st, gfx::TextureStageState s, uint32_t v) override {
-    Bind();
-    return inner_->SetTextureStageState(st, s, v);
-  }
-  HRESULT GetTextureStageState(uint32_t st, gfx::TextureStageState s, uint32_t* v) override {
-    Bind();
-    return inner_->GetTextureStageState(st, s, v);
-  }
-  HRESULT SetTransform(gfx::TransformState s, const core::Matrix* m) override {
-    Bind();
-    return inner_->SetTransform(s, m);
-  }
-  HRESULT SetMaterial(const gfx::Material* m) override {
-    Bind();
-    return inner_->SetMaterial(m);
-  }
-  HRESULT SetLight(uint32_t i, const gfx::Light* l) override {
-    Bind();
-    return inner_->SetLight(i, l);
-  }
-  HRESULT LightEnable(uint32_t i, bool e) override {
-    Bind();
-    return inner_->LightEnable(i, e);
-  }
-  HRESULT CreateVertexShader(const uint32_t* d, const uint32_t* f, uint32_t* h,
-                             uint32_t u) override {
-    Bind();
-    return inner_->CreateVertexShader(d, f, h, u);
-  }
-  HRESULT DeleteVertexShader(uint32_t h) override {
-    Bind();
-    return inner_->DeleteVertexShader(h);
-  }
-  HRESULT SetVertexShader(uint32_t h) override {
-    Bind();
-    return inner_->SetVertexShader(h);
-  }
-  HRESULT SetVertexShaderConstant(uint32_t r, const void* d, uint32_t n) override {
-    Bind();
-    return inner_->SetVertexShaderConstant(r, d, n);
-  }
-  HRESULT SetStreamSource(uint32_t s, gfx::VertexBuffer* b, uint32_t stride) override {
-    Bind();
-    return inner_->SetStreamSource(s, b, stride);
-  }
-  HRESULT SetIndices(gfx::IndexBuffer* b, uint32_t base) override {
-    Bind();
-    return inner_->SetIndices(b, base);
-  }
-  HRESULT SetTexture(uint32_t s, gfx::BaseTexture* t) override {
-    Bind();
-    return inner_->SetTexture(s, t);
-  }
-  HRESULT DrawPrimitive(gfx::PrimitiveType t, uint32_t s, uint32_t n) override {
-    Bind();
-    return inner_->DrawPrimitive(t, s, n);
-  }
-  HRESULT DrawIndexedPrimitive(gfx::PrimitiveType t, uint32_t mi, uint32_t nv, uint32_t si,
-                               uint32_t n) override {
-    Bind();
-    return inner_->DrawIndexedPrimitive(t, mi, nv, si, n);
-  }
-  HRESULT Clear(uint32_t n, const gfx::Rect* r, uint32_t f, gfx::D3DCOLOR c, float z,
-                uint32_t s) override {
-    Bind();
-    return inner_->Clear(n, r, f, c, z, s);
-  }
-  HRESULT BeginScene() override {
-    Bind();
-    return inner_->BeginScene();
-  }
-  HRESULT EndScene() override {
-    Bind();
-    return inner_->EndScene();
-  }
+  // gfx::Device: every call reaches the GlDevice through Target(); these add
+  // what a unit's window needs.
   HRESULT Present() override {
     Bind();
     HRESULT hr = inner_->Present();
@@ -308,6 +198,11 @@ class GlUnitDevice : public gfx::Device, public gl::PresentTarget {
     glXMakeContextCurrent(d, None, None, nullptr);
     if (current_ == this) current_ = nullptr;
     glXDestroyContext(d, context_);
+  }
+
+  gfx::Device* Target() override {
+    Bind();
+    return inner_;
   }
 
   void Bind() {

@@ -164,30 +164,16 @@ void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
 
 // --- monitors ---------------------------------------------------------------
 
-bool LinuxSaverOs::EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) {
+// Every display is on the desktop; the first is the primary.
+bool LinuxSaverOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
   if (!out || index >= displays_.size()) return false;
   *out = {};
-  std::snprintf(out->DeviceName, sizeof out->DeviceName, "\\\\.\\DISPLAY%u", index + 1);
   std::snprintf(out->DeviceString, sizeof out->DeviceString, "%s", displays_[index].name.c_str());
   out->StateFlags = os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP |
                     (index == 0 ? os::DisplayDeviceFlags::PRIMARY_DEVICE : 0);
+  const gfx::Rect& r = displays_[index].desktopRect;
+  out->current = {r.left, r.top, uint32_t(r.right - r.left), uint32_t(r.bottom - r.top)};
   return true;
-}
-
-bool LinuxSaverOs::EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) {
-  if (!out || !deviceName) return false;
-  for (uint32_t i = 0; i < displays_.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "\\\\.\\DISPLAY%u", i + 1);
-    if (std::strcmp(name, deviceName) != 0) continue;
-    const gfx::Rect& r = displays_[i].desktopRect;
-    out->PositionX = r.left;
-    out->PositionY = r.top;
-    out->PelsWidth = uint32_t(r.right - r.left);
-    out->PelsHeight = uint32_t(r.bottom - r.top);
-    return true;
-  }
-  return false;
 }
 
 gfx::MonitorHandle LinuxSaverOs::MonitorFromRect(const os::Rect& rect, uint32_t flags) {

@@ -46,7 +46,6 @@ class LinuxSaverOs : public os::SaverOs {
   bool Open(const char* displayName, std::string* error);
   ~LinuxSaverOs() override;
 
-  void SetCommandLine(std::string line) { commandLine_ = std::move(line); }
   // Preview windows of xscreensaver: draw into the given window itself when
   // its visual allows OpenGL, else into a child covering it.
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
@@ -84,14 +83,11 @@ class LinuxSaverOs : public os::SaverOs {
   static bool SignalArrived();
 
   // os::SaverOs
-  const char* GetCommandLine() override { return commandLine_.c_str(); }
   void LowerThreadPriority() override;
-  bool IsWin9x() override { return false; }
   void SetScreenSaverRunning(bool running) override {}
   std::string LoadString(uint32_t id) override;
   void ShowErrorMessage(gfx::WindowHandle owner, const char* text, const char* caption) override;
-  bool EnumDisplayDevices(uint32_t index, os::DisplayDevice* out) override;
-  bool EnumDisplaySettings(const char* deviceName, os::DisplaySettings* out) override;
+  bool GetDisplayDevice(uint32_t index, os::DisplayDevice* out) override;
   gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
@@ -116,10 +112,8 @@ class LinuxSaverOs : public os::SaverOs {
   bool PeekAndDispatch(bool* quit) override;
   bool GetAndDispatch(gfx::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
-  bool LoadPasswordVerifier() override { return false; }
-  bool VerifyPassword(gfx::WindowHandle window) override { return true; }
-  void FreePasswordVerifier() override {}
-  void ChangePassword(const char* provider, gfx::WindowHandle parent) override {}
+  // The login's password guards the session (xscreensaver's lock), not the saver.
+  os::SaverPasswords* Passwords() override { return nullptr; }
   gfx::Graphics* Direct3DCreate8(uint32_t sdkVersion) override;
 
  private:
@@ -161,7 +155,6 @@ class LinuxSaverOs : public os::SaverOs {
 
   _XDisplay* display_ = nullptr;
   std::vector<DisplayRecord> displays_;
-  std::string commandLine_;
   os::WindowProcedure* procedure_ = nullptr;
   std::map<gfx::WindowHandle, SaverWindow> windows_;
   std::deque<QueuedMessage> queue_;

@@ -43,8 +43,8 @@ bool IsSaverSwitch(const std::string& a) {
 }
 
 bool HasSaverSwitch(const std::vector<std::string>& args) {
-  for (size_t i = 1; i < args.size(); ++i)
-    if (IsSaverSwitch(args[i])) return true;
+  for (const std::string& a : args)
+    if (IsSaverSwitch(a)) return true;
   return false;
 }
 
@@ -126,13 +126,13 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
     o.error = "unknown option " + text;
     return o;
   };
-  for (size_t i = 0; i < argv.size(); ++i) {
+  for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (i > 0 && a == "--") {  // the rest is the saver's, as written
+    if (a == "--") {  // the rest is the saver's, as written
       o.saverArguments.insert(o.saverArguments.end(), argv.begin() + long(i), argv.end());
       break;
     }
-    std::string name = i == 0 ? "" : OptionName(a);
+    std::string name = OptionName(a);
     if (name == "h" || name == "help") {
       o.help = true;
       return o;
@@ -185,29 +185,16 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.rootWindow = true;
     }
   }
-  // The chosen mode goes first, so that it wins over any switch of the
-  // saver's own; the rest (the settings options) stays as written.
+  // A mode chosen here wins over any switch of the saver's own.
   if (o.testWindow)
-    InsertModeSwitch(&o, "/t");
+    o.run = {shell::SaverMode::Test, 0};
   else if (o.window)
-    InsertModeSwitch(&o, "/p " + std::to_string(*o.window));
+    o.run = {shell::SaverMode::Preview, intptr_t(*o.window)};
+  else if (o.rootWindow)
+    o.run = {shell::SaverMode::Preview, 0};
+  else
+    o.run = shell::ParseArguments(o.saverArguments);
   return o;
-}
-
-void InsertModeSwitch(HackOptions* o, const std::string& modeSwitch) {
-  if (o->saverArguments.empty()) o->saverArguments.push_back("marevia");
-  o->saverArguments.insert(o->saverArguments.begin() + 1, modeSwitch);
-}
-
-std::string JoinCommandLine(const std::vector<std::string>& argv) {
-  std::string line;
-  std::string program = argv.empty() ? "marevia" : argv[0];
-  line = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
-  for (size_t i = 1; i < argv.size(); ++i) {
-    line += ' ';
-    line += argv[i];
-  }
-  return line;
 }
 
 }  // namespace linuxos

@@ -1,15 +1,16 @@
 // The options xscreensaver hands a hack (-root, -window, -window-id ID,
 // -delay USEC, -fps, -geometry, -display, -help, one or two dashes, and
-// $XSCREENSAVER_WINDOW), applied before the saver parses its own command
-// line: a window to draw into becomes the preview switch with that window,
-// -window the test switch. The saver's own switches ("/s", "-p 123",
-// "-c:5678") reach its parser as written; any other option is refused, as a
-// stock hack refuses it.
+// $XSCREENSAVER_WINDOW), and the run they come to: a window to draw into is
+// the preview of that window, -window the test window; otherwise the saver's
+// own switches ("/s", "-p 123", "-c:5678") choose, as written. Any other
+// option is refused, as a stock hack refuses it.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/command_line.h"
 
 namespace linuxos {
 
@@ -22,7 +23,10 @@ struct WindowGeometry {
 };
 
 struct HackOptions {
-  std::vector<std::string> saverArguments;  // the saver's command line, program name first
+  std::vector<std::string> saverArguments;  // the saver's own, after the program name
+  // What to run; for -root alone the preview of the root window, whose id
+  // main fills in once the display is open.
+  shell::RunRequest run;
   bool rootWindow = false;                  // -root without $XSCREENSAVER_WINDOW: the real root
   std::optional<unsigned long> window;      // the window to draw into
   bool testWindow = false;                  // -window
@@ -49,15 +53,7 @@ const char* UsageText();
 int ReportCommandLine(const HackOptions& options, const std::string& settingsError,
                       const std::vector<std::string>& warnings);
 
-// Puts the saver switch of the chosen mode ("/t", "/p ID") first after the
-// program name (main does it for -root once it knows the root window).
-void InsertModeSwitch(HackOptions* options, const std::string& modeSwitch);
-
 // A window id as xscreensaver writes it: decimal or 0x hex, nothing after it.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
-
-// The command line the saver parses: the program name (quoted when it has a
-// space), then the arguments, as the system hands a screensaver its line.
-std::string JoinCommandLine(const std::vector<std::string>& argv);
 
 }  // namespace linuxos
