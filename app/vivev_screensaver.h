@@ -70,7 +70,4 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   float SceneAppTime();
 };
 
-// The one application object (the dialog procedures reach it here).
-CVivevScreensaver* TheApplication();
-
 }  // namespace app

@@ -9,36 +9,17 @@
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/win32/background_frame.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
 
 namespace win32 {
 
-uint32_t FrameCount(double time) { return app::MomentFrameCount(time); }
-
-HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
-                          const SnapshotOptions& options) {
+HRESULT RenderSceneMoment(gfx::Device& device, const app::SnapshotOptions& options) {
   // The moment brings its own virtual clock and seeding.
   app::MomentOptions m = app::ToMomentOptions(options);
   app::AttachSnapshotProgress(&m);
   return app::RenderMoment(device, options.width, options.height, m);
-}
-
-HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
-                               const SnapshotOptions& options) {
-  BackgroundFrame frame;
-  HRESULT hr = frame.Build(device);
-  if (FAILED(hr)) return hr;
-  const uint32_t frames = FrameCount(options.time);
-  for (uint32_t f = 0; f < frames; ++f) {
-    if (f > 0) clock.AdvanceMs(10);
-    hr = DrawBackgroundScene(device, frame);
-    if (FAILED(hr)) return hr;
-    if (app::SnapshotStopSignal()) return app::kMomentStopped;
-  }
-  return S_OK;
 }
 
 namespace {
@@ -87,7 +68,7 @@ bool WriteBackBufferPng(gfx::Device& device, const std::string& path, HRESULT* h
   return written;
 }
 
-int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
+int TakeSnapshot(const app::SnapshotOptions& options, MomentRenderer render) {
   SetConsoleCtrlHandler(OnConsoleStop, TRUE);
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterSaverClass(instance, DefWindowProcA);
@@ -119,7 +100,7 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
   core::SetClock(&clock);
   core::CrtSrand(options.seed);
   gfx::SetCurrentDevice(device);
-  hr = render(*device, clock, options);
+  hr = render(*device, options);
   gfx::SetCurrentDevice(nullptr);
   core::SetClock(nullptr);
   bool written = false;
@@ -142,10 +123,10 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
 }
 
 int RunSnapshotTool(int argc, const char* const* argv, MomentRenderer render) {
-  SnapshotOptions options;
+  app::SnapshotOptions options;
   std::string error;
-  if (!ParseSnapshotOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), kSnapshotUsage);
+  if (!app::ParseSnapshotOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), app::kSnapshotUsage);
     return 2;
   }
   return TakeSnapshot(options, render);

@@ -117,8 +117,6 @@ TEST_F(App, ConstructionSetsTheTitleKeyDefaultsAndDepthBuffer) {
   EXPECT_STREQ(rows[2].valueName, "URL1");
   EXPECT_EQ(rows[2].kind, int32_t(app::SettingKind::ReadOnlyText));
   EXPECT_EQ(os.commonControlsInitialised, 1);
-  EXPECT_EQ(app::TheApplication(), saver.get());
-  EXPECT_EQ(shell::TheSaver(), saver.get());
   Frames(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_TRUE(graphics.creations[0].params.EnableAutoDepthStencil);

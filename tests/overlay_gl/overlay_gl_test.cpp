@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/linux/gl/png_writer.h"
+#include "platform/common/png_writer.h"
 #include "tests/gl/gl_test_context.h"
 #include "tests/overlay/overlay_picture.h"
 
@@ -70,7 +70,7 @@ class SceneOnGl {
 
 void Keep(const Picture& p, const char* name) {
   std::string error;
-  linuxos::WritePngRgb(name, p.width, p.height, p.rgba, &error);
+  png::WritePngFromRgba(name, p.width, p.height, p.rgba, &error);
 }
 
 struct Size {
