@@ -4,11 +4,10 @@
 #include <memory>
 
 #include "app/moment.h"
+#include "app/run_state.h"
 #include "app/snapshot_options.h"
-#include "platform/common/png_writer.h"
 #include "core/clock.h"
-#include "core/crt_rand.h"
-#include "gfx/current.h"
+#include "platform/common/png_writer.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
@@ -96,13 +95,15 @@ int TakeSnapshot(const app::SnapshotOptions& options, MomentRenderer render) {
     return 1;
   }
 
-  core::VirtualClock clock;
-  core::SetClock(&clock);
-  core::CrtSrand(options.seed);
-  gfx::SetCurrentDevice(device);
-  hr = render(*device, options);
-  gfx::SetCurrentDevice(nullptr);
-  core::SetClock(nullptr);
+  {
+    core::VirtualClock clock;
+    app::RunState run = app::FreshRunState();
+    run.device = device;
+    run.clock = &clock;
+    run.randState = options.seed;
+    const app::RunStateScope scope(run);
+    hr = render(*device, options);
+  }
   bool written = false;
   std::string error;
   if (SUCCEEDED(hr)) written = WriteBackBufferPng(*device, options.out, &hr, &error);

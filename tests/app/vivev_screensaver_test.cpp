@@ -13,6 +13,7 @@
 #include "scene/scene.h"
 #include "tests/fakes/fake_os.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/fakes/installed_asset_source.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
 
@@ -297,10 +298,8 @@ TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
 }
 
 // The program's own assets, with the ids the saver asked for.
-class AskedAssets : public assets::AssetSource {
+class AskedAssets : public fakes::InstalledAssetSource {
  public:
-  AskedAssets() { assets::SetAssetSource(this); }
-  ~AskedAssets() override { assets::SetAssetSource(nullptr); }
   assets::AssetBytes Find(uint16_t id) override {
     assets::AssetBytes bytes = assets::EmbeddedAssetSource().Find(id);
     (bytes ? found : missing).insert(id);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/clock.h"
 #include "os/saver_os.h"
 
@@ -137,6 +138,7 @@ class FakeOs : public os::SaverOs {
  private:
   void Deliver(const Message& m);
   RecordingPaintContext painting_;
+  app::RunStateScope run_;  // the clock above, for the object's lifetime
 };
 
 }  // namespace fakes

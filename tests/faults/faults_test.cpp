@@ -16,6 +16,7 @@
 #include "core/crt_rand.h"
 #include "gfx/current.h"
 #include "render/water_surface.h"
+#include "tests/fakes/installed_asset_source.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -121,10 +122,9 @@ TEST(Faults, EachCreationCallOfABuildAndAFrameFailingInTurn) {
 }
 
 // The embedded assets, with one id answered with nothing.
-class AllButOne : public assets::AssetSource {
+class AllButOne : public fakes::InstalledAssetSource {
  public:
-  explicit AllButOne(uint16_t missing) : missing_(missing) { assets::SetAssetSource(this); }
-  ~AllButOne() override { assets::SetAssetSource(nullptr); }
+  explicit AllButOne(uint16_t missing) : missing_(missing) {}
   assets::AssetBytes Find(uint16_t id) override {
     if (id == missing_) return {};
     seen.insert(id);
