@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "assets/resource_store.h"
 #include "core/clock.h"
@@ -27,18 +28,12 @@ uint32_t FixedSeed() { return 4321; }
 class Saver {
  public:
   explicit Saver(gfx::Device* device) : device_(device) {
-    core::SetClock(&clock_);
-    scene::SetBuildSeedSource(&FixedSeed);
-    core::CrtSrand(1);
     units_ = std::make_unique<app::SceneUnits>();
     units_->OnUnitSelected(0, device);
   }
   ~Saver() {
     units_->OnDeviceLost();
     units_.reset();
-    scene::SetBuildSeedSource(nullptr);
-    core::SetClock(nullptr);
-    gfx::SetCurrentDevice(nullptr);
   }
   HRESULT Build() {
     gfx::SurfaceDesc bb;
@@ -58,6 +53,12 @@ class Saver {
  private:
   gfx::Device* device_;
   core::VirtualClock clock_;
+  // Its clock and seeds for the object's lifetime.
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s.clock = &clock_;
+    s.buildSeed = &FixedSeed;
+    s.randState = 1;
+  }};
   std::unique_ptr<app::SceneUnits> units_;
   float time_ = 0;
 };
