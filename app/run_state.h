@@ -40,7 +40,8 @@ struct RunState {
   uint32_t (*buildSeed)() = nullptr;           // scene::SeedSource; nullptr: the calendar clock
   std::optional<float> swayOffset;             // empty: drawn on first use
   float waterSmoothedStep = 0;
-  core::ClockSource* clock = nullptr;          // nullptr: the steady system clock
+  core::ClockSource* clock = nullptr;          // nullptr: the steady system clock (read
+                                               // back as that clock's own address)
   uint32_t randState = 1;                      // the C run-time's initial state
   shell::SaverTimerState timer;                // never started
   bool operator==(const RunState&) const = default;
