@@ -3,10 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "core/clock.h"
-#include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "render/water_surface.h"
 
 namespace app {
@@ -61,14 +60,13 @@ uint32_t MomentFrameCount(double time) {
 
 HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
                      const MomentOptions& options) {
-  // Process-wide state a saver run starts from.
-  core::CrtSrand(1);
-  scene::ResetSwayOffset();
-  render::SetWaterSmoothedStep(0);
-  core::VirtualClock clock;
-  core::SetClock(&clock);
   g_seed = options.seed;
-  scene::SetBuildSeedSource(&MomentSeed);
+  core::VirtualClock clock;
+  RunState run = FreshRunState();
+  run.device = &device;
+  run.clock = &clock;
+  run.buildSeed = &MomentSeed;
+  const RunStateScope scope(run);
 
   HRESULT hr = S_OK;
   {
@@ -139,9 +137,6 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
     }
     units->OnDeviceLost();
   }
-  scene::SetBuildSeedSource(nullptr);
-  core::SetClock(nullptr);
-  gfx::SetCurrentDevice(nullptr);
   return hr;
 }
 

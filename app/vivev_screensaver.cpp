@@ -10,19 +10,12 @@
 #include "shell/saver_timer.h"
 
 namespace app {
-namespace {
-CVivevScreensaver* g_application = nullptr;
-}
-
-CVivevScreensaver* TheApplication() { return g_application; }
-
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
     : shell::CD3DScreensaver(platform), dialogs_(platform.dialogs) {
   InitNumberSetting(settingsTable_, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
   InitNumberSetting(settingsTable_, 0, 3, 1020, "Caustic Lighting",
                   SettingKind::Trackbar);
   InitTextSetting(settingsTable_, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
-  g_application = this;
   os.InitCommonControls();
   core::CrtSrand(0);
   std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);
@@ -31,9 +24,7 @@ CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
   useDepthBuffer = SaverDeviceRules().useDepthBuffer;
 }
 
-CVivevScreensaver::~CVivevScreensaver() {
-  if (g_application == this) g_application = nullptr;
-}
+CVivevScreensaver::~CVivevScreensaver() = default;
 
 void CVivevScreensaver::ShowConfiguration() {
   RunConfigurationDialog(*this, dialogs_, registry, parentWindow);

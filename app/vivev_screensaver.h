@@ -77,7 +77,4 @@ HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour);
 // every other program opening a device as the saver does uses.
 shell::DeviceRules SaverDeviceRules();
 
-// The one application object (the dialog procedures reach it here).
-CVivevScreensaver* TheApplication();
-
 }  // namespace app

@@ -8,6 +8,7 @@ AssetSource* g_source = nullptr;
 }
 
 void SetAssetSource(AssetSource* source) { g_source = source; }
+AssetSource* CurrentAssetSource() { return g_source; }
 
 AssetBytes LoadAssetResource(uint16_t id) {
   // Only the table's ids exist; anything else yields nothing whatever the source holds.

@@ -24,6 +24,8 @@ AssetSource& EmbeddedAssetSource();
 
 // Installs the source LoadAssetResource reads; nullptr restores the embedded one.
 void SetAssetSource(AssetSource* source);
+// The source installed, or nullptr for the embedded one.
+AssetSource* CurrentAssetSource();
 
 AssetBytes LoadAssetResource(uint16_t id);
 

@@ -5,7 +5,6 @@
 
 #include "assets/fsf_mesh.h"
 #include "fuzz/fuzz_support.h"
-#include "gfx/current.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -17,7 +16,7 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputAsset asset(data, size);
   fakes::RecordingDevice device;
-  gfx::SetCurrentDevice(&device);
+  const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
   {
     uint32_t stride = 1, vertices = 1, triangles = 1;
     gfx::VertexBuffer* vb = nullptr;
@@ -54,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SUCCEEDED(assets::LoadMeshResource(150, &stream, &holder)))
       Check(stream.buffer && holder.buffer);
   }
-  gfx::SetCurrentDevice(nullptr);
   Check(device.LiveObjects() == 0);
   return 0;
 }

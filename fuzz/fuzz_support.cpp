@@ -2,7 +2,6 @@
 
 #include "assets/mip_chain.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "tests/fakes/recording_device.h"
 
 namespace fuzz {
@@ -17,7 +16,7 @@ void ExerciseImage(const assets::Image& image) {
   for (bool dxt3 : {true, false}) {
     fakes::RecordingDevice device;
     device.SetSupportsDxt3(dxt3);
-    gfx::SetCurrentDevice(&device);
+    const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
     gfx::Texture* texture = nullptr;
     HRESULT hr = assets::CreateTextureFromImage(&device, image, true, &texture);
     if (SUCCEEDED(hr) != (texture != nullptr)) __builtin_trap();
@@ -26,7 +25,6 @@ void ExerciseImage(const assets::Image& image) {
         __builtin_trap();
       texture->Release();
     }
-    gfx::SetCurrentDevice(nullptr);
     if (device.LiveObjects() != 0) __builtin_trap();
   }
 }

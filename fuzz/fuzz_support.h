@@ -6,23 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "assets/image.h"
 #include "assets/resource_store.h"
 
 namespace fuzz {
 
-// Installs itself as the asset source; every known id yields the input.
+// Every known id yields the input. Installed with a fresh run state around
+// each input, so that no input sees what the one before left.
 class InputAsset : public assets::AssetSource {
  public:
-  InputAsset(const uint8_t* data, size_t size) : data_(data), size_(uint32_t(size)) {
-    assets::SetAssetSource(this);
-  }
-  ~InputAsset() override { assets::SetAssetSource(nullptr); }
+  InputAsset(const uint8_t* data, size_t size) : data_(data), size_(uint32_t(size)) {}
   assets::AssetBytes Find(uint16_t) override { return {data_, size_}; }
 
  private:
   const uint8_t* data_;
   uint32_t size_;
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s = app::RunState{};
+    s.assetSource = this;
+  }};
 };
 
 // Checks the picture's invariants, then makes a mipmapped texture of it on a

@@ -6,7 +6,6 @@
 #include "assets/mip_chain.h"
 #include "assets/texture_loader.h"
 #include "fuzz/fuzz_support.h"
-#include "gfx/current.h"
 #include "gfx/ref.h"
 #include "tests/fakes/recording_device.h"
 
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool dxt3 : {true, false}) {
     fakes::RecordingDevice device;
     device.SetSupportsDxt3(dxt3);
-    gfx::SetCurrentDevice(&device);
+    const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
     for (bool mipmapped : {false, true}) {
       if (mipmapped && uint64_t(image.width) * image.height > 64 * 64) continue;
       gfx::Ref<gfx::Texture> slot;
@@ -49,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!cube || FAILED(hr)) __builtin_trap();
       if (cube->GetLevelCount() != assets::FullMipLevelCount(edge, edge)) __builtin_trap();
     }
-    gfx::SetCurrentDevice(nullptr);
     device.ReleaseBindings();
     if (device.LiveObjects() != 0) __builtin_trap();
   }

@@ -45,7 +45,6 @@ bool Renderer::FusesCaustics(const SceneDrawInputs& scene) const {
 }
 
 void Renderer::AddCausticLight(bool on) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   device->SetRenderState(gfx::kAddedLight, on ? 1 : 0);
   device->SetTexture(1, on ? CurrentCausticTexture() : nullptr);
@@ -54,7 +53,6 @@ void Renderer::AddCausticLight(bool on) {
 }
 
 void Renderer::DrawStaticCausticPass(std::span<scene::MeshNode* const> list) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(programs.StaticCausticProgram);
   device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);
@@ -79,7 +77,6 @@ void Renderer::DrawStaticCausticPass(std::span<scene::MeshNode* const> list) {
 }
 
 void Renderer::DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> list) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(programs.KeyframeCausticProgram);
   device->SetRenderState(RenderState::ALPHABLENDENABLE, 1);

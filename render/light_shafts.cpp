@@ -58,7 +58,6 @@ void LightShaft::UpdateLightShaft(float t) {
 }
 
 void Renderer::DrawShaftPass(std::span<LightShaft* const> list) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(programs.BillboardProgram);
   // SetMatrixConstant transposes, so c16 ... c19 receive the view itself.

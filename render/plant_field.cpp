@@ -177,7 +177,6 @@ void PlantField::ChoosePlantShapes(const core::Matrix& view, float cutoutDepth) 
 void PlantField::UpdatePlantField(float t) { swayVector = {rate * t, amplitude, 0, distanceFactor}; }
 
 void Renderer::DrawPlantPass(PlantField* plants) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   if (plants) plants->ChoosePlantShapes(view, plantCutoutDepth);
   device->SetRenderState(RenderState::FOGENABLE, 0);

@@ -48,10 +48,10 @@ bool HasGeometry(const scene::KeyframeMeshNode& node) {
 Renderer::~Renderer() {
   // Vertex programs outlive device resets: left alone, every rebuild would
   // leave seven more on the device.
-  if (programDevice) {
+  if (device) {
     auto drop = [this](VertexProgramId id) {
       uint32_t& handle = VertexProgramHandle(programs, id);
-      if (handle) programDevice->DeleteVertexShader(handle);
+      if (handle) device->DeleteVertexShader(handle);
       handle = 0;
     };
     for (VertexProgramId id : kVertexProgramCreationOrder) drop(id);
@@ -64,9 +64,8 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   auto renderer = std::make_unique<Renderer>();
   Renderer& r = *renderer;
   CreateVertexPrograms(&r.programs);
-  // The programs are deleted on the device that made them, whichever is current then.
-  r.programDevice = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
-  r.addedLight = r.programDevice && r.programDevice->SupportsAddedLight();
+  r.device = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
+  r.addedLight = r.device && r.device->SupportsAddedLight();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
                                       false);
@@ -106,7 +105,6 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
 }
 
 void Renderer::SetupRendererDevice() {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   lightDirection = {0, 1, 0, 0};
   SetConstant(reg::kLightDirection, lightDirection);
@@ -145,7 +143,6 @@ void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
 }
 
 void Renderer::DrawBackground() {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
                 0);
@@ -154,7 +151,6 @@ void Renderer::DrawBackground() {
 }
 
 void Renderer::DrawBackgroundQuads() {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   // Under the opaque passes the gradient would be shaded and then covered on
   // most of the screen; after them the depth test keeps it to what shows.
@@ -173,7 +169,7 @@ void Renderer::DrawBackgroundQuads() {
 }
 
 void Renderer::DrawScene(const SceneDrawInputs& scene) {
-  if (!gfx::CurrentDevice()) return;
+  if (!device) return;
   DrawWaterPass(scene.water, scene.environmentCube);
   // Where the device can, the caustic light is added by the lit passes
   // themselves: the static objects and the sharks are rasterised once.
@@ -191,7 +187,6 @@ void Renderer::DrawScene(const SceneDrawInputs& scene) {
 }
 
 void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(withCaustics ? programs.StaticLitCausticProgram : programs.StaticLitProgram);
   if (withCaustics) {
@@ -212,7 +207,6 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
 }
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(programs.MorphLitProgram);
   SetConstant(reg::kLightDirection, {0, 1, 0, 0});
@@ -231,7 +225,6 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
 }
 
 void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
   if (withCaustics) {

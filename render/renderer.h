@@ -118,8 +118,10 @@ class Renderer {
   bool FusesCaustics(const SceneDrawInputs& scene) const;
 
   VertexPrograms programs{};
+  // The device current when the renderer was made: it draws there and
+  // deletes its programs there, whichever device is current later.
   // Declared before the objects made on it, so released after them.
-  gfx::Ref<gfx::Device> programDevice;  // held while programs live
+  gfx::Ref<gfx::Device> device;
   bool addedLight = false;               // the device SupportsAddedLight
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
@@ -143,6 +145,15 @@ class Renderer {
  private:
   // The caustic light added by the fused programs: stage 1, c37.
   void AddCausticLight(bool on);
+  // The passes' program and constant calls, on the renderer's device; they
+  // hide vertex_programs.h's current-device forms in the passes.
+  void BindProgram(uint32_t handle) const { render::BindProgram(device.Get(), handle); }
+  void SetConstant(uint32_t reg, const core::Vec4& value) const {
+    render::SetConstant(device.Get(), reg, value);
+  }
+  void SetMatrixConstant(uint32_t reg, const core::Matrix& m) const {
+    render::SetMatrixConstant(device.Get(), reg, m);
+  }
 };
 
 // Programs, caustic frames (first ... first + 31, not mipmapped) and the

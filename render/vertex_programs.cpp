@@ -232,19 +232,26 @@ HRESULT CreateVertexPrograms(VertexPrograms* programs) {
   return result;
 }
 
-void BindProgram(uint32_t handle) {
-  if (gfx::Device* device = gfx::CurrentDevice()) device->SetVertexShader(handle);
+void BindProgram(gfx::Device* device, uint32_t handle) {
+  if (device) device->SetVertexShader(handle);
 }
 
-void SetConstant(uint32_t reg, const core::Vec4& value) {
+void SetConstant(gfx::Device* device, uint32_t reg, const core::Vec4& value) {
   const float data[4] = {value.x, value.y, value.z, value.w};
-  if (gfx::Device* device = gfx::CurrentDevice()) device->SetVertexShaderConstant(reg, data, 1);
+  if (device) device->SetVertexShaderConstant(reg, data, 1);
 }
 
-void SetMatrixConstant(uint32_t reg, const core::Matrix& m) {
+void SetMatrixConstant(gfx::Device* device, uint32_t reg, const core::Matrix& m) {
   const core::Matrix transposed = core::Transpose(m);
-  if (gfx::Device* device = gfx::CurrentDevice())
-    device->SetVertexShaderConstant(reg, &transposed.m[0][0], 4);
+  if (device) device->SetVertexShaderConstant(reg, &transposed.m[0][0], 4);
+}
+
+void BindProgram(uint32_t handle) { BindProgram(gfx::CurrentDevice(), handle); }
+void SetConstant(uint32_t reg, const core::Vec4& value) {
+  SetConstant(gfx::CurrentDevice(), reg, value);
+}
+void SetMatrixConstant(uint32_t reg, const core::Matrix& m) {
+  SetMatrixConstant(gfx::CurrentDevice(), reg, m);
 }
 
 }  // namespace render

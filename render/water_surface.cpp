@@ -586,7 +586,6 @@ bool WaterSurface::DrawWaterGeometry() {
 }
 
 void Renderer::DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube) {
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   // Camera-space reflection vectors back to world axes, z flipped for the cube.
   Matrix inverse = core::Identity();

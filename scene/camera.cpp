@@ -36,6 +36,7 @@ void ResetSwayOffset() {
   g_swayOffset = 0;
   g_swayDrawn = false;
 }
+bool SwayOffsetDrawn() { return g_swayDrawn; }
 
 void Camera::InitCamera(const core::Vec3& e, const core::Vec3& t, const core::Vec3& u) {
   eye = e;

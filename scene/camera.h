@@ -47,6 +47,7 @@ void SetCurrentCamera(Camera* camera);
 float SwayOffset();
 void SetSwayOffset(float offset);
 void ResetSwayOffset();
+bool SwayOffsetDrawn();  // drawn or fixed since the last reset
 
 // Last step of a scene build, on the current device: camera at the build
 // pose with its projection, fixed transforms, cull mode, stage-0 filters, the

@@ -36,6 +36,7 @@ constexpr ShaftPlacement kShafts[8] = {
 }  // namespace
 
 void SetBuildSeedSource(SeedSource source) { g_seedSource = source ? source : &CalendarSeed; }
+SeedSource BuildSeedSource() { return g_seedSource == &CalendarSeed ? nullptr : g_seedSource; }
 
 std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
   auto env = std::make_unique<EnvironmentCube>();

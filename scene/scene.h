@@ -88,5 +88,6 @@ class Scene {
 // replaceable so that a moment can be rendered reproducibly.
 using SeedSource = uint32_t (*)();
 void SetBuildSeedSource(SeedSource source);  // nullptr: time(NULL)
+SeedSource BuildSeedSource();                // nullptr while it is time(NULL)
 
 }  // namespace scene

@@ -8,14 +8,10 @@
 namespace shell {
 namespace {
 
-CD3DScreensaver* g_saver = nullptr;
-
 // Direct3D 8's SDK version, the one the saver was built against.
 constexpr uint32_t kD3DSdkVersion = 220;
 
 }  // namespace
-
-CD3DScreensaver* TheSaver() { return g_saver; }
 
 CD3DScreensaver::CD3DScreensaver(const Platform& platform)
     : os(*platform.os),
@@ -23,7 +19,6 @@ CD3DScreensaver::CD3DScreensaver(const Platform& platform)
       instanceHandle(platform.instance),
       run(platform.run),
       soundPlayer(platform.sound) {
-  g_saver = this;
   soundSettings.volume = 0;
   soundSettings.balance = 50;
 }
@@ -34,7 +29,6 @@ CD3DScreensaver::~CD3DScreensaver() {
   for (ScreenUnit& unit : units) unit.device.Reset();
   unitCount = 0;
   direct3D.Reset();
-  if (g_saver == this) g_saver = nullptr;
 }
 
 void CD3DScreensaver::SetErrorMode(HRESULT code) {

@@ -206,7 +206,4 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   bool errorStepStarted = false;
 };
 
-// The one saver object of the process (window and dialog procedures reach it here).
-CD3DScreensaver* TheSaver();
-
 }  // namespace shell

@@ -1,21 +1,11 @@
 #include "shell/saver_timer.h"
 
-#include <cstdint>
-
 #include "core/clock.h"
 
 namespace shell {
 namespace {
 
-struct TimerState {
-  bool initialised = false;
-  bool usesPerformanceCounter = false;
-  int64_t ticksPerSecond = 0;
-  // Ticks of the counter, or seconds of the millisecond clock.
-  double baseTime = 0, lastElapsedTime = 0;
-  bool stopped = true;
-};
-TimerState timer;
+SaverTimerState timer;
 
 double Now() {
   if (timer.usesPerformanceCounter) {
@@ -60,6 +50,7 @@ float SaverTimer(TimerCommand command) {
   return 0.0f;
 }
 
-void ResetSaverTimer() { timer = TimerState{}; }
+SaverTimerState CurrentSaverTimerState() { return timer; }
+void SetSaverTimerState(const SaverTimerState& state) { timer = state; }
 
 }  // namespace shell

@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "core/clock.h"
-#include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "soak/process_memory.h"
 #include "tests/fakes/recording_device.h"
 
@@ -26,11 +25,12 @@ int main(int argc, char** argv) {
   }
   fakes::RecordingDevice device(800, 600);
   core::VirtualClock clock;
-  core::SetClock(&clock);
-  scene::SetBuildSeedSource(&Seed);
-  core::CrtSrand(1);
   int status = 0;
   {
+    app::RunState run = app::FreshRunState();
+    run.clock = &clock;
+    run.buildSeed = &Seed;
+    const app::RunStateScope scope(run);
     auto units = std::make_unique<app::SceneUnits>();
     units->OnUnitSelected(0, &device);
     gfx::SurfaceDesc bb;
@@ -63,9 +63,6 @@ int main(int argc, char** argv) {
     if (heapMax > heapAtStart + 64 * 1024) status = 1;
     units->OnDeviceLost();
   }
-  scene::SetBuildSeedSource(nullptr);
-  core::SetClock(nullptr);
-  gfx::SetCurrentDevice(nullptr);
   device.ReleaseBindings();
   std::printf("after release: live %d, programs %d\n", device.LiveObjects(), device.LiveShaders());
   if (device.LiveObjects() != 0) status = 1;

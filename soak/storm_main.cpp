@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "app/vivev_screensaver.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "gfx/ref.h"
 #include "platform/common/png_writer.h"
 #include "soak/counting_device.h"
@@ -171,8 +171,10 @@ int main(int argc, char** argv) {
   }
   soak::CountingDevice counting(platform.device.Get());
   core::VirtualClock clock;
-  core::SetClock(&clock);
-  scene::SetBuildSeedSource(&Seed);
+  app::RunState run = app::FreshRunState();
+  run.clock = &clock;
+  run.buildSeed = &Seed;
+  const app::RunStateScope scope(run);
   gfx::SurfaceDesc bb;
   bb.Width = kWidth;
   bb.Height = kHeight;
@@ -247,9 +249,6 @@ int main(int argc, char** argv) {
     }
     units->OnDeviceLost();
   }
-  scene::SetBuildSeedSource(nullptr);
-  core::SetClock(nullptr);
-  gfx::SetCurrentDevice(nullptr);
   // Bindings the device holds go with a reset.
   platform.device->Reset(&platform.params);
   const long left = platform.LiveObjects() - baseline;

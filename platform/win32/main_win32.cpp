@@ -18,8 +18,6 @@
 #include "scene/scene.h"
 #include "shell/command_line.h"
 
-#include <commctrl.h>
-
 namespace {
 
 // Test-only, never part of the saver's command line: end after this many
@@ -114,8 +112,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   int result = 0;
   {
     app::CVivevScreensaver saver(platform);
-    // comctl32's ordinal 17, which the dialogs' trackbars need.
-    InitCommonControls();
 
     saver.endAfterFrames = EnvironmentNumber("MAREVIA_TEST_FRAMES");
     const bool report = EnvironmentNumber("MAREVIA_REPORT_FIRST_FRAME") == 1;

@@ -4,48 +4,24 @@
 #include <memory>
 
 #include "app/moment.h"
+#include "app/run_state.h"
 #include "app/snapshot_options.h"
 #include "app/vivev_screensaver.h"
-#include "assets/asset_table.h"
-#include "platform/common/png_writer.h"
 #include "core/clock.h"
-#include "core/crt_rand.h"
-#include "gfx/current.h"
+#include "platform/common/png_writer.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/saver_window_class.h"
-#include "render/renderer.h"
 #include "shell/device_choice.h"
 
 namespace win32 {
 
-uint32_t FrameCount(double time) { return app::MomentFrameCount(time); }
-
-HRESULT RenderSceneMoment(gfx::Device& device, core::VirtualClock&,
-                          const SnapshotOptions& options) {
+HRESULT RenderSceneMoment(gfx::Device& device, const app::SnapshotOptions& options) {
   // The moment brings its own virtual clock and seeding.
   app::MomentOptions m = app::ToMomentOptions(options);
   app::AttachSnapshotProgress(&m);
   return app::RenderMoment(device, options.width, options.height, m);
-}
-
-HRESULT RenderBackgroundMoment(gfx::Device& device, core::VirtualClock& clock,
-                               const SnapshotOptions& options) {
-  const std::unique_ptr<render::Renderer> renderer = render::CreateRenderer(
-      assets::id::kCausticFrames, render::kDeepColour, render::kLightColour, options.brightness);
-  const uint32_t frames = FrameCount(options.time);
-  for (uint32_t f = 0; f < frames; ++f) {
-    if (f > 0) clock.AdvanceMs(10);
-    HRESULT hr = device.BeginScene();
-    if (FAILED(hr)) return hr;
-    renderer->DrawBackground();
-    renderer->DrawBackgroundQuads();
-    hr = device.EndScene();
-    if (FAILED(hr)) return hr;
-    if (app::SnapshotStopSignal()) return app::kMomentStopped;
-  }
-  return S_OK;
 }
 
 namespace {
@@ -94,7 +70,7 @@ bool WriteBackBufferPng(gfx::Device& device, const std::string& path, HRESULT* h
   return written;
 }
 
-int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
+int TakeSnapshot(const app::SnapshotOptions& options, MomentRenderer render) {
   SetConsoleCtrlHandler(OnConsoleStop, TRUE);
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterSaverClass(instance, DefWindowProcA);
@@ -124,13 +100,15 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
     return 1;
   }
 
-  core::VirtualClock clock;
-  core::SetClock(&clock);
-  core::CrtSrand(options.seed);
-  gfx::SetCurrentDevice(device);
-  hr = render(*device, clock, options);
-  gfx::SetCurrentDevice(nullptr);
-  core::SetClock(nullptr);
+  {
+    core::VirtualClock clock;
+    app::RunState run = app::FreshRunState();
+    run.device = device;
+    run.clock = &clock;
+    run.randState = options.seed;
+    const app::RunStateScope scope(run);
+    hr = render(*device, options);
+  }
   bool written = false;
   std::string error;
   if (SUCCEEDED(hr)) written = WriteBackBufferPng(*device, options.out, &hr, &error);
@@ -151,10 +129,10 @@ int TakeSnapshot(const SnapshotOptions& options, MomentRenderer render) {
 }
 
 int RunSnapshotTool(int argc, const char* const* argv, MomentRenderer render) {
-  SnapshotOptions options;
+  app::SnapshotOptions options;
   std::string error;
-  if (!ParseSnapshotOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), kSnapshotUsage);
+  if (!app::ParseSnapshotOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "marevia-snapshot: %s\n%s", error.c_str(), app::kSnapshotUsage);
     return 2;
   }
   return TakeSnapshot(options, render);

@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "tests/fakes/fake_os.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/fakes/installed_asset_source.h"
 #include "tests/fakes/saver_rig.h"
 #include "tests/fakes/scripted_graphics.h"
 
@@ -118,8 +119,6 @@ TEST_F(App, ConstructionSetsTheTitleKeyDefaultsAndDepthBuffer) {
   EXPECT_STREQ(rows[2].valueName, "URL1");
   EXPECT_EQ(rows[2].kind, int32_t(app::SettingKind::ReadOnlyText));
   EXPECT_EQ(os.commonControlsInitialised, 1);
-  EXPECT_EQ(app::TheApplication(), saver.get());
-  EXPECT_EQ(shell::TheSaver(), saver.get());
   Frames(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
   EXPECT_TRUE(graphics.creations[0].params.EnableAutoDepthStencil);
@@ -194,8 +193,8 @@ TEST_F(App, AWindowedDeviceOpenedWithTheSaversRulesIsTheTestWindowsDevice) {
     saverOs.graphics = &saverGraphics;
     fakes::AddMonitors(saverOs, saverGraphics, 1);
     c.adapter(saverGraphics.adapters[0]);
-    saverOs.commandLine = "marevia /t";
     shell::Platform saverPlatform{&saverOs, &registry, &surf, 0};
+    saverPlatform.run = shell::ParseCommandLine("marevia /t");
     {
       RecordingApp app(saverPlatform);
       ASSERT_EQ(app.Startup(), S_OK);
@@ -390,10 +389,8 @@ TEST_F(App, ARefusedPasswordBuildsTheSceneFromTheNewDevicesTexturesOnly) {
 }
 
 // The program's own assets, with the ids the saver asked for.
-class AskedAssets : public assets::AssetSource {
+class AskedAssets : public fakes::InstalledAssetSource {
  public:
-  AskedAssets() { assets::SetAssetSource(this); }
-  ~AskedAssets() override { assets::SetAssetSource(nullptr); }
   assets::AssetBytes Find(uint16_t id) override {
     assets::AssetBytes bytes = assets::EmbeddedAssetSource().Find(id);
     (bytes ? found : missing).insert(id);

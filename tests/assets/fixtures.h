@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/resource_store.h"
+#include "tests/fakes/installed_asset_source.h"
 
 namespace fixtures {
 
@@ -46,10 +47,9 @@ Bytes MakeFsf(uint32_t frames, uint32_t vertices, uint32_t triangles);
 void PutLe32(Bytes& b, size_t offset, uint32_t v);
 
 // Assets served from memory; installed for the lifetime of the object.
-class MemoryAssets : public assets::AssetSource {
+class MemoryAssets : public fakes::InstalledAssetSource {
  public:
-  MemoryAssets() { assets::SetAssetSource(this); }
-  ~MemoryAssets() override { assets::SetAssetSource(nullptr); }
+  MemoryAssets() = default;
   MemoryAssets(const MemoryAssets&) = delete;
   MemoryAssets& operator=(const MemoryAssets&) = delete;
   void Put(uint16_t id, Bytes bytes) { assets_[id] = std::move(bytes); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/run_state.h"
 #include "assets/fsf_mesh.h"
 #include "gfx/current.h"
 #include "tests/assets/fixtures.h"
@@ -17,11 +18,7 @@ constexpr uint16_t kMesh = 140, kFish = 156, kShark = 169;
 
 class FsfTest : public ::testing::Test {
  protected:
-  void SetUp() override { gfx::SetCurrentDevice(&device); }
-  void TearDown() override {
-    gfx::SetCurrentDevice(nullptr);
-    EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked";
-  }
+  void TearDown() override { EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked"; }
   static const Bytes& BytesOf(const gfx::VertexBuffer* b) {
     return static_cast<const fakes::MemVertexBuffer*>(b)->bytes;
   }
@@ -32,6 +29,7 @@ class FsfTest : public ::testing::Test {
     return Bytes(b.begin() + from, b.begin() + from + n);
   }
   fakes::RecordingDevice device;
+  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   fixtures::MemoryAssets store;
 };
 

@@ -3,6 +3,7 @@
 // and every mesh reads with its header accounting for its bytes.
 #include <gtest/gtest.h>
 
+#include "app/run_state.h"
 #include "assets/fsf_mesh.h"
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
@@ -16,15 +17,12 @@ namespace {
 
 class ShippedAssets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetAssetSource(nullptr);
-    gfx::SetCurrentDevice(&device);
-  }
-  void TearDown() override {
-    gfx::SetCurrentDevice(nullptr);
-    EXPECT_EQ(device.LiveObjects(), 0);
-  }
+  void TearDown() override { EXPECT_EQ(device.LiveObjects(), 0); }
   fakes::RecordingDevice device;
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s.assetSource = nullptr;  // the embedded assets
+    s.device = &device;
+  }};
 };
 
 TEST_F(ShippedAssets, PicturesLoadWithTheirLevelsAndFormats) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/run_state.h"
 #include "assets/dxt3.h"
 #include "assets/mip_chain.h"
 #include "assets/picture_prefetch.h"
@@ -24,11 +25,7 @@ constexpr uint16_t kJpeg = 102, kTga = 107, kTga2 = 108, kBmp = 147, kDds = 162,
 
 class TextureTest : public ::testing::Test {
  protected:
-  void SetUp() override { gfx::SetCurrentDevice(&device); }
-  void TearDown() override {
-    gfx::SetCurrentDevice(nullptr);
-    EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked";
-  }
+  void TearDown() override { EXPECT_EQ(device.LiveObjects(), 0) << "device objects leaked"; }
   fakes::MemTexture* Mem(const gfx::Ref<gfx::Texture>& t) {
     return static_cast<fakes::MemTexture*>(t.Get());
   }
@@ -38,6 +35,7 @@ class TextureTest : public ::testing::Test {
     return nullptr;
   }
   fakes::RecordingDevice device;
+  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   fixtures::MemoryAssets store;
 };
 

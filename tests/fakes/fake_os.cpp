@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "resources/strings.h"
-#include "shell/saver_timer.h"
 
 namespace fakes {
 namespace {
@@ -51,16 +50,15 @@ void RecordingPaintContext::ExcludeClipRect(const os::Rect& r) {
   ops.push_back("ExcludeClipRect(" + RectText(r) + ")");
 }
 
-FakeOs::FakeOs() {
+FakeOs::FakeOs()
+    : run_([this](app::RunState& s) {
+        s.clock = &clock;
+        s.timer = {};  // the saver's clock starts over with this one
+      }) {
   clock.SetMicros(5'000'000);  // timeGetTime is never 0 here
-  core::SetClock(&clock);
-  shell::ResetSaverTimer();  // the saver's clock starts over with this one
 }
 
-FakeOs::~FakeOs() {
-  core::SetClock(nullptr);
-  shell::ResetSaverTimer();
-}
+FakeOs::~FakeOs() = default;
 
 void FakeOs::Post(os::WindowHandle w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   queue.push_back({w, message, wParam, lParam});

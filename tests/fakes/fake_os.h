@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/clock.h"
 #include "os/saver_os.h"
 
@@ -135,6 +136,7 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
  private:
   void Deliver(const Message& m);
   RecordingPaintContext painting_;
+  app::RunStateScope run_;  // the clock above, for the object's lifetime
 };
 
 }  // namespace fakes

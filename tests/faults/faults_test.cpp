@@ -10,12 +10,14 @@
 #include <memory>
 #include <set>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "assets/resource_store.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
 #include "render/water_surface.h"
+#include "tests/fakes/installed_asset_source.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -26,18 +28,12 @@ uint32_t FixedSeed() { return 4321; }
 class Saver {
  public:
   explicit Saver(gfx::Device* device) : device_(device) {
-    core::SetClock(&clock_);
-    scene::SetBuildSeedSource(&FixedSeed);
-    core::CrtSrand(1);
     units_ = std::make_unique<app::SceneUnits>();
     units_->OnUnitSelected(0, device);
   }
   ~Saver() {
     units_->OnDeviceLost();
     units_.reset();
-    scene::SetBuildSeedSource(nullptr);
-    core::SetClock(nullptr);
-    gfx::SetCurrentDevice(nullptr);
   }
   HRESULT Build() {
     gfx::SurfaceDesc bb;
@@ -57,6 +53,12 @@ class Saver {
  private:
   gfx::Device* device_;
   core::VirtualClock clock_;
+  // Its clock and seeds for the object's lifetime.
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s.clock = &clock_;
+    s.buildSeed = &FixedSeed;
+    s.randState = 1;
+  }};
   std::unique_ptr<app::SceneUnits> units_;
   float time_ = 0;
 };
@@ -121,10 +123,9 @@ TEST(Faults, EachCreationCallOfABuildAndAFrameFailingInTurn) {
 }
 
 // The embedded assets, with one id answered with nothing.
-class AllButOne : public assets::AssetSource {
+class AllButOne : public fakes::InstalledAssetSource {
  public:
-  explicit AllButOne(uint16_t missing) : missing_(missing) { assets::SetAssetSource(this); }
-  ~AllButOne() override { assets::SetAssetSource(nullptr); }
+  explicit AllButOne(uint16_t missing) : missing_(missing) {}
   assets::AssetBytes Find(uint16_t id) override {
     if (id == missing_) return {};
     seen.insert(id);

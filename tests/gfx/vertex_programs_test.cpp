@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/math.h"
 #include "gfx/current.h"
 #include "gfx/vs_assembler.h"
@@ -43,7 +44,6 @@ void ExpectVec(const Vec4& got, const Vec4& want, float tol = 1e-5f) {
 class VertexProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::SetCurrentDevice(&device);
     CreateVertexPrograms(&programs);
     // The set-up values of the renderer, identity transforms.
     SetMatrixConstant(4, core::Identity());
@@ -55,7 +55,6 @@ class VertexProgramsTest : public ::testing::Test {
     SetConstant(25, {1.0f, 0.5f, 0.2f, 0.05f});
     SetConstant(36, {1.2f, 0.02f, 0, 0});
   }
-  void TearDown() override { gfx::SetCurrentDevice(nullptr); }
 
   // Runs program `id` on one vertex per stream, inputs bound by its declaration.
   gfx::VsOutputs Run(Id id, const std::vector<Vertex>& streams) {
@@ -81,6 +80,7 @@ class VertexProgramsTest : public ::testing::Test {
   }
 
   fakes::RecordingDevice device;
+  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   VertexPrograms programs;
 };
 

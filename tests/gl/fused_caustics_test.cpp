@@ -3,6 +3,9 @@
 // pixels, drawn on the real device from the real seabed and sand.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "app/run_state.h"
 #include "assets/fsf_mesh.h"
 #include "assets/texture_loader.h"
 #include "gfx/current.h"
@@ -18,7 +21,7 @@ class FusedCaustics : public ::testing::Test {
   void SetUp() override {
     device_ = gltest::MakeDevice(kWidth, kHeight);
     ASSERT_NE(device_, nullptr) << "no OpenGL 3.3 device: run under xvfb-run";
-    gfx::SetCurrentDevice(device_);
+    run_.emplace([this](app::RunState& s) { s.device = device_; });
     ASSERT_EQ(assets::LoadMeshResource(140, &seabed_.vertices, &seabed_.indices), S_OK);
     assets::CreateTextureFromResource(141, seabed_.texture.Put(), true);
     seabed_.primitiveType = gfx::PrimitiveType::TRIANGLELIST;
@@ -36,7 +39,7 @@ class FusedCaustics : public ::testing::Test {
   void TearDown() override {
     renderer_.reset();
     seabed_ = {};  // its buffers and texture go before their device
-    gfx::SetCurrentDevice(nullptr);
+    run_.reset();
     gfx::SafeRelease(device_);
   }
   std::vector<uint8_t> Draw(int32_t brightness, float t, bool fused) {
@@ -53,6 +56,7 @@ class FusedCaustics : public ::testing::Test {
 
   static constexpr uint32_t kWidth = 160, kHeight = 120;
   gl::GlDevice* device_ = nullptr;
+  std::optional<app::RunStateScope> run_;  // the device current from SetUp to TearDown
   scene::Camera camera_;
   scene::MeshNode seabed_;
   std::unique_ptr<render::Renderer> renderer_;

@@ -9,7 +9,7 @@
 
 #include "app/moment.h"
 #include "assets/picture_prefetch.h"
-#include "platform/linux/gl/png_writer.h"
+#include "platform/common/png_writer.h"
 #include "scene/scene.h"
 #include "tests/gl/gl_test_context.h"
 
@@ -34,11 +34,11 @@ TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
 
   std::string error;
   if (std::getenv("MAREVIA_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(linuxos::WritePngRgb(kReference, 800, 600, got, &error)) << error;
+    ASSERT_TRUE(png::WritePngFromRgba(kReference, 800, 600, got, &error)) << error;
   }
   uint32_t w = 0, h = 0;
   std::vector<uint8_t> want;
-  ASSERT_TRUE(linuxos::ReadPngRgba(kReference, &w, &h, &want, &error)) << error;
+  ASSERT_TRUE(png::ReadPngRgba(kReference, &w, &h, &want, &error)) << error;
   ASSERT_EQ(w, 800u);
   ASSERT_EQ(h, 600u);
 
@@ -57,7 +57,7 @@ TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
   EXPECT_LT(mean, 1.5) << "mean channel difference";
   EXPECT_LT(farShare, 0.01) << "share of pixels off by more than 24";
   if (mean >= 1.5 || farShare >= 0.01) {
-    linuxos::WritePngRgb("snapshot_t10_got.png", 800, 600, got, &error);
+    png::WritePngFromRgba("snapshot_t10_got.png", 800, 600, got, &error);
     ADD_FAILURE() << "wrote snapshot_t10_got.png for comparison";
   }
 }

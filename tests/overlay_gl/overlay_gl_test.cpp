@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "app/status_overlay.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "platform/linux/gl/png_writer.h"
+#include "platform/common/png_writer.h"
 #include "tests/gl/gl_test_context.h"
 #include "tests/overlay/overlay_picture.h"
 
@@ -31,9 +32,6 @@ class SceneOnGl {
  public:
   SceneOnGl(gl::GlDevice* device, uint32_t width, uint32_t height)
       : device_(device), width_(width), height_(height) {
-    core::CrtSrand(1);
-    core::SetClock(&clock_);
-    scene::SetBuildSeedSource(&SeedOne);
     units_.OnUnitSelected(0, device);
     gfx::SurfaceDesc bb;
     bb.Width = width;
@@ -44,9 +42,6 @@ class SceneOnGl {
   }
   ~SceneOnGl() {
     units_.OnDeviceLost();
-    scene::SetBuildSeedSource(nullptr);
-    core::SetClock(nullptr);
-    gfx::SetCurrentDevice(nullptr);
   }
   bool Ok() const { return ok_; }
   Picture Draw(app::StatusOverlay* overlay, const std::vector<const char*>& lines) {
@@ -64,13 +59,19 @@ class SceneOnGl {
   gl::GlDevice* device_;
   uint32_t width_, height_;
   core::VirtualClock clock_;
+  // Its clock and seeds for the object's lifetime.
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s.clock = &clock_;
+    s.buildSeed = &SeedOne;
+    s.randState = 1;
+  }};
   app::SceneUnits units_;
   bool ok_ = false;
 };
 
 void Keep(const Picture& p, const char* name) {
   std::string error;
-  linuxos::WritePngRgb(name, p.width, p.height, p.rgba, &error);
+  png::WritePngFromRgba(name, p.width, p.height, p.rgba, &error);
 }
 
 struct Size {

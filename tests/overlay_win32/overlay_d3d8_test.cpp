@@ -30,7 +30,7 @@ const uint8_t* RgbOf(const win32::RgbImage& image, int x, int y) {
   return &image.rgb[(size_t(y) * image.width + size_t(x)) * 3];
 }
 
-HRESULT SceneWithText(gfx::Device& device, core::VirtualClock&, const win32::SnapshotOptions& o) {
+HRESULT SceneWithText(gfx::Device& device, const app::SnapshotOptions& o) {
   scene::SetBuildSeedSource(&SeedOne);
   HRESULT result = S_OK;
   {
@@ -74,7 +74,7 @@ HRESULT SceneWithText(gfx::Device& device, core::VirtualClock&, const win32::Sna
 }
 
 TEST(OverlayOnDirect3D8, TextOnItsPixelsInTheCornerAndTheSceneAfterItUnchanged) {
-  win32::SnapshotOptions options;
+  app::SnapshotOptions options;
   options.width = 800;
   options.height = 600;
   options.out = "overlay_d3d8_800x600.png";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "assets/resource_store.h"
 #include "assets/texture_cache.h"
 #include "gfx/current.h"
@@ -51,16 +52,12 @@ class FixtureAssets : public assets::AssetSource {
 // A recording device, a texture cache and fixture assets, all current.
 class RenderTest : public ::testing::Test {
  protected:
-  RenderTest() {
-    gfx::SetCurrentDevice(&device);
-    assets::SetCurrentTextureCache(&cache);
-    assets::SetAssetSource(&fixtures);
-  }
-  ~RenderTest() override {
-    assets::SetAssetSource(nullptr);
-    assets::SetCurrentTextureCache(nullptr);
-    gfx::SetCurrentDevice(nullptr);
-  }
+  RenderTest()
+      : run_([this](app::RunState& s) {
+          s.device = &device;
+          s.textureCache = &cache;
+          s.assetSource = &fixtures;
+        }) {}
 
   // Caustic frames 107 ... 138, the glow 149, sea grass 162.
   void AddTextureFixtures() {
@@ -138,6 +135,9 @@ class RenderTest : public ::testing::Test {
   fakes::RecordingDevice device{640, 480};
   assets::TextureCache cache;
   FixtureAssets fixtures;
+
+ private:
+  app::RunStateScope run_;  // last: the state goes back before the objects go
 };
 
 inline std::vector<float> Reg(const fakes::DrawRecord& d, uint32_t r) {

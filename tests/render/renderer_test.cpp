@@ -247,7 +247,6 @@ class FrameTest : public RendererTest {
     inputs.plants = &o->plants;
     inputs.extraPasses = brightness != 1;
   }
-  ~FrameTest() override { scene::SetCurrentCamera(nullptr); }
 
   // One frame's update and drawing; returns the index of its first call.
   size_t Frame(float t) {
@@ -582,6 +581,30 @@ TEST_F(FrameTest, EmptyListsStillBindTheirPrograms) {
   ASSERT_GE(morph, 0);
   EXPECT_EQ(device.Calls()[morph + 1].Text(), Text("SetVertexShaderConstant", {20, 1}));
   EXPECT_EQ(device.Calls()[morph + 2].Text(), Text("SetVertexShaderConstant", {20, 1}));
+}
+
+// The renderer draws on the device it was made on: another device made
+// current (another unit's) gets none of its calls.
+TEST_F(FrameTest, DrawsOnItsOwnDeviceWhicheverIsCurrent) {
+  Build(3);
+  render::SceneDrawInputs bare;  // no object that draws on the current device itself
+  bare.extraPasses = true;
+  auto draw = [&] {
+    renderer->DrawBackground();
+    renderer->DrawScene(bare);
+  };
+  device.ClearCalls();
+  draw();
+  const std::vector<std::string> own = device.CallTexts();
+  ASSERT_FALSE(own.empty());
+  fakes::RecordingDevice other(640, 480);
+  device.ClearCalls();
+  {
+    const app::RunStateScope otherCurrent([&](app::RunState& s) { s.device = &other; });
+    draw();
+  }
+  EXPECT_TRUE(other.Calls().empty()) << other.Calls().front().Text();
+  EXPECT_EQ(device.CallTexts(), own);
 }
 
 TEST_F(FrameTest, NothingLeftAfterTheSceneObjectsGo) {

@@ -131,14 +131,6 @@ struct Pose {
 
 class WaterGoldenTest : public RenderTest {
  protected:
-  WaterGoldenTest() {
-    core::SetClock(&clock);
-    render::SetWaterSmoothedStep(0);
-  }
-  ~WaterGoldenTest() override {
-    core::SetClock(nullptr);
-    render::SetWaterSmoothedStep(0);
-  }
   std::unique_ptr<WaterSurface> Create(int quality) {
     core::CrtSrand(20240611);
     auto w = render::CreateWaterSurface(quality, 10);
@@ -172,6 +164,10 @@ class WaterGoldenTest : public RenderTest {
     return true;
   }
   core::VirtualClock clock;
+  app::RunStateScope clockRun_{[this](app::RunState& s) {
+    s.clock = &clock;
+    s.waterSmoothedStep = 0;
+  }};
 };
 
 // Frame steps in ms: none, steady, uneven, a stall, and a jump that carries

@@ -22,14 +22,6 @@ std::string Text(const char* name, std::initializer_list<double> args) {
 
 class WaterTest : public RenderTest {
  protected:
-  WaterTest() {
-    core::SetClock(&clock);
-    render::SetWaterSmoothedStep(0);
-  }
-  ~WaterTest() override {
-    core::SetClock(nullptr);
-    render::SetWaterSmoothedStep(0);
-  }
   std::unique_ptr<WaterSurface> Create(int quality = 3, int calmness = 10) {
     auto w = render::CreateWaterSurface(quality, calmness);
     w->level = 10.0f;
@@ -47,6 +39,10 @@ class WaterTest : public RenderTest {
     return c;
   }
   core::VirtualClock clock;
+  app::RunStateScope clockRun_{[this](app::RunState& s) {
+    s.clock = &clock;
+    s.waterSmoothedStep = 0;
+  }};
 };
 
 TEST_F(WaterTest, GridSizeFollowsQuality) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/run_state.h"
 #include "core/crt_rand.h"
 #include "gfx/current.h"
 #include "scene/camera.h"
@@ -14,10 +15,8 @@ namespace {
 
 class CameraTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    ResetSwayOffset();
-    gfx::SetCurrentDevice(nullptr);
-  }
+  // What a test changes goes back with it.
+  const app::RunStateScope run_{app::CurrentRunState()};
 };
 
 TEST_F(CameraTest, ProjectionPerViewKind) {

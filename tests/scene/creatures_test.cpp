@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/run_state.h"
 #include "gfx/current.h"
 #include "scene/scene_node.h"
 #include "tests/fakes/recording_device.h"
@@ -82,8 +83,6 @@ TEST(Creatures, SharkKeyPoses) {
 
 class BindTest : public ::testing::Test {
  protected:
-  void SetUp() override { gfx::SetCurrentDevice(&device); }
-  void TearDown() override { gfx::SetCurrentDevice(nullptr); }
   uint32_t Fill(assets::VertexStream& s) {
     s.vertexCount = 1;
     device.CreateVertexBuffer(32, 0, 0, gfx::Pool::MANAGED, s.buffer.Put());
@@ -101,6 +100,7 @@ class BindTest : public ::testing::Test {
     return "SetIndices(" + std::to_string(serial) + ",0)";
   }
   fakes::RecordingDevice device;
+  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
 };
 
 TEST_F(BindTest, FishBindsItsThreeFrames) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/resource_store.h"
+#include "tests/fakes/installed_asset_source.h"
 
 namespace scene::testing {
 
@@ -40,10 +41,8 @@ inline std::vector<uint8_t> MakeTga() {
   return out;
 }
 
-class MapSource : public assets::AssetSource {
+class MapSource : public fakes::InstalledAssetSource {
  public:
-  MapSource() { assets::SetAssetSource(this); }
-  ~MapSource() override { assets::SetAssetSource(nullptr); }
   assets::AssetBytes Find(uint16_t id) override {
     auto it = assets_.find(id);
     if (it == assets_.end()) return {};

@@ -7,6 +7,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "app/run_state.h"
 #include "scene/camera.h"
 #include "scene/paths.h"
 #include "scene/scene_node.h"
@@ -29,10 +30,8 @@ core::Matrix ApplyAt(const DS_AnimationBase& path, float t) {
 
 class PathTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetSceneTime(0);
-    SetCurrentCamera(nullptr);
-  }
+  // What a test changes goes back with it.
+  const app::RunStateScope run_{app::CurrentRunState()};
 };
 
 TEST_F(PathTest, FactoryMakesKindsTwoToFiveOnly) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "gfx/current.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
@@ -56,14 +57,8 @@ void ExpectMatrixEq(const core::Matrix& a, const core::Matrix& b) {
 class NodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::SetCurrentDevice(&device);
     camera.InitCamera(kBuildEye, kBuildTarget, kCameraUp);
     camera.SetProjection(800, 600, ViewKind::Center);
-    SetCurrentCamera(&camera);
-  }
-  void TearDown() override {
-    SetCurrentCamera(nullptr);
-    gfx::SetCurrentDevice(nullptr);
   }
   // Gives a record or slot a new object of which it holds the only reference.
   void Fill(assets::VertexStream& s, uint32_t count) {
@@ -80,6 +75,10 @@ class NodeTest : public ::testing::Test {
 
   fakes::RecordingDevice device;
   Camera camera;
+  app::RunStateScope run_{[this](app::RunState& s) {
+    s.device = &device;
+    s.camera = &camera;
+  }};
 };
 
 TEST_F(NodeTest, SetPathKeepsACloneAndDestroysWhatItWasGiven) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "assets/asset_table.h"
 #include "assets/resource_store.h"
@@ -33,12 +34,8 @@ scene::SceneSetupParams Params(gfx::Device* device, int brightness, float speed 
 
 class SceneBuild : public ::testing::Test {
  protected:
-  void SetUp() override { scene::SetBuildSeedSource(&FixedSeed); }
-  void TearDown() override {
-    scene::SetBuildSeedSource(nullptr);
-    gfx::SetCurrentDevice(nullptr);
-  }
   fakes::RecordingDevice device{640, 480};
+  app::RunStateScope run_{[](app::RunState& s) { s.buildSeed = &FixedSeed; }};
 };
 
 template <typename List, typename... Nodes>

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "app/moment.h"
+#include "app/run_state.h"
 #include "app/scene_units.h"
 #include "core/clock.h"
-#include "core/crt_rand.h"
 #include "gfx/current.h"
-#include "render/water_surface.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -20,13 +20,13 @@ uint32_t Seed() { return g_seed; }
 
 // Every frame updated in full, as the saver runs; the last one drawn.
 void RenderEveryFrame(gfx::Device& device, const app::MomentOptions& o) {
-  core::CrtSrand(1);
-  scene::ResetSwayOffset();
-  render::SetWaterSmoothedStep(0);
   core::VirtualClock clock;
-  core::SetClock(&clock);
   g_seed = o.seed;
-  scene::SetBuildSeedSource(&Seed);
+  app::RunState run = app::FreshRunState();
+  run.device = &device;
+  run.clock = &clock;
+  run.buildSeed = &Seed;
+  const app::RunStateScope scope(run);
   {
     auto units = std::make_unique<app::SceneUnits>();
     units->OnUnitSelected(0, &device);
@@ -46,9 +46,6 @@ void RenderEveryFrame(gfx::Device& device, const app::MomentOptions& o) {
     }
     units->OnDeviceLost();
   }
-  scene::SetBuildSeedSource(nullptr);
-  core::SetClock(nullptr);
-  gfx::SetCurrentDevice(nullptr);
 }
 
 TEST(Moment, SkippingThePicturesBeforeTLeavesTheSameFrame) {
@@ -117,6 +114,35 @@ TEST(Moment, StopsWhenTheProgressCallbackSaysSoAndReportsOtherwise) {
   EXPECT_EQ(lastDone, app::MomentFrameCount(600)) << "the last call reports the end";
   EXPECT_GT(calls, 3u);
   EXPECT_FALSE(device.Draws().empty());
+}
+
+// The moment runs on a fresh run state of its own and puts back the
+// caller's, also when its callback throws: no clock of its frame is left
+// installed, no device or camera of its scene current.
+TEST(Moment, PutsBackTheCallersRunStateHoweverItEnds) {
+  core::VirtualClock callersClock;
+  const app::RunStateScope caller([&](app::RunState& s) {
+    s.clock = &callersClock;
+    s.randState = 1234;
+  });
+  const app::RunState before = app::CurrentRunState();
+  fakes::RecordingDevice device(64, 48);
+  app::MomentOptions o;
+  o.time = 1;
+  EXPECT_EQ(app::RenderMoment(device, 64, 48, o), S_OK);
+  EXPECT_EQ(app::CurrentRunState(), before);
+
+  o.time = 600;
+  o.progress = [&](uint32_t, uint32_t) -> bool {
+    EXPECT_EQ(gfx::CurrentDevice(), &device);
+    EXPECT_NE(&core::Clock(), &callersClock);
+    throw std::runtime_error("stopped from outside");
+  };
+  EXPECT_THROW(app::RenderMoment(device, 64, 48, o), std::runtime_error);
+  EXPECT_EQ(app::CurrentRunState(), before);
+  EXPECT_EQ(&core::Clock(), &callersClock);
+  device.ReleaseBindings();
+  EXPECT_EQ(device.LiveObjects(), 0);
 }
 
 }  // namespace
