@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
              {"env", Words({"=4194305", "--volume=40", "-mute", "-fps"})},
              {"preview", Words({"/p", "12345"})},
              {"config", Words({"/c:987", "--balance", "50", "--", "-x"})},
-             {"full", Words({"/S"})}};
+             {"full", Words({"/S"})},
+             {"help_after_window", Words({"--window-id", "0x2", "-h"})}};
   } else if (target == "settings_file") {
     const char text[] =
         "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\n"

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(rest, haveEnv ? env.c_str() : nullptr);
-  if (!hack.error.empty()) return 0;
+  // Help is answered before any mode is chosen: the program prints it and ends.
+  if (!hack.error.empty() || hack.help) return 0;
   const shell::SaverMode mode = hack.run.mode;
   if (int(mode) < 0 || int(mode) > 4) __builtin_trap();
   if (hack.run.parentWindow < 0) __builtin_trap();
