@@ -115,7 +115,11 @@ SharedScene JoinSharedScene(const std::optional<std::string>& stored,
   }
   SharedScene out = s ? std::move(*s) : std::move(fresh);
   if (!s) out.members.clear();
-  if (out.members.size() < kMaxMembers) out.members.push_back(me);
+  // A full record still lists whoever joins last, so its leaving is seen;
+  // the oldest entry makes room.
+  if (out.members.size() >= kMaxMembers)
+    out.members.erase(out.members.begin(), out.members.end() - long(kMaxMembers - 1));
+  out.members.push_back(me);
   return out;
 }
 

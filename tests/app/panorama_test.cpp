@@ -175,6 +175,19 @@ TEST(SharedScene, JoiningKeepsALiveRecordAndReplacesAStaleOne) {
   }
 }
 
+TEST(SharedScene, AFullRecordStillListsWhoJoinsLast) {
+  app::SharedScene full = Sample();
+  full.members.clear();
+  for (uint32_t m = 1; m <= 64; ++m) full.members.push_back(m * 2);
+  const std::optional<std::string> stored = app::FormatSharedScene(full);
+  app::SharedScene s = app::JoinSharedScene(
+      stored, [](uint32_t) { return true; }, app::FreshSharedScene("b", 5, 77), 7);
+  ASSERT_EQ(s.members.size(), 64u);
+  EXPECT_EQ(s.members.front(), 4u);  // the oldest made room
+  EXPECT_EQ(s.members.back(), 7u);
+  EXPECT_EQ(s.originNs, full.originNs);
+}
+
 TEST(SharedScene, TheLastLiveInstanceToLeaveClearsTheRecord) {
   const auto all = [](uint32_t) { return true; };
   std::optional<std::string> stored = app::FormatSharedScene(Sample());
