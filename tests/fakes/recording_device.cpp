@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/mip_chain.h"
 #include "gfx/vs_tokens.h"
 
 namespace fakes {
@@ -128,18 +129,8 @@ HRESULT MemIndexBuffer::GetDesc(BufferDesc* d) {
 
 // --- textures ------------------------------------------------------------
 
-static uint32_t FullChain(uint32_t w, uint32_t h) {
-  uint32_t n = 1;
-  while (w > 1 || h > 1) {
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-    ++n;
-  }
-  return n;
-}
-
 static std::vector<MemLevel> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format fmt) {
-  if (levels == 0) levels = FullChain(w, h);
+  if (levels == 0) levels = assets::FullMipLevelCount(w, h);
   std::vector<MemLevel> out;
   for (uint32_t i = 0; i < levels; ++i) {
     MemLevel l;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assets/dxt3.h"
+#include "assets/mip_chain.h"
 #include "platform/linux/gl/gl_device_state.h"
 
 namespace gl {
@@ -36,20 +37,9 @@ bool MapFormat(Format f, bool s3tc, bool decodeDxt3, TexFormat* t) {
   }
 }
 
-uint32_t FullChain(uint32_t w, uint32_t h) {
-  uint32_t n = 1;
-  while (w > 1 || h > 1) {
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-    ++n;
-  }
-  return n;
-}
-
-
 std::vector<Level> MakeLevels(uint32_t w, uint32_t h, uint32_t levels, Format f,
                               const TexFormat& tf) {
-  if (levels == 0) levels = FullChain(w, h);
+  if (levels == 0) levels = assets::FullMipLevelCount(w, h);
   std::vector<Level> out;
   for (uint32_t i = 0; i < levels; ++i) {
     Level l;
