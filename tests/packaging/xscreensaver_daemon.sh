@@ -38,7 +38,7 @@ start_daemon
 xscreensaver-command -activate >/dev/null
 pid=""
 for _ in $(seq 100); do
-  pid=$(pgrep -u "$user" -f "(^|/)marevia --root" | head -n 1 || true)
+  pid=$(display_hacks | head -n 1)
   [ -n "$pid" ] && break
   sleep 0.2
 done

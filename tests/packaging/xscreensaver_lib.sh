@@ -34,6 +34,17 @@ mkdir -p "$home"
 # installing the package.
 user_env=(env DISPLAY="$DISPLAY" HOME="$home" PATH="$scratch/usr/bin:/usr/bin:/bin")
 
+# The hacks on this test's display (the daemon names its screen, ":N.0"):
+# another test's (its own probe of --root, say) runs as the same user on
+# another display.
+display_hacks() {
+  local p
+  for p in $(pgrep -u "$user" -f "(^|/)marevia --root" || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxE "DISPLAY=${DISPLAY}(\.[0-9]+)?" && echo "$p"
+  done
+  return 0
+}
+
 # A settings file as xscreensaver writes it (a test may start from a user
 # who has none: xss_fresh=1), then the README's own command that lists the
 # hack in it.

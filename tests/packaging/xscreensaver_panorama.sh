@@ -29,7 +29,7 @@ set_monitors "$monitors" "${placement[@]}"
 
 start_daemon
 xscreensaver-command -activate >/dev/null
-hacks() { pgrep -u "$user" -f "(^|/)marevia --root" || true; }
+hacks() { display_hacks; }
 pids=""
 for _ in $(seq 150); do
   pids=$(hacks)
