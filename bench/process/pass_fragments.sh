@@ -2,7 +2,9 @@
 # Fragments the rasteriser shades per pass in one frame of a moment, from the
 # OpenGL device's count (MAREVIA_FRAGMENT_STATS: a pipeline-statistics query
 # around every draw, by vertex program or FVF). llvmpipe shades whole 4 x 4
-# blocks under a mask and counts the masked fragments.
+# blocks under a mask and counts the masked fragments, before its depth test;
+# "passed depth" counts those the depth test let through (an occlusion query
+# around the same draws), the part that is shaded where the test comes first.
 #
 #   bench/process/pass_fragments.sh [--time T] [--size WxH] [--seed S]
 #
@@ -43,9 +45,13 @@ awk -v t="$t" -v size="$size" '
   /fragments (program|fvf)/ {
     key = $5; sub(":", "", key)
     label = (key in name) ? name[key] : ($4 == "fvf" ? "water" : "program_" key)
-    counts[label] += $NF
+    shaded = $6; sub(",", "", shaded)
+    counts[label] += shaded
+    passed[label] += $NF
   }
   END {
     printf "T = %s at %s: %.3f M fragments, %.2f per pixel\n", t, size, total / 1e6, total / pixels
-    for (i = 1; i <= 9; ++i) printf "  %-16s %7.3f M\n", order[i], counts[order[i]] / 1e6
+    printf "  %-16s %9s %13s\n", "pass", "shaded", "passed depth"
+    for (i = 1; i <= 9; ++i)
+      printf "  %-16s %7.3f M %11.3f M\n", order[i], counts[order[i]] / 1e6, passed[order[i]] / 1e6
   }' "$out/stats"

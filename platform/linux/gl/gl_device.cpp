@@ -38,9 +38,12 @@ void GlState::ReportFragmentStats() const {
   const double scenes = statsScenes ? double(statsScenes) : 1.0;
   std::fprintf(stderr, "marevia gl: fragments per scene over %u scenes at %ux%u: total %.0f\n",
                statsScenes, width, height, double(total) / scenes);
-  for (const auto& [key, count] : statsFragments)
-    std::fprintf(stderr, "marevia gl: fragments %s 0x%X: %.0f\n",
-                 (key & 1) ? "program" : "fvf", key, double(count) / scenes);
+  for (const auto& [key, count] : statsFragments) {
+    const auto passed = statsPassed.find(key);
+    std::fprintf(stderr, "marevia gl: fragments %s 0x%X: %.0f, passed depth %.0f\n",
+                 (key & 1) ? "program" : "fvf", key, double(count) / scenes,
+                 double(passed == statsPassed.end() ? 0 : passed->second) / scenes);
+  }
 }
 
 bool GlState::MakeTarget(uint32_t w, uint32_t h) {
@@ -97,6 +100,7 @@ GlDevice::~GlDevice() {
   s.life->MakeCurrent();
   s.ReportFragmentStats();
   if (s.statsQuery) glDeleteQueries(1, &s.statsQuery);
+  if (s.statsPassedQuery) glDeleteQueries(1, &s.statsPassedQuery);
   for (auto*& t : s.textures) gfx::SafeRelease(t);
   for (auto*& v : s.streams) gfx::SafeRelease(v);
   gfx::SafeRelease(s.indices);
@@ -144,8 +148,10 @@ HRESULT GlDevice::Create(uint32_t width, uint32_t height, Format depthFormat,
   // generated programs never read an input the layout lacks otherwise.
   for (GLuint i = 0; i < 16; ++i) glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
   s.DefaultStates();
-  if (const char* stats = std::getenv("MAREVIA_FRAGMENT_STATS"); stats && *stats)
+  if (const char* stats = std::getenv("MAREVIA_FRAGMENT_STATS"); stats && *stats) {
     glGenQueries(1, &s.statsQuery);
+    glGenQueries(1, &s.statsPassedQuery);
+  }
   *out = d;
   return S_OK;
 }

@@ -93,9 +93,11 @@ struct GlState {
   // MAREVIA_FRAGMENT_STATS: the fragments the rasteriser shaded, by vertex
   // program handle or FVF code, over the scenes drawn; reported when the
   // device goes. A measuring aid: each counted draw waits for its result.
-  GLuint statsQuery = 0;
+  GLuint statsQuery = 0, statsPassedQuery = 0;
   uint32_t statsScenes = 0;
-  std::map<uint32_t, uint64_t> statsFragments;
+  // By program or FVF: fragments the rasteriser handed to the shader, and
+  // those that passed the depth test.
+  std::map<uint32_t, uint64_t> statsFragments, statsPassed;
   void ReportFragmentStats() const;
 };
 

@@ -366,7 +366,10 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     g.cull = cull;
   }
 
-  if (s.statsQuery) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, s.statsQuery);
+  if (s.statsQuery) {
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, s.statsQuery);
+    glBeginQuery(GL_SAMPLES_PASSED, s.statsPassedQuery);
+  }
   if (indexed) {
     uint32_t size = ib->Wide() ? 4 : 2;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buffer.name);
@@ -378,9 +381,12 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
   }
   if (s.statsQuery) {
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-    GLuint64 shaded = 0;
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 shaded = 0, passed = 0;
     glGetQueryObjectui64v(s.statsQuery, GL_QUERY_RESULT, &shaded);
+    glGetQueryObjectui64v(s.statsPassedQuery, GL_QUERY_RESULT, &passed);
     s.statsFragments[s.shader] += shaded;
+    s.statsPassed[s.shader] += passed;
   }
   return S_OK;
 }
