@@ -174,20 +174,9 @@ void Renderer::DrawScene(const SceneDrawInputs& scene) {
   // Where the device can, the caustic light is added by the lit passes
   // themselves: the static objects and the sharks are rasterised once.
   const bool fused = scene.extraPasses && FusesCaustics(scene);
-  // Where each opaque object is drawn once, the seabed (listed first, under
-  // everything) goes after the others, so that its pixels they cover are
-  // not shaded; losing exact depth ties, as when it was drawn first.
-  std::span<scene::MeshNode* const> statics = scene.staticList;
-  const bool seabedLast = fused && !statics.empty();
-  if (seabedLast) statics = statics.subspan(1);
-  DrawStaticPass(statics, fused);
+  DrawStaticPass(scene.staticList, fused);
   DrawFishPass(scene.fishList);
   DrawSharkPass(scene.sharkList, fused);
-  if (seabedLast) {
-    device->SetRenderState(RenderState::ZFUNC, gfx::CMP::LESS);
-    DrawStaticPass(scene.staticList.first(1), true);
-    device->SetRenderState(RenderState::ZFUNC, gfx::CMP::LESSEQUAL);
-  }
   if (scene.extraPasses && !fused) {
     DrawStaticCausticPass(scene.staticList);
     DrawSharkCausticPass(scene.sharkCausticList);

@@ -473,25 +473,18 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
     const size_t start = Frame(frame == 0 ? 0.5f : 0.53125f);
-    // The seabed after the other opaque objects, losing exact depth ties to
-    // them as it does when drawn first.
     const std::vector<uint32_t> shaders = {
         render::kWaterFvf,      p.StaticLitCausticProgram, p.MorphLitProgram,
-        p.KeyframeLitCausticProgram, p.StaticLitCausticProgram, render::kBackgroundFvf,
-        p.SwayBillboardProgram, p.BillboardProgram};
+        p.KeyframeLitCausticProgram, render::kBackgroundFvf, p.SwayBillboardProgram,
+        p.BillboardProgram};
     EXPECT_EQ(ShadersFrom(start), shaders);
     const auto draws = DrawsFrom(start);
-    // Water 1, rock 1, fish 1, shark 1, seabed 1, background 2, plants 1, shafts 2.
+    // Water 1, static 2, fish 1, shark 1, background 2, plants 1, shafts 2.
     ASSERT_EQ(draws.size(), 10u);
-    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->rock.texture.Get()));
-    for (int i : {1, 2, 3})
-      EXPECT_EQ(StateBefore(draws[i]->callIndex, RenderState::ZFUNC, gfx::CMP::LESSEQUAL), gfx::CMP::LESSEQUAL);
-    EXPECT_EQ(StateBefore(draws[4]->callIndex, RenderState::ZFUNC, gfx::CMP::LESSEQUAL), gfx::CMP::LESS);
-    EXPECT_EQ(StateBefore(draws[5]->callIndex, RenderState::ZFUNC, gfx::CMP::LESSEQUAL), gfx::CMP::LESSEQUAL);
     const uint32_t caustic =
         RecordingDevice::SerialOf(renderer->causticFrames[frame == 0 ? 16 : 17].Get());
     const auto fog = renderer->causticFogVector;
-    for (int i : {1, 3, 4}) {
+    for (int i : {1, 2, 4}) {
       const size_t at = draws[i]->callIndex;
       SCOPED_TRACE(i);
       EXPECT_EQ(StateBefore(at, gfx::kAddedLight, 0), 1u);
@@ -502,15 +495,14 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
                           TextureStageState::MIPFILTER})
         EXPECT_EQ(StageStateBefore(at, 1, filter, 0), gfx::TEXF::LINEAR);
     }
-    EXPECT_EQ(draws[4]->texture0, RecordingDevice::SerialOf(o->seabed.texture.Get()));
+    EXPECT_EQ(draws[1]->texture0, RecordingDevice::SerialOf(o->seabed.texture.Get()));
     EXPECT_EQ(Reg(*draws[1], 24), Vec(renderer->causticVector));
-    EXPECT_EQ(Reg(*draws[4], 24), Vec(renderer->causticVector));
-    EXPECT_EQ(Reg(*draws[3], 25), V4(0, 1, 0, 0)) << "the shark caustic pass's texture scale";
-    EXPECT_EQ(Reg(*draws[3], 24),
+    EXPECT_EQ(Reg(*draws[4], 25), V4(0, 1, 0, 0)) << "the shark caustic pass's texture scale";
+    EXPECT_EQ(Reg(*draws[4], 24),
               V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
-    // The fish receive none, nor anything after the seabed.
-    EXPECT_EQ(StateBefore(draws[2]->callIndex, gfx::kAddedLight, 0), 0u);
-    EXPECT_EQ(textureOnStage1Before(draws[2]->callIndex), 0u);
+    // The fish receive none, nor anything after the sharks.
+    EXPECT_EQ(StateBefore(draws[3]->callIndex, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(textureOnStage1Before(draws[3]->callIndex), 0u);
     const size_t end = device.Calls().size();
     EXPECT_EQ(StateBefore(end, gfx::kAddedLight, 0), 0u);
     EXPECT_EQ(textureOnStage1Before(end), 0u);
