@@ -94,7 +94,7 @@ count() {
   fi
   if [ "$first" = 1 ]; then
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out.err" | sort -n | tail -1 >"$out.count"
-    echo 0 >"$out.llvm"
+    part_llvm "$out.cg" >"$out.llvm"
     return 0
   fi
   local n
