@@ -131,7 +131,14 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
       }
       if (SUCCEEDED(hr)) {
         if (frames > 1) clock.AdvanceMs(10);
-        units->DrawFrame(frames > 1 ? float(options.time) : 0.0f);
+        const float at = frames > 1 ? float(options.time) : 0.0f;
+        if (options.discardFirstDraw) {
+          const WaterState before = Save(water, clock);
+          units->DrawFrame(at);
+          device.Present();  // the driver finishes the discarded frame here
+          Restore(before, water, clock);
+        }
+        units->DrawFrame(at);
         if (options.progress) options.progress(frames, frames);
       }
     }

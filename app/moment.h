@@ -22,6 +22,10 @@ struct MomentOptions {
   scene::ViewKind view = scene::ViewKind::Center;
   int32_t brightness = 3;  // "Caustic Lighting", its default
   int32_t speed = 5;       // "Dorodur Speed"
+  // A measuring aid: the frame of T is drawn and presented once first and
+  // the water put back, so that the frame left is the same moment drawn
+  // with the driver's programs already made (a steady frame's work).
+  bool discardFirstDraw = false;
   // Called every kMomentProgressFrames frames with the frames done and the
   // total; returning false stops the run. May be empty.
   std::function<bool(uint32_t done, uint32_t total)> progress;

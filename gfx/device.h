@@ -118,6 +118,16 @@ struct PresentParameters {
 // geometry draw. Stage 1 samples with its own filter and address states.
 constexpr RenderState kAddedLight = RenderState(255);
 
+// Not a Direct3D 8 state. On a device that SupportsPassMipFilter, the mip
+// filter stage 0 samples with in place of its MIPFILTER, one of PassMip: a
+// renderer sets it per pass to what that pass's textures need on screen.
+constexpr RenderState kPassMipFilter = RenderState(254);
+namespace PassMip {
+constexpr uint32_t kStage = 0;    // the stage's own MIPFILTER
+constexpr uint32_t kNone = 1;     // the largest level only
+constexpr uint32_t kNearest = 2;  // the one level nearest the texel size
+}  // namespace PassMip
+
 class Device : public RefCounted {
  public:
   // Resources.
@@ -135,6 +145,8 @@ class Device : public RefCounted {
   // Whether kAddedLight works: Direct3D 8 has no such stage, our OpenGL
   // device has.
   virtual bool SupportsAddedLight() = 0;
+  // Whether kPassMipFilter works: again our OpenGL device's alone.
+  virtual bool SupportsPassMipFilter() = 0;
 
   // States.
   virtual HRESULT SetRenderState(RenderState state, uint32_t value) = 0;

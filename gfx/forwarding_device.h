@@ -33,6 +33,7 @@ class ForwardingDevice : public Device {
     return Target()->SupportsTextureFormat(format);
   }
   bool SupportsAddedLight() override { return Target()->SupportsAddedLight(); }
+  bool SupportsPassMipFilter() override { return Target()->SupportsPassMipFilter(); }
 
   HRESULT SetRenderState(RenderState state, uint32_t value) override {
     return Target()->SetRenderState(state, value);

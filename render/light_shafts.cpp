@@ -59,6 +59,8 @@ void LightShaft::UpdateLightShaft(float t) {
 
 void Renderer::DrawShaftPass(std::span<LightShaft* const> list) {
   if (!device) return;
+  // The shafts' texture is stretched over tall quads: only ever magnified.
+  UsePassMips(gfx::PassMip::kNone);
   BindProgram(programs.BillboardProgram);
   // SetMatrixConstant transposes, so c16 ... c19 receive the view itself.
   SetMatrixConstant(reg::kCameraRotation, core::Transpose(view));

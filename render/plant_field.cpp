@@ -180,6 +180,9 @@ void Renderer::DrawPlantPass(PlantField* plants) {
   if (!device) return;
   if (plants) plants->ChoosePlantShapes(view, plantCutoutDepth);
   device->SetRenderState(RenderState::FOGENABLE, 0);
+  // The plants keep the blend of two levels: the nearest alone visibly
+  // changes the distant blades.
+  UsePassMips(gfx::PassMip::kStage);
   BindProgram(programs.SwayBillboardProgram);
   SetMatrixConstant(reg::kCameraRotation, core::Transpose(view));
   SetMatrixConstant(reg::kWorldViewProjection, viewProjection);

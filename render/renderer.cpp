@@ -66,6 +66,7 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   CreateVertexPrograms(&r.programs);
   r.device = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
   r.addedLight = r.device && r.device->SupportsAddedLight();
+  r.passMips = r.device && r.device->SupportsPassMipFilter();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
                                       false);
@@ -184,10 +185,14 @@ void Renderer::DrawScene(const SceneDrawInputs& scene) {
   DrawBackgroundQuads();
   DrawPlantPass(scene.plants);
   DrawShaftPass(scene.shaftList);
+  UsePassMips(gfx::PassMip::kStage);
 }
 
 void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics) {
   if (!device) return;
+  // The scenery's textures shrink to a few texels a pixel at most: the
+  // nearest level alone is within a step of blending two.
+  UsePassMips(gfx::PassMip::kNearest);
   BindProgram(withCaustics ? programs.StaticLitCausticProgram : programs.StaticLitProgram);
   if (withCaustics) {
     AddCausticLight(true);
@@ -208,6 +213,8 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
   if (!device) return;
+  // Fish and sharks are only ever magnified or near it: no levels needed.
+  UsePassMips(gfx::PassMip::kNone);
   BindProgram(programs.MorphLitProgram);
   SetConstant(reg::kLightDirection, {0, 1, 0, 0});
   for (const scene::MorphMeshNode* node : list) {
@@ -226,6 +233,7 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
 
 void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics) {
   if (!device) return;
+  UsePassMips(gfx::PassMip::kNone);
   BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
   if (withCaustics) {
     AddCausticLight(true);

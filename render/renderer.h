@@ -123,6 +123,7 @@ class Renderer {
   // Declared before the objects made on it, so released after them.
   gfx::Ref<gfx::Device> device;
   bool addedLight = false;               // the device SupportsAddedLight
+  bool passMips = false;                 // the device SupportsPassMipFilter
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
@@ -145,6 +146,11 @@ class Renderer {
  private:
   // The caustic light added by the fused programs: stage 1, c37.
   void AddCausticLight(bool on);
+  // Stage 0's mip filter for the pass about to draw (gfx::PassMip), on a
+  // device that takes one; elsewhere the stage's trilinear filter serves.
+  void UsePassMips(uint32_t passMip) const {
+    if (passMips) device->SetRenderState(gfx::kPassMipFilter, passMip);
+  }
   // The passes' program and constant calls, on the renderer's device; they
   // hide vertex_programs.h's current-device forms in the passes.
   void BindProgram(uint32_t handle) const { render::BindProgram(device.Get(), handle); }

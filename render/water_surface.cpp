@@ -603,6 +603,8 @@ void Renderer::DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentC
   device->SetTextureStageState(0, TextureStageState::ALPHAOP, gfx::TOP::SELECTARG2);
   device->SetTextureStageState(0, TextureStageState::ALPHAARG2, gfx::TA::DIFFUSE);
   device->SetTexture(0, environmentCube);
+  // The sky's 128-texel faces are almost always magnified on the water.
+  UsePassMips(gfx::PassMip::kNone);
   device->SetTransform(gfx::TransformState::TEXTURE0, &textureMatrix);
   device->SetTextureStageState(0, TextureStageState::TEXTURETRANSFORMFLAGS, gfx::TTFF::COUNT3);
   device->SetTextureStageState(0, TextureStageState::TEXCOORDINDEX,

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/snapshot_options.h"
 #include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
+#include "gfx/forwarding_device.h"
 #include "platform/common/png_writer.h"
 #include "platform/common/program_assets.h"
 #include "platform/linux/gl/gl_device.h"
@@ -18,6 +21,52 @@
 #include "scene/scene.h"
 
 namespace {
+
+// MAREVIA_FLUSH_PASSES, a measuring aid: the driver finishes each pass's work
+// when the next pass binds its vertex program (or FVF), in EndOfPass, where
+// callgrind can cut its count (--dump-after=*GlDevice::Present*); each
+// finished pass's program goes to stderr in order, and the last pass is
+// finished by the read-back. The flushes add some work of their own.
+class PassFlushingDevice : public gfx::ForwardingDevice {
+ public:
+  explicit PassFlushingDevice(gfx::Device* target) : target_(target) {}
+  HRESULT SetVertexShader(uint32_t handleOrFvf) override {
+    if (handleOrFvf != program_ && drawn_) EndOfPass();
+    program_ = handleOrFvf;
+    return ForwardingDevice::SetVertexShader(handleOrFvf);
+  }
+  HRESULT DrawPrimitive(gfx::PrimitiveType type, uint32_t start, uint32_t count) override {
+    drawn_ = true;
+    return ForwardingDevice::DrawPrimitive(type, start, count);
+  }
+  HRESULT DrawIndexedPrimitive(gfx::PrimitiveType type, uint32_t minIndex, uint32_t vertices,
+                               uint32_t startIndex, uint32_t count) override {
+    drawn_ = true;
+    return ForwardingDevice::DrawIndexedPrimitive(type, minIndex, vertices, startIndex, count);
+  }
+  HRESULT Present() override {
+    if (drawn_) EndOfPass();
+    return S_OK;
+  }
+
+ protected:
+  gfx::Device* Target() override { return target_; }
+
+ private:
+  __attribute__((noinline)) void EndOfPass() {
+    std::fprintf(stderr, "marevia-snapshot: pass of program 0x%08X\n", unsigned(program_));
+    target_->Present();
+    drawn_ = false;
+  }
+  gfx::Device* target_;
+  uint32_t program_ = 0;
+  bool drawn_ = false;
+};
+
+bool EnvironmentFlag(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
 
 int Interrupted() {
   std::fprintf(stderr, "marevia-snapshot: interrupted; nothing was written\n");
@@ -58,7 +107,11 @@ int main(int argc, char** argv) {
                                      &device))) {
     app::MomentOptions moment = app::ToMomentOptions(options);
     app::AttachSnapshotProgress(&moment);
-    const HRESULT hr = app::RenderMoment(*device, options.width, options.height, moment);
+    moment.discardFirstDraw = EnvironmentFlag("MAREVIA_DISCARD_FIRST_DRAW");
+    std::unique_ptr<PassFlushingDevice> passes;
+    if (EnvironmentFlag("MAREVIA_FLUSH_PASSES")) passes = std::make_unique<PassFlushingDevice>(device);
+    gfx::Device& drawOn = passes ? *passes : *static_cast<gfx::Device*>(device);
+    const HRESULT hr = app::RenderMoment(drawOn, options.width, options.height, moment);
     if (hr == app::kMomentStopped || app::SnapshotStopSignal()) {
       status = Interrupted();
     } else if (FAILED(hr)) {

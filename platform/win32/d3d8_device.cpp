@@ -221,6 +221,8 @@ class D3D8Device : public gfx::Device {
   }
   // Its fog ends the pixel: nothing can be added after it in the same pass.
   bool SupportsAddedLight() override { return false; }
+  // Its sampling is the stages' states, as the passes set them.
+  bool SupportsPassMipFilter() override { return false; }
 
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override {
     return dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);

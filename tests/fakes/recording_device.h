@@ -169,6 +169,8 @@ class RecordingDevice : public gfx::Device {
   // Whether the device claims the added light (the OpenGL device's way of
   // fusing a lit pass and its caustic pass); off, as on Direct3D 8.
   void SetSupportsAddedLight(bool on) { supportsAddedLight_ = on; }
+  // Whether it takes a mip filter per pass (kPassMipFilter); off likewise.
+  void SetSupportsPassMipFilter(bool on) { supportsPassMipFilter_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
   // Observation.
@@ -210,6 +212,7 @@ class RecordingDevice : public gfx::Device {
   HRESULT GetBackBuffer(uint32_t index, gfx::BackBufferType type, gfx::Surface** out) override;
   bool SupportsTextureFormat(gfx::Format format) override;
   bool SupportsAddedLight() override { return supportsAddedLight_; }
+  bool SupportsPassMipFilter() override { return supportsPassMipFilter_; }
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
@@ -268,6 +271,7 @@ class RecordingDevice : public gfx::Device {
   int liveShaders_ = 0;
   bool supportsDxt3_ = true;
   bool supportsAddedLight_ = false;
+  bool supportsPassMipFilter_ = false;
   uint32_t bbWidth_, bbHeight_;
 
   std::map<uint32_t, uint32_t> renderStates_;

@@ -57,6 +57,7 @@ std::vector<double> Exercise(gfx::Device& d) {
   note(d.GetBackBuffer(0, gfx::BackBufferType::MONO, &back));
   out.push_back(d.SupportsTextureFormat(Format::DXT3));
   out.push_back(d.SupportsAddedLight());
+  out.push_back(d.SupportsPassMipFilter());
   uint32_t value = 0;
   note(d.SetRenderState(gfx::RenderState::FOGSTART, 0x3F800000));
   note(d.GetRenderState(gfx::RenderState::FOGSTART, &value));

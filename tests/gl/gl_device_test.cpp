@@ -571,6 +571,49 @@ TEST_F(GlDeviceTest, MipChainAndWrapAddressing) {
   stripes->Release();
 }
 
+// The pass's mip filter stands in for the stage's: an 8-texel texture on 3
+// pixels falls between levels 1 and 2, which trilinear filtering blends.
+TEST_F(GlDeviceTest, PassMipFilterReplacesTheStagesFilter) {
+  const uint32_t levelColour[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000};
+  std::vector<std::vector<uint32_t>> levels;
+  for (uint32_t l = 0; l < 4; ++l) levels.emplace_back((8u >> l) * (8u >> l), levelColour[l]);
+  gfx::Texture* tex = MakeTexture(8, 8, 4, levels);
+  ASSERT_EQ(tex->GetLevelCount(), 4u);
+  D().SetRenderState(RenderState::ZENABLE, 0);
+  D().SetTexture(0, tex);
+  D().SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::SELECTARG1);
+  D().SetTextureStageState(0, TextureStageState::MINFILTER, gfx::TEXF::LINEAR);
+  D().SetTextureStageState(0, TextureStageState::MAGFILTER, gfx::TEXF::LINEAR);
+  struct Case {
+    uint32_t stageMip, passMip;
+    bool blend;  // of levels 1 and 2; else exactly `level`
+    int level;
+  } cases[] = {
+      {gfx::TEXF::LINEAR, gfx::PassMip::kStage, true, 0},
+      {gfx::TEXF::LINEAR, gfx::PassMip::kNone, false, 0},
+      {gfx::TEXF::LINEAR, gfx::PassMip::kNearest, false, 1},
+      {gfx::TEXF::NONE, gfx::PassMip::kStage, false, 0},
+      {gfx::TEXF::NONE, gfx::PassMip::kNearest, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << c.stageMip << ", pass " << c.passMip);
+    ClearTo(0x808080);
+    D().SetTextureStageState(0, TextureStageState::MIPFILTER, c.stageMip);
+    D().SetRenderState(gfx::kPassMipFilter, c.passMip);
+    Quad(0, 0, 3, 3, 0, 0xFFFFFFFF);
+    Read();
+    const Rgb got = At(1, 1);
+    if (c.blend) {
+      EXPECT_TRUE(got.r == 0 && got.g > 20 && got.b > 20 && got.g + got.b > 240)
+          << got.r << " " << got.g << " " << got.b;
+    } else {
+      EXPECT_TRUE(Near(got, ColourOf(levelColour[c.level]), 0));
+    }
+  }
+  D().SetRenderState(gfx::kPassMipFilter, gfx::PassMip::kStage);
+  tex->Release();
+}
+
 // DXT3 is uploaded compressed where the driver has S3TC; otherwise the
 // format is reported missing and creation fails.
 TEST_F(GlDeviceTest, Dxt3WhereSupported) {

@@ -62,6 +62,27 @@ TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
   }
 }
 
+// The steady frame's measurement draws the moment twice: the scene's state
+// put back, the second draw is the same moment to the byte, the water's
+// ripples included.
+TEST(Snapshot, ADiscardedFirstDrawLeavesTheSameMoment) {
+  if (!gltest::ContextReady()) GTEST_SKIP() << "no OpenGL 3.3 context";
+  app::MomentOptions options;
+  options.time = 4.37;
+  options.seed = 11;
+  std::vector<uint8_t> pictures[2];
+  for (int discard = 0; discard < 2; ++discard) {
+    options.discardFirstDraw = discard != 0;
+    gl::GlDevice* device = gltest::MakeDevice(240, 160);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(app::RenderMoment(*device, 240, 160, options), S_OK);
+    pictures[discard] = device->ReadBackBufferRGBA();
+    device->Release();
+  }
+  ASSERT_EQ(pictures[0].size(), 240u * 160u * 4u);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // The scene's pictures decoded ahead on worker threads build the same scene:
 // the picture is the same to the byte as the one built on this thread alone.
 TEST(Snapshot, PicturesDecodedAheadDrawTheSameMoment) {

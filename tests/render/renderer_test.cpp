@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <cmath>
 #include <memory>
@@ -543,6 +544,47 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
             (std::vector<uint32_t>{render::kWaterFvf, q.StaticLitProgram, q.MorphLitProgram,
                                    q.KeyframeLitProgram, render::kBackgroundFvf,
                                    q.SwayBillboardProgram, q.BillboardProgram}));
+}
+
+// A device that takes a mip filter per pass gets each pass's before its
+// draws, fused or not, and the stage's own back after the frame; one that
+// does not (Direct3D 8) is never told, its stage states unchanged.
+TEST_F(FrameTest, EachPassTellsItsMipFilterWhereTheDeviceTakesOne) {
+  using gfx::PassMip::kNearest, gfx::PassMip::kNone, gfx::PassMip::kStage;
+  constexpr uint32_t kUnset = 99;
+  for (bool adds : {false, true}) {
+    for (bool takes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "added light " << adds << ", pass mips " << takes);
+      o = std::make_unique<Objects>();
+      device.SetSupportsAddedLight(adds);
+      device.SetSupportsPassMipFilter(takes);
+      Build(3);
+      const size_t start = Frame(0.5f);
+      // Set in this frame (the device records every build's calls).
+      auto passMipBefore = [&](size_t index) {
+        uint32_t value = kUnset;
+        const auto& calls = device.Calls();
+        for (size_t i = start; i < index; ++i)
+          if (calls[i].name == "SetRenderState" &&
+              calls[i].args[0] == double(uint32_t(gfx::kPassMipFilter)))
+            value = uint32_t(calls[i].args[1]);
+        return value;
+      };
+      const auto& p = renderer->programs;
+      const std::map<uint32_t, uint32_t> want = {
+          {render::kWaterFvf, kNone},          {p.StaticLitProgram, kNearest},
+          {p.StaticLitCausticProgram, kNearest}, {p.MorphLitProgram, kNone},
+          {p.KeyframeLitProgram, kNone},       {p.KeyframeLitCausticProgram, kNone},
+          {p.SwayBillboardProgram, kStage},    {p.BillboardProgram, kNone}};
+      for (const fakes::DrawRecord* d : DrawsFrom(start)) {
+        const auto it = want.find(d->shader);
+        if (it == want.end()) continue;  // the caustic frames and the quads have no levels
+        SCOPED_TRACE(d->shader);
+        EXPECT_EQ(passMipBefore(d->callIndex), takes ? it->second : kUnset);
+      }
+      EXPECT_EQ(passMipBefore(device.Calls().size()), takes ? kStage : kUnset);
+    }
+  }
 }
 
 // Direct3D 8 has no added light: the fused programs are never made there.

@@ -75,6 +75,7 @@ class GlDevice : public gfx::Device {
   HRESULT GetBackBuffer(uint32_t index, gfx::BackBufferType type, gfx::Surface** out) override;
   bool SupportsTextureFormat(gfx::Format format) override;
   bool SupportsAddedLight() override { return true; }
+  bool SupportsPassMipFilter() override { return true; }
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,

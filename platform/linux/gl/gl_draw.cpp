@@ -303,7 +303,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
       if (kind == 2) glActiveTexture(GL_TEXTURE0);
       bound = name;
     }
-    GLuint sm = s.Sampler({tss(T::MAGFILTER), tss(T::MINFILTER), tss(T::MIPFILTER),
+    GLuint sm = s.Sampler({tss(T::MAGFILTER), tss(T::MINFILTER), StageZeroMipFilter(s),
                            tss(T::ADDRESSU), tss(T::ADDRESSV), tss(T::ADDRESSW),
                            tss(T::BORDERCOLOR), tss(T::MIPMAPLODBIAS)});
     GLuint unit = kind == 1 ? 0 : 1;

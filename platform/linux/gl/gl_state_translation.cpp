@@ -100,6 +100,14 @@ gfx::BaseTexture* AddedLightTexture(const GlState& s, bool program) {
   return t;
 }
 
+uint32_t StageZeroMipFilter(const GlState& s) {
+  switch (s.rs[uint32_t(gfx::kPassMipFilter)]) {
+    case gfx::PassMip::kNone: return gfx::TEXF::NONE;
+    case gfx::PassMip::kNearest: return gfx::TEXF::POINT;
+    default: return s.tss[0][uint32_t(gfx::TextureStageState::MIPFILTER)];
+  }
+}
+
 FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) {
   using T = TextureStageState;
   using R = RenderState;
@@ -222,6 +230,9 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case R::AMBIENTMATERIALSOURCE: case R::EMISSIVEMATERIALSOURCE: case R::COLORWRITEENABLE:
     case R::DITHERENABLE: case R::CLIPPING: case R::LASTPIXEL: case R::ALPHAREF:
     case R::ALPHAFUNC: case R::FOGDENSITY: case gfx::kAddedLight:
+      break;
+    case gfx::kPassMipFilter:
+      if (value > gfx::PassMip::kNearest) ReportUnsupported("pass mip filter", value);
       break;
     case R::FOGVERTEXMODE:
       if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
