@@ -1,7 +1,7 @@
 // LinuxSaverOs: the os::SaverOs seam on X11 (windows, events, focus, cursor,
 // timers), SDL2 (the displays and their modes), Cairo and Pango (painting
 // the error box), GTK 3 (message boxes) and GLX (Direct3DCreate8 gives a
-// GlGraphics, gl_graphics.h). X events become the Win32 messages the saver's
+// GlGraphics on a GlxContextSystem, glx_context_system.h). X events become the Win32 messages the saver's
 // window procedure expects. Windows: Full = one override-redirect window
 // over each display, Test = a 600 x 400 captioned window, Preview = a child
 // of a foreign window, or that window itself when drawing straight into it
@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ bool IsSystemKey(unsigned long keysym, bool altHeld);
 // MAKELPARAM of client coordinates, each a signed 16-bit half.
 intptr_t PointLParam(int x, int y);
 
+class GlxContextSystem;
+
 class LinuxSaverOs : public os::SaverOs {
  public:
+  LinuxSaverOs();
   // Opens the display (null: $DISPLAY); false with the reason when there is none.
   bool Open(const char* displayName, std::string* error);
   ~LinuxSaverOs() override;
@@ -59,6 +63,9 @@ class LinuxSaverOs : public os::SaverOs {
   // before (the log's tail, then the default), and a pending one then ends
   // the process.
   static void InstallSignalHandlers();
+  // A GTK message box (and the text on stderr); a signal that ends the
+  // saver closes it.
+  static void ShowGtkErrorMessage(const char* text, const char* caption);
   static void RestoreDefaultSignals();
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
@@ -168,6 +175,7 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
   std::function<void()> onSignal_;
   bool signalHandled_ = false;
+  std::unique_ptr<GlxContextSystem> glx_;  // outlives every device made with it
 };
 
 }  // namespace linuxos
