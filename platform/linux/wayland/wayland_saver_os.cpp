@@ -425,8 +425,8 @@ gfx::WindowHandle WaylandSaverOs::CreateSaverWindow(os::WindowKind kind, const o
 }
 
 bool WaylandSaverOs::WaitForConfigure(Surface* s) {
-  const int64_t deadline = NowMs() + kConfigureDeadlineMs;
-  while (!s->configured && !s->destroyed && NowMs() < deadline)
+  const int64_t deadline = SaverMessageQueue::NowMs() + kConfigureDeadlineMs;
+  while (!s->configured && !s->destroyed && SaverMessageQueue::NowMs() < deadline)
     if (!ReadEvents(50)) return false;
   return s->configured && !s->destroyed && s->width > 0 && s->height > 0;
 }
@@ -718,24 +718,17 @@ void WaylandSaverOs::OnModifiers(uint32_t depressed, uint32_t latched, uint32_t 
 
 // --- messages ---------------------------------------------------------------
 
-int64_t WaylandSaverOs::NowMs() const {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void WaylandSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
-  KillTimer(window, id);
-  timers_.push_back({window, id, std::max(ms, 1u), NowMs() + std::max(ms, 1u)});
+  messages_.SetTimer(window, id, ms);
 }
 
 void WaylandSaverOs::KillTimer(gfx::WindowHandle window, uint32_t id) {
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+  messages_.KillTimer(window, id);
 }
 
 void WaylandSaverOs::Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
                              intptr_t lParam) {
-  queue_.push_back({window, message, wParam, lParam});
+  messages_.Enqueue(window, message, wParam, lParam);
 }
 
 void WaylandSaverOs::PostMessage(gfx::WindowHandle window, uint32_t message) {
@@ -747,7 +740,7 @@ void WaylandSaverOs::WindowGone(gfx::WindowHandle window) {
   if (!s || s->destroyed) return;
   s->destroyed = true;
   s->invalid = false;
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+  messages_.DropTimers(window);
   Dispatch({window, os::WM::DESTROY, 0, 0});
 }
 
@@ -764,39 +757,22 @@ void WaylandSaverOs::CheckSignal() {
   if (onSignal_)
     onSignal_();
   else
-    quitPosted_ = true;
+    messages_.PostQuit();
 }
 
 bool WaylandSaverOs::NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit) {
-  *quit = false;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (only && it->window != only && it->window != 0) continue;
-    *out = *it;
-    queue_.erase(it);
-    return true;
-  }
-  if (quitPosted_) {
-    quitPosted_ = false;
-    *quit = true;
-    *out = {0, os::WM::QUIT, 0, 0};
-    return true;
-  }
-  for (auto& [id, s] : windows_) {
-    if (s->invalid && !s->destroyed && (!only || id == only)) {
-      s->invalid = false;
-      *out = {id, os::WM::PAINT, 0, 0};
-      return true;
-    }
-  }
-  const int64_t now = NowMs();
-  for (Timer& t : timers_) {
-    if (t.due <= now && (!only || t.window == only)) {
-      t.due = now + t.period;
-      *out = {t.window, os::WM::TIMER, t.id, 0};
-      return true;
-    }
-  }
-  return false;
+  return messages_.Next(
+      only,
+      [this](gfx::WindowHandle one) -> gfx::WindowHandle {
+        for (auto& [id, s] : windows_) {
+          if (s->invalid && !s->destroyed && (!one || id == one)) {
+            s->invalid = false;
+            return id;
+          }
+        }
+        return 0;
+      },
+      out, quit);
 }
 
 void WaylandSaverOs::ConnectionLost() {
@@ -813,7 +789,7 @@ void WaylandSaverOs::ConnectionLost() {
     signalHandled_ = true;
     onSignal_();
   }
-  quitPosted_ = true;
+  messages_.PostQuit();
 }
 
 bool WaylandSaverOs::ReadEvents(int timeoutMs) {
@@ -882,10 +858,7 @@ bool WaylandSaverOs::GetAndDispatch(gfx::WindowHandle window) {
     }
     Surface* s = Find(window);
     if (!s || s->destroyed) return false;
-    int64_t wait = 50;
-    const int64_t now = NowMs();
-    for (const Timer& t : timers_) wait = std::min(wait, t.due - now);
-    ReadEvents(int(std::max<int64_t>(0, wait)));
+    ReadEvents(int(std::max<int64_t>(0, messages_.WaitMs(50))));
   }
 }
 

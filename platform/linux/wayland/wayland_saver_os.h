@@ -107,7 +107,7 @@ class WaylandSaverOs : public os::SaverOs {
   os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
   void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
   void PostMessage(gfx::WindowHandle window, uint32_t message) override;
-  void PostQuitMessage() override { quitPosted_ = true; }
+  void PostQuitMessage() override { messages_.PostQuit(); }
   bool PeekAndDispatch(bool* quit) override;
   bool GetAndDispatch(gfx::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
@@ -157,11 +157,6 @@ class WaylandSaverOs : public os::SaverOs {
   std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
 
  private:
-  struct Timer {
-    gfx::WindowHandle window;
-    uint32_t id, period;
-    int64_t due;
-  };
   Surface* Find(gfx::WindowHandle window);
   Surface* FindSurface(wl_surface* surface);
   void MakeFullSurface(Surface* s, const Output& output);
@@ -178,7 +173,6 @@ class WaylandSaverOs : public os::SaverOs {
   bool ReadEvents(int timeoutMs);
   void ConnectionLost();
   void FollowOutputs();
-  int64_t NowMs() const;
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
@@ -198,9 +192,7 @@ class WaylandSaverOs : public os::SaverOs {
   std::map<gfx::WindowHandle, std::unique_ptr<Surface>> windows_;
   gfx::WindowHandle nextHandle_ = 0x57000001;
   os::WindowProcedure* procedure_ = nullptr;
-  std::deque<QueuedMessage> queue_;
-  std::vector<Timer> timers_;
-  bool quitPosted_ = false;
+  SaverMessageQueue messages_;
   bool background_ = false;
   bool lost_ = false;
   bool outputsChanged_ = false;

@@ -18,6 +18,7 @@
 
 #include "os/saver_os.h"
 #include "platform/linux/x11/desktop_layout.h"
+#include "platform/linux/x11/saver_message_queue.h"
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 struct _XDisplay;
@@ -25,14 +26,6 @@ union _XEvent;
 typedef struct __GLXFBConfigRec* GLXFBConfig;
 
 namespace linuxos {
-
-// One queued window message.
-struct QueuedMessage {
-  gfx::WindowHandle window;
-  uint32_t message;
-  uintptr_t wParam;
-  intptr_t lParam;
-};
 
 // Win32 virtual-key code of an X keysym (0 when it has none) and whether
 // Windows reports it as WM_SYSKEYDOWN (Alt, F10, anything with Alt held).
@@ -115,7 +108,7 @@ class LinuxSaverOs : public os::SaverOs {
   os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
   void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
   void PostMessage(gfx::WindowHandle window, uint32_t message) override;
-  void PostQuitMessage() override { quitPosted_ = true; }
+  void PostQuitMessage() override { messages_.PostQuit(); }
   bool PeekAndDispatch(bool* quit) override;
   bool GetAndDispatch(gfx::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
@@ -137,12 +130,6 @@ class LinuxSaverOs : public os::SaverOs {
     GLXFBConfig config = nullptr;
     unsigned long colormap = 0;
   };
-  struct Timer {
-    gfx::WindowHandle window;
-    uint32_t id, period;
-    int64_t due;  // ms on the monotonic clock
-  };
-
   SaverWindow* Find(gfx::WindowHandle window);
   const SaverWindow* Find(gfx::WindowHandle window) const;
   unsigned long CreateXWindow(int screen, unsigned long parent, int x, int y, int w, int h,
@@ -157,17 +144,14 @@ class LinuxSaverOs : public os::SaverOs {
   bool NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit);
   void CheckSignal();
   bool FocusIsOurs();
-  int64_t NowMs() const;
   void WaitForEvents(int64_t timeoutMs);
 
   _XDisplay* display_ = nullptr;
   std::vector<DisplayRecord> displays_;
   os::WindowProcedure* procedure_ = nullptr;
   std::map<gfx::WindowHandle, SaverWindow> windows_;
-  std::deque<QueuedMessage> queue_;
-  std::vector<Timer> timers_;
+  SaverMessageQueue messages_;
   std::map<int, GLXFBConfig> configs_;
-  bool quitPosted_ = false;
   bool drawIntoParent_ = false;
   std::optional<WindowGeometry> testGeometry_;
   bool cursorHidden_ = false;
