@@ -169,6 +169,13 @@ const wl_buffer_listener kBuffer = {
 
 constexpr int kConfigureDeadlineMs = 5000;
 
+// Test-only: with MAREVIA_TEST_NO_LAYER_SHELL=1 the compositor's layer-shell
+// is not used, as on a compositor without it. Never part of the command line.
+bool LayerShellRefused() {
+  const char* v = std::getenv("MAREVIA_TEST_NO_LAYER_SHELL");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 }  // namespace
 
 bool WaylandSaverOs::Chosen(const HackOptions& hack) {
@@ -247,7 +254,7 @@ void WaylandSaverOs::OnRegistryGlobal(uint32_t name, const char* interface, uint
     wmBase_ = static_cast<xdg_wm_base*>(
         wl_registry_bind(registry_, name, &xdg_wm_base_interface, std::min(version, 2u)));
     xdg_wm_base_add_listener(wmBase_, &kWmBase, this);
-  } else if (i == zwlr_layer_shell_v1_interface.name) {
+  } else if (i == zwlr_layer_shell_v1_interface.name && !LayerShellRefused()) {
     // Version 4 has "exclusive" keyboard interactivity; earlier ones a flag.
     layerShell_ = static_cast<zwlr_layer_shell_v1*>(
         wl_registry_bind(registry_, name, &zwlr_layer_shell_v1_interface, std::min(version, 4u)));
@@ -636,6 +643,17 @@ gfx::Graphics* WaylandSaverOs::Direct3DCreate8(uint32_t) {
 void WaylandSaverOs::OnPing(uint32_t serial) { xdg_wm_base_pong(wmBase_, serial); }
 
 void WaylandSaverOs::OnSeatCapabilities(uint32_t caps) {
+  // A device that goes (a virtual pointer or keyboard closed) takes its
+  // object with it; the next one gets a new object.
+  if (!(caps & WL_SEAT_CAPABILITY_POINTER) && pointer_) {
+    wl_pointer_release(pointer_);
+    pointer_ = nullptr;
+    pointerWindow_ = 0;
+  }
+  if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && keyboard_) {
+    wl_keyboard_release(keyboard_);
+    keyboard_ = nullptr;
+  }
   if ((caps & WL_SEAT_CAPABILITY_POINTER) && !pointer_) {
     pointer_ = wl_seat_get_pointer(seat_);
     wl_pointer_add_listener(pointer_, &kPointer, this);
@@ -646,14 +664,17 @@ void WaylandSaverOs::OnSeatCapabilities(uint32_t caps) {
   }
 }
 
-void WaylandSaverOs::OnPointerEnter(uint32_t serial, wl_surface* surface, int, int) {
-  // Entering is no move: the pointer may have stood still while the
-  // surface came up under it.
+void WaylandSaverOs::OnPointerEnter(uint32_t serial, wl_surface* surface, int x, int y) {
   pointerSerial_ = serial;
   Surface* s = FindSurface(surface);
   pointerWindow_ = s ? s->handle : 0;
   if (cursorHidden_ && s && s->kind == os::WindowKind::Full)
     wl_pointer_set_cursor(pointer_, serial, nullptr, 0, 0);
+  // The first entry is no move: the surface came up under a pointer that
+  // may have stood still. Entering another of ours later is the pointer
+  // crossing from one output to the next.
+  if (s && pointerEntered_) OnPointerMotion(x, y);
+  if (s) pointerEntered_ = true;
 }
 
 void WaylandSaverOs::OnPointerLeave(wl_surface*) { pointerWindow_ = 0; }

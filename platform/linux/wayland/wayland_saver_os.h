@@ -198,6 +198,7 @@ class WaylandSaverOs : public os::SaverOs {
   bool outputsChanged_ = false;
   bool cursorHidden_ = false;
   uint32_t pointerSerial_ = 0;
+  bool pointerEntered_ = false;
   gfx::WindowHandle pointerWindow_ = 0, keyboardWindow_ = 0;
   std::optional<WindowGeometry> testGeometry_;
   std::function<void()> onSignal_;
