@@ -6,7 +6,7 @@ add_executable(marevia-test-pointer "${CMAKE_CURRENT_LIST_DIR}/virtual_pointer_h
 target_link_libraries(marevia-test-pointer PRIVATE marevia_wayland_protocols)
 set(run_wayland "${CMAKE_CURRENT_LIST_DIR}/run_wayland.sh")
 foreach(case IN ITEMS full_key full_pointer full_sigterm background test_window xdg_shell
-                      no_socket compositor_dies odd_outputs swayidle)
+                      no_socket compositor_dies odd_outputs swayidle dialogs output_added)
   add_test(NAME wayland_${case}
     COMMAND bash "${run_wayland}" ${case} "$<TARGET_FILE:marevia>"
             "$<TARGET_FILE:marevia-test-pointer>" "${CMAKE_CURRENT_BINARY_DIR}/run_wayland")

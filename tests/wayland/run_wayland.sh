@@ -146,6 +146,11 @@ def views(node, output):
 found = list(views(json.load(sys.stdin), None))
 sys.exit(not (len(found) == int(sys.argv[1]) == len(set(found))))' "$1"
 }
+# reads NAME TEXT: a screenshot in which tesseract reads the text.
+reads() {
+  shot "$1"
+  tesseract "$out/$1.png" - -l ita 2>/dev/null | tr '\n' ' ' | grep -qF "$2"
+}
 no_crash() {
   ! grep -qiE "segmentation|abort|core dumped|assert" "$log" || fail "the saver crashed"
   [ "${status:-0}" -lt 128 ] || fail "the saver died of signal $((status - 128))"
@@ -323,6 +328,39 @@ case "$case_name" in
       wait "$idle_pid" 2>/dev/null
       say "swayidle $wait_flag timeout 1 'marevia /s': started, ended on a key"
     done
+    ;;
+  dialogs)
+    # No OpenGL 3.3: the error box, painted without any X surface; a key
+    # ends it. Then the settings dialog, GTK on the compositor.
+    start_sway 640x480
+    MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
+    wait_for 60 reads box "Direct3D 8.0 forse non" || fail "no error box"
+    wtype -s 300 a
+    ended 30
+    [ "$status" = 0 ] || fail "status $status after a key on the error box"
+    no_crash
+    export HOME="$out/home"
+    mkdir -p "$HOME"
+    start_saver /c
+    wait_for 60 reads settings "Vedi Impostazioni" || fail "no settings dialog"
+    swaymsg -q '[title="Marevia 3D Screensaver"] kill'
+    ended 30
+    [ "$status" = 0 ] || fail "status $status after closing the settings dialog"
+    ;;
+  output_added)
+    # An output added while the saver runs leaves it running on the others.
+    start_sway 640x480
+    start_saver /s
+    wait_first_frame
+    shown before 640x480+0+0 -o HEADLESS-1
+    swaymsg -q create_output
+    wait_for 20 output_exists HEADLESS-2 || fail "no output HEADLESS-2"
+    still_running 2 "after an output was added"
+    shown after 640x480+0+0 -o HEADLESS-1
+    wtype -s 300 a
+    ended 30
+    [ "$status" = 0 ] || fail "status $status after a key"
+    no_crash
     ;;
   *)
     echo "run_wayland.sh: no case $case_name" >&2
