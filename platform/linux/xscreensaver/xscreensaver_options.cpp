@@ -92,7 +92,7 @@ const char* UsageText() {
          "\n"
          "On Wayland (used when $WAYLAND_DISPLAY is set and $DISPLAY is not):\n"
          "  /s                     every output, until a key, a click or a mouse move;\n"
-         "                         for an idle daemon: swayidle -w timeout 300 'marevia /s'\n"
+         "                         for an idle daemon: swayidle timeout 300 'marevia /s'\n"
          "  --background           every output, behind the windows, silent unless\n"
          "                         --sound; ends on SIGTERM (lockers, live wallpaper)\n"
          "  --wayland              Wayland even when $DISPLAY is set\n"
