@@ -88,7 +88,7 @@ for i, m in enumerate(modes):
 
 # start_saver ARG...: the program on the compositor, its surf to a file.
 start_saver() {
-  env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/surf.raw" MAREVIA_REPORT_FIRST_FRAME=1 \
+  env MAREVIA_REPORT_BACK_BUFFER=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/surf.raw" MAREVIA_REPORT_FIRST_FRAME=1 \
     "$marevia" "$@" 2>"$log" &
   saver_pid=$!
 }
@@ -360,6 +360,35 @@ case "$case_name" in
     wtype -s 300 a
     ended 30
     [ "$status" = 0 ] || fail "status $status after a key"
+    no_crash
+    ;;
+  mutter)
+    # GNOME's compositor, headless: no layer-shell, so a full-screen
+    # xdg-shell toplevel on each virtual monitor, each taking its monitor's
+    # size from its configure. Mutter has no virtual input or screen copy
+    # for clients: the signals end it.
+    chmod 700 "$runtime"
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" dbus-run-session -- \
+      mutter --headless --wayland --no-x11 --virtual-monitor 640x480 --virtual-monitor 800x600 \
+      >"$out/sway.txt" 2>&1 &
+    sway_pid=$!
+    wait_for 30 test -S "$runtime/wayland-0" || fail "mutter did not start"
+    export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-0
+    unset DISPLAY
+    wait_for 30 eval '[ "$("$pointer" --outputs)" = 2 ]' || fail "mutter has not two monitors"
+    start_saver /s
+    wait_first_frame
+    grep -q "back buffer 640x480" "$log" && grep -q "back buffer 800x600" "$log" ||
+      fail "not one surface of its size on each monitor"
+    kill -TERM "$saver_pid"
+    ended 30
+    [ "$status" = 0 ] || fail "status $status after SIGTERM"
+    no_crash
+    start_saver /t
+    wait_first_frame
+    kill -INT "$saver_pid"
+    ended 30
+    [ "$status" = 0 ] || fail "status $status after SIGINT in the test window"
     no_crash
     ;;
   *)

@@ -6,7 +6,8 @@
  * is one motion and one frame, sent and round-tripped before the next.
  * "click" presses and releases the left button where the pointer is. With
  * stdin the pointer stays until stdin ends: a client sees a seat's pointer
- * only while one exists, so one made and gone at once reaches nobody. */
+ * only while one exists, so one made and gone at once reaches nobody.
+ *   marevia-test-pointer --outputs          prints how many outputs there are */
 #include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,10 +19,12 @@
 
 static struct wl_seat *seat;
 static struct zwlr_virtual_pointer_manager_v1 *manager;
+static int outputs;
 
 static void global(void *data, struct wl_registry *r, uint32_t name, const char *iface,
                    uint32_t version) {
   (void)data;
+  if (strcmp(iface, wl_output_interface.name) == 0) ++outputs;
   if (strcmp(iface, wl_seat_interface.name) == 0 && !seat)
     seat = wl_registry_bind(r, name, &wl_seat_interface, 1);
   else if (strcmp(iface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
@@ -39,6 +42,15 @@ static uint32_t now_ms(void) {
 }
 
 int main(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "--outputs") == 0) {
+    struct wl_display *d = wl_display_connect(NULL);
+    if (!d) return 1;
+    wl_registry_add_listener(wl_display_get_registry(d), &listener, NULL);
+    wl_display_roundtrip(d);
+    printf("%d\n", outputs);
+    wl_display_disconnect(d);
+    return 0;
+  }
   if (argc < 4) {
     fprintf(stderr, "usage: %s WIDTH HEIGHT X,Y [X,Y ...] [click]\n", argv[0]);
     return 2;

@@ -36,6 +36,21 @@ TEST(WaylandOutputs, SideBySideOutputsKeepTheirPlacesAndUnusableOnesAreLeftOut) 
   EXPECT_EQ(d[0].handle, MonitorHandleOf(0));
   EXPECT_EQ(d[2].handle, MonitorHandleOf(2));
   ASSERT_EQ(refused.size(), 2u);
+  // An output left of the one at the origin: that one stays the primary.
+  std::vector<OutputInfo> leftOfPrimary = {{41, "B", 800, 0, 640, 480, 640, 480, 60000},
+                                           {42, "A", 0, 0, 800, 600, 800, 600, 60000}};
+  d = DisplaysOfOutputs(leftOfPrimary, nullptr);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].name, "A");
+  EXPECT_EQ(Text(d[1].desktopRect), "800,0,1440,480");
+  // None at the origin: the top-left one is, and the desktop starts there.
+  std::vector<OutputInfo> shifted = {{51, "R", 1920, 100, 640, 480, 640, 480, 60000},
+                                     {52, "L", 1280, 100, 640, 480, 640, 480, 60000}};
+  d = DisplaysOfOutputs(shifted, nullptr);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].name, "L");
+  EXPECT_EQ(Text(d[0].desktopRect), "0,0,640,480");
+  EXPECT_EQ(Text(d[1].desktopRect), "640,0,1280,480");
   EXPECT_NE(refused[0].find("HEADLESS-3 is 16384x768"), std::string::npos) << refused[0];
   EXPECT_NE(refused[1].find("HEADLESS-4 is 1x1"), std::string::npos) << refused[1];
 }

@@ -23,8 +23,10 @@ struct OutputInfo {
 
 constexpr int kMinOutputSide = 16, kMaxOutputSide = 8192;
 
-// The records of the usable outputs, in the given order (the first is the
-// primary); each refused one adds a line to *refused.
+// The records of the usable outputs: the primary (the output at the
+// origin, else the top-left one) first, the others in the given order, the
+// desktop counted from the primary's corner; each refused output adds a
+// line to *refused.
 std::vector<DisplayRecord> DisplaysOfOutputs(const std::vector<OutputInfo>& outputs,
                                              std::vector<std::string>* refused);
 
