@@ -45,9 +45,13 @@ int main(int argc, char **argv) {
   if (argc == 2 && strcmp(argv[1], "--outputs") == 0) {
     struct wl_display *d = wl_display_connect(NULL);
     if (!d) return 1;
-    wl_registry_add_listener(wl_display_get_registry(d), &listener, NULL);
+    struct wl_registry *r = wl_display_get_registry(d);
+    wl_registry_add_listener(r, &listener, NULL);
     wl_display_roundtrip(d);
     printf("%d\n", outputs);
+    if (seat) wl_seat_destroy(seat);
+    if (manager) zwlr_virtual_pointer_manager_v1_destroy(manager);
+    wl_registry_destroy(r);
     wl_display_disconnect(d);
     return 0;
   }
@@ -100,6 +104,9 @@ int main(int argc, char **argv) {
     }
   }
   zwlr_virtual_pointer_v1_destroy(p);
+  zwlr_virtual_pointer_manager_v1_destroy(manager);
+  wl_seat_destroy(seat);
+  wl_registry_destroy(r);
   wl_display_roundtrip(d);
   wl_display_disconnect(d);
   return 0;

@@ -25,6 +25,7 @@
 #include "platform/linux/egl/egl_context_system.h"
 #include "platform/linux/gl/gl_graphics.h"
 #include "platform/linux/gtk/cairo_paint.h"
+#include "platform/linux/gtk/font_caches.h"
 #include "resources/strings.h"
 // The protocol names an argument "namespace".
 #define namespace layer_namespace
@@ -164,7 +165,7 @@ const wl_keyboard_listener kKeyboard = {
 };
 
 const wl_buffer_listener kBuffer = {
-    [](void*, wl_buffer* b) { wl_buffer_destroy(b); },
+    [](void* d, wl_buffer* b) { Self(d)->OnBufferReleased(b); },
 };
 
 constexpr int kConfigureDeadlineMs = 5000;
@@ -231,7 +232,25 @@ WaylandSaverOs::~WaylandSaverOs() {
   for (auto& [id, s] : windows_) all.push_back(s.get());
   for (Surface* s : all) DestroySurface(s);
   egl_.reset();
+  for (wl_buffer* b : paintBuffers_) wl_buffer_destroy(b);
+  paintBuffers_.clear();
+  for (auto& o : outputs_) {
+    if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
+    wl_output_destroy(o->output);
+  }
+  outputs_.clear();
+  if (pointer_) wl_pointer_destroy(pointer_);
+  if (keyboard_) wl_keyboard_destroy(keyboard_);
+  if (seat_) wl_seat_destroy(seat_);
+  if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (outputManager_) zxdg_output_manager_v1_destroy(outputManager_);
+  if (wmBase_) xdg_wm_base_destroy(wmBase_);
+  if (shm_) wl_shm_destroy(shm_);
+  if (compositor_) wl_compositor_destroy(compositor_);
+  if (registry_) wl_registry_destroy(registry_);
   if (!lost_) wl_display_flush(display_);
+  // The error box's fonts go before the process ends (a leak checker's view).
+  if (kReleaseFontCachesAtExit) ReleaseFontCaches();
   if (keyState_) xkb_state_unref(keyState_);
   if (keymap_) xkb_keymap_unref(keymap_);
   if (xkb_) xkb_context_unref(xkb_);
@@ -574,7 +593,8 @@ class ShmPaint : public os::PaintContext {
         buffer_ = wl_shm_pool_create_buffer(pool, 0, s->width, s->height, stride,
                                             WL_SHM_FORMAT_XRGB8888);
         wl_shm_pool_destroy(pool);
-        wl_buffer_add_listener(buffer_, &kBuffer, nullptr);
+        wl_buffer_add_listener(buffer_, &kBuffer, s->os);
+        s->os->paintBuffers_.insert(buffer_);
       }
     }
     if (fd >= 0) close(fd);
@@ -593,7 +613,7 @@ class ShmPaint : public os::PaintContext {
       wl_surface_damage(s_->surface, 0, 0, s_->width, s_->height);
       wl_surface_commit(s_->surface);
     } else if (buffer_) {
-      wl_buffer_destroy(buffer_);
+      s_->os->OnBufferReleased(buffer_);
     }
     if (pixels_) munmap(pixels_, size_);
   }
@@ -639,6 +659,11 @@ gfx::Graphics* WaylandSaverOs::Direct3DCreate8(uint32_t) {
 }
 
 // --- input ------------------------------------------------------------------
+
+void WaylandSaverOs::OnBufferReleased(wl_buffer* buffer) {
+  paintBuffers_.erase(buffer);
+  wl_buffer_destroy(buffer);
+}
 
 void WaylandSaverOs::OnPing(uint32_t serial) { xdg_wm_base_pong(wmBase_, serial); }
 

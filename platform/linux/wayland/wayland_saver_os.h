@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,8 @@ class WaylandSaverOs : public os::SaverOs {
   void OnKey(uint32_t key, uint32_t state);
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnPing(uint32_t serial);
+  void OnBufferReleased(wl_buffer* buffer);
+  std::set<wl_buffer*> paintBuffers_;  // the error box's, until the compositor is done
   std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
 
  private:
