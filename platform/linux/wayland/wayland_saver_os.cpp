@@ -478,24 +478,35 @@ void WaylandSaverOs::OnConfigure(Surface* s, int width, int height) {
 }
 
 void WaylandSaverOs::OnSurfaceClosed(Surface* s) {
-  if (s->destroyed) return;
-  if (s->kind == os::WindowKind::Test)
+  if (s->destroyed || s->retired) return;
+  if (s->kind == os::WindowKind::Test) {
     Enqueue(s->handle, os::WM::CLOSE, 0, 0);
-  else
-    WindowGone(s->handle);
+    return;
+  }
+  // The output went: its surface goes, but its device draws on into its
+  // own target, unseen, since one lost device would hold every output's
+  // frame back.
+  s->retired = true;
+  s->invalid = false;
+  DropRole(s);
+  if (pointerWindow_ == s->handle) pointerWindow_ = 0;
 }
 
-void WaylandSaverOs::DestroySurface(Surface* s) {
+void WaylandSaverOs::DropRole(Surface* s) {
   if (egl_) egl_->ForgetSurface(&s->eglSurface);
   if (s->eglWindow) wl_egl_window_destroy(s->eglWindow);
   s->eglWindow = nullptr;
   if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
   if (s->toplevel) xdg_toplevel_destroy(s->toplevel);
   if (s->xdgSurface) xdg_surface_destroy(s->xdgSurface);
-  if (s->surface) wl_surface_destroy(s->surface);
   s->layer = nullptr;
   s->toplevel = nullptr;
   s->xdgSurface = nullptr;
+}
+
+void WaylandSaverOs::DestroySurface(Surface* s) {
+  DropRole(s);
+  if (s->surface) wl_surface_destroy(s->surface);
   s->surface = nullptr;
 }
 
@@ -506,7 +517,7 @@ bool WaylandSaverOs::Target(gfx::WindowHandle window, DrawTarget* out) {
   out->eglSurface = &s->eglSurface;
   out->width = s->width;
   out->height = s->height;
-  out->alive = !s->destroyed && !lost_ && s->eglWindow;
+  out->alive = !s->destroyed && !lost_ && (s->eglWindow || s->retired);
   return true;
 }
 
@@ -552,15 +563,7 @@ intptr_t WaylandSaverOs::DefaultHandling(gfx::WindowHandle window, uint32_t mess
     case os::WM::CLOSE:
       if (s && !s->destroyed) {
         WindowGone(window);
-        if (egl_) egl_->ForgetSurface(&s->eglSurface);
-        if (s->eglWindow) wl_egl_window_destroy(s->eglWindow);
-        s->eglWindow = nullptr;
-        if (s->toplevel) xdg_toplevel_destroy(s->toplevel);
-        if (s->xdgSurface) xdg_surface_destroy(s->xdgSurface);
-        if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
-        s->toplevel = nullptr;
-        s->xdgSurface = nullptr;
-        s->layer = nullptr;
+        DropRole(s);
         if (!lost_) wl_display_flush(display_);
       }
       return 0;

@@ -138,6 +138,7 @@ class WaylandSaverOs : public os::SaverOs {
     int pendingWidth = 0, pendingHeight = 0;
     bool configured = false;
     bool destroyed = false;
+    bool retired = false;  // its output went; the device draws unseen
     bool invalid = false;
   };
   void OnRegistryGlobal(uint32_t name, const char* interface, uint32_t version);
@@ -163,6 +164,8 @@ class WaylandSaverOs : public os::SaverOs {
   Surface* Find(gfx::WindowHandle window);
   Surface* FindSurface(wl_surface* surface);
   void MakeFullSurface(Surface* s, const Output& output);
+  // The surface's role and EGL window go (the wl_surface stays).
+  void DropRole(Surface* s);
   void DestroySurface(Surface* s);
   bool WaitForConfigure(Surface* s);
   void RebuildDisplays();
