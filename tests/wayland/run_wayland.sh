@@ -11,7 +11,7 @@ mkdir -p "$out"
 rm -rf "${out:?}"/*
 log="$out/stderr.txt"
 runtime="$(mktemp -d /tmp/marevia-wayland.XXXXXX)"
-sway_pid="" saver_pid="" socket=""
+sway_pid="" saver_pid="" socket="" idle_pid=""
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
@@ -22,6 +22,7 @@ fail() {
 say() { echo "[$case_name] $*"; }
 cleanup() {
   [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
+  [ -n "$idle_pid" ] && kill "$idle_pid" 2>/dev/null
   [ -n "${POINTER_PID:-}" ] && kill "$POINTER_PID" 2>/dev/null
   [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null
   wait 2>/dev/null
@@ -87,7 +88,10 @@ for i, m in enumerate(modes):
 }
 
 # start_saver ARG...: the program on the compositor, its surf to a file.
+# The last run's log goes first: the new one is truncated only once the
+# child runs, and a wait for its first frame must not read the old one.
 start_saver() {
+  rm -f "$log"
   env MAREVIA_REPORT_BACK_BUFFER=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/surf.raw" MAREVIA_REPORT_FIRST_FRAME=1 \
     "$marevia" "$@" 2>"$log" &
   saver_pid=$!
@@ -103,6 +107,22 @@ ended() {
   wait "$saver_pid"
   status=$?
   saver_pid=""
+}
+# key_ends: a key press ends the saver, status in $status. wtype brings a
+# keyboard of its own for each press; a saver busy with a frame (llvmpipe,
+# a loaded machine) may take its keyboard up only after the press went to
+# nobody: then, as a user would, one more press.
+key_ends() {
+  local try
+  for try in 1 2 3; do
+    wtype -s 300 a
+    if wait_for 10 eval '! running'; then
+      [ "$try" = 1 ] || say "the key press $try ended it"
+      ended 5
+      return 0
+    fi
+  done
+  fail "three key presses did not end the saver"
 }
 # still_running SECONDS: the saver goes on for that long (what must not end it).
 still_running() {
@@ -167,8 +187,7 @@ case "$case_name" in
     figure="$(python3 "$seam_figure" "$out/both.png" x 640)" || fail "no seam figure"
     say "seam: $figure"
     awk -v f="${figure##* }" 'BEGIN { exit !(f < 10) }' || fail "the outputs do not join"
-    wtype -s 300 a
-    ended 30
+    key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash
     ;;
@@ -258,8 +277,7 @@ case "$case_name" in
     wait_first_frame
     wait_for 20 fullscreen_on_each 2 || fail "not one full-screen toplevel on each output"
     shown both 640x480+0+0 640x480+640+0
-    wtype -s 300 a
-    ended 30
+    key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash
     ;;
@@ -294,8 +312,7 @@ case "$case_name" in
     grep -q "output HEADLESS-2 is 16384x768" "$log" || fail "no word on the 16384-wide output"
     grep -q "output HEADLESS-3 is 1x1" "$log" || fail "no word on the 1 x 1 output"
     shown outputs 640x480+0+0 -o HEADLESS-1
-    wtype -s 300 a
-    ended 30
+    key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash
     # Nothing to draw on: a clear message, status 1.
@@ -321,11 +338,15 @@ case "$case_name" in
       if [ -z "$wait_flag" ]; then
         wait_for 30 test -e "$out/later" || fail "the later timeout did not fire: idle is inhibited"
       fi
-      wtype -s 300 a
-      wait_for 30 test -s "$out/status" || fail "the saver did not end on a key"
+      for try in 1 2 3; do
+        wtype -s 300 a
+        wait_for 10 test -s "$out/status" && break
+      done
+      test -s "$out/status" || fail "three key presses did not end the saver"
       [ "$(cat "$out/status")" = 0 ] || fail "status $(cat "$out/status") after a key"
       kill "$idle_pid" 2>/dev/null
       wait "$idle_pid" 2>/dev/null
+      idle_pid=""
       say "swayidle $wait_flag timeout 1 'marevia /s': started, ended on a key"
     done
     ;;
@@ -335,8 +356,7 @@ case "$case_name" in
     start_sway 640x480
     MESA_GL_VERSION_OVERRIDE=3.0 start_saver /s
     wait_for 60 reads box "Direct3D 8.0 forse non" || fail "no error box"
-    wtype -s 300 a
-    ended 30
+    key_ends
     [ "$status" = 0 ] || fail "status $status after a key on the error box"
     no_crash
     export HOME="$out/home"
@@ -357,8 +377,7 @@ case "$case_name" in
     wait_for 20 output_exists HEADLESS-2 || fail "no output HEADLESS-2"
     still_running 2 "after an output was added"
     shown after 640x480+0+0 -o HEADLESS-1
-    wtype -s 300 a
-    ended 30
+    key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash
     ;;
