@@ -223,7 +223,8 @@ case "$case_name" in
   full_sigterm)
     start_sway 640x480
     for sig in TERM INT; do
-      start_saver /s
+      # --wayland: Wayland although $DISPLAY names an X display too.
+      DISPLAY=:4321 start_saver --wayland /s
       wait_first_frame
       kill -"$sig" "$saver_pid"
       ended 30
@@ -387,10 +388,13 @@ case "$case_name" in
     # size from its configure. Mutter has no virtual input or screen copy
     # for clients: the signals end it.
     chmod 700 "$runtime"
+    # dbus-run-session outlives a signal to it: the case ends mutter itself.
     env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" dbus-run-session -- \
-      mutter --headless --wayland --no-x11 --virtual-monitor 640x480 --virtual-monitor 800x600 \
+      sh -c 'echo $$ >"$0"; exec mutter --headless --wayland --no-x11 \
+               --virtual-monitor 640x480 --virtual-monitor 800x600' "$runtime/mutter.pid" \
       >"$out/sway.txt" 2>&1 &
-    sway_pid=$!
+    wait_for 30 test -s "$runtime/mutter.pid" || fail "mutter did not start"
+    sway_pid="$(cat "$runtime/mutter.pid")"
     wait_for 30 test -S "$runtime/wayland-0" || fail "mutter did not start"
     export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-0
     unset DISPLAY
