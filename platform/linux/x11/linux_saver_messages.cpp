@@ -102,25 +102,18 @@ void LinuxSaverOs::RestoreDefaultSignals() {
 }
 
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
-  KillTimer(window, id);
-  timers_.push_back({window, id, std::max(ms, 1u), NowMs() + std::max(ms, 1u)});
+  messages_.SetTimer(window, id, ms);
 }
 
 void LinuxSaverOs::KillTimer(gfx::WindowHandle window, uint32_t id) {
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+  messages_.KillTimer(window, id);
 }
 
 // --- messages ---------------------------------------------------------------
 
-int64_t LinuxSaverOs::NowMs() const {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void LinuxSaverOs::Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) {
-  queue_.push_back({window, message, wParam, lParam});
+  messages_.Enqueue(window, message, wParam, lParam);
 }
 
 void LinuxSaverOs::PostMessage(gfx::WindowHandle window, uint32_t message) {
@@ -132,7 +125,7 @@ void LinuxSaverOs::WindowGone(gfx::WindowHandle window) {
   if (!w || w->destroyed) return;
   w->destroyed = true;
   w->invalid = false;
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+  messages_.DropTimers(window);
   Dispatch({window, os::WM::DESTROY, 0, 0});
 }
 
@@ -246,7 +239,7 @@ void LinuxSaverOs::CheckSignal() {
   if (onSignal_)
     onSignal_();
   else
-    quitPosted_ = true;
+    messages_.PostQuit();
 }
 
 void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
@@ -257,35 +250,18 @@ void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
 }
 
 bool LinuxSaverOs::NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit) {
-  *quit = false;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (only && it->window != only && it->window != 0) continue;
-    *out = *it;
-    queue_.erase(it);
-    return true;
-  }
-  if (quitPosted_) {
-    quitPosted_ = false;
-    *quit = true;
-    *out = {0, os::WM::QUIT, 0, 0};
-    return true;
-  }
-  for (auto& [id, w] : windows_) {
-    if (w.invalid && !w.destroyed && (!only || id == only)) {
-      w.invalid = false;
-      *out = {id, os::WM::PAINT, 0, 0};
-      return true;
-    }
-  }
-  int64_t now = NowMs();
-  for (Timer& t : timers_) {
-    if (t.due <= now && (!only || t.window == only)) {
-      t.due = now + t.period;
-      *out = {t.window, os::WM::TIMER, t.id, 0};
-      return true;
-    }
-  }
-  return false;
+  return messages_.Next(
+      only,
+      [this](gfx::WindowHandle one) -> gfx::WindowHandle {
+        for (auto& [id, w] : windows_) {
+          if (w.invalid && !w.destroyed && (!one || id == one)) {
+            w.invalid = false;
+            return id;
+          }
+        }
+        return 0;
+      },
+      out, quit);
 }
 
 bool LinuxSaverOs::PeekAndDispatch(bool* quit) {
@@ -325,10 +301,7 @@ bool LinuxSaverOs::GetAndDispatch(gfx::WindowHandle window) {
       // GetMessage on a window that no longer exists fails.
       return false;
     }
-    int64_t wait = 50;
-    int64_t now = NowMs();
-    for (const Timer& t : timers_) wait = std::min(wait, t.due - now);
-    WaitForEvents(wait);
+    WaitForEvents(messages_.WaitMs(50));
   }
 }
 

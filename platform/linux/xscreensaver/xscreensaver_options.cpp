@@ -90,6 +90,13 @@ const char* UsageText() {
          "  --display NAME         the X display (default $DISPLAY)\n"
          "  /s  /t  /p ID  /c      full screen, test window, preview, settings dialog\n"
          "\n"
+         "On Wayland (used when $WAYLAND_DISPLAY is set and $DISPLAY is not):\n"
+         "  /s                     every output, until a key, a click or a mouse move;\n"
+         "                         for an idle daemon: swayidle timeout 300 'marevia /s'\n"
+         "  --background           every output, behind the windows, silent unless\n"
+         "                         --sound; ends on SIGTERM (lockers, live wallpaper)\n"
+         "  --wayland              Wayland even when $DISPLAY is set\n"
+         "\n"
          "For this run only (the settings file keeps its values):\n"
          "  --speed N              1 to 9\n"
          "  --brightness N         caustic light, 1 (off) to 9\n"
@@ -149,6 +156,10 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.testWindow = true;
     } else if (name == "fps") {
       o.fps = true;
+    } else if (name == "wayland") {
+      o.wayland = true;
+    } else if (name == "background") {
+      o.background = true;
     } else if (name == "window-id" || name == "delay" || name == "geometry" || name == "display") {
       if (i + 1 >= argv.size()) return refuse(a + " without its value");
       const std::string& v = argv[++i];
@@ -185,8 +196,14 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.rootWindow = true;
     }
   }
+  if (o.background && (o.window || o.rootWindow || o.testWindow)) {
+    o.error = "--background draws on the outputs of a Wayland session, in no window";
+    return o;
+  }
   // A mode chosen here wins over any switch of the saver's own.
-  if (o.testWindow)
+  if (o.background)
+    o.run = {shell::SaverMode::Full, 0};
+  else if (o.testWindow)
     o.run = {shell::SaverMode::Test, 0};
   else if (o.window)
     o.run = {shell::SaverMode::Preview, intptr_t(*o.window)};
