@@ -243,6 +243,22 @@ for trial in 1 2 3 4 5 6 7 8 9 10; do
     echo "trial $trial, two adds: status $r1 $r2; $(cat "$scratch/race.err1" "$scratch/race.err2")" >&2
   fi
 done
+# A run ended by TERM at some moment of its edit: the file is the old one or
+# the new one, and nothing is left beside it.
+killed_ok=0
+for delay in 0 0.02 0.04 0.06 0.08 0.1 0.12 0.15 0.2 0.3; do
+  f="$scratch/race/xscreensaver"
+  cp "$scratch/large" "$f"
+  sh "$tool" add "$f" >/dev/null 2>&1 & p1=$!
+  sleep "$delay"; kill -TERM $p1 2>/dev/null || true; wait $p1 2>/dev/null || true
+  if { cmp -s "$f" "$scratch/large" || cmp -s "$f" "$scratch/large.added"; } &&
+     [ -z "$(leftovers "$scratch/race" xscreensaver)" ]; then
+    killed_ok=$((killed_ok + 1))
+  else
+    echo "TERM after $delay s: $(leftovers "$scratch/race" xscreensaver)" >&2
+  fi
+done
+check "add ended by TERM: $killed_ok of 10 whole, nothing left" [ "$killed_ok" = 10 ]
 check "add with remove at once on a large file: $race_ok of 10 whole" [ "$race_ok" = 10 ]
 check "two adds at once on a large file: $adds_ok of 10 whole, both status 0" [ "$adds_ok" = 10 ]
 finish
