@@ -19,32 +19,22 @@ screens_for() {
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
-cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
-       screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes two_monitors second_instance window_geometry
-       surf_once signals limits)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
-  # Cases start side by side: each looks for a free display number from its
-  # own place, or two could race for the same one.
-  first=300
-  for ((i = 0; i < ${#cases[@]}; i++)); do
-    [ "${cases[$i]}" = "$case_name" ] && first=$((300 + 20 * i))
-  done
+  # Each case on a server of its own, which picks a free display number
+  # itself: cases, and other checkouts' runs, start side by side.
   # An X server that goes away under the program (status 3) is the
   # machine's trouble, not the program's: one more try on a new server.
   for attempt in 1 2; do
     mkdir -p "$out"
     rm -rf "${out:?}"/*
-    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp -noreset" \
+    "$(dirname "$0")/../../scripts/with-xvfb" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name")" \
       bash "$0" "$@" \
       2>"$4/$case_name.stderr"
     status=$?
     cat "$4/$case_name.stderr" >&2
-    grep -q "Xvfb failed to start" "$4/$case_name.stderr" && status=3
     [ "$status" = 3 ] || exit "$status"
     echo "[$case_name] the X server went away; once more" >&2
-    first=$((first + 10))
   done
   exit 1
 fi
@@ -543,7 +533,10 @@ case "$case_name" in
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
     [ "$rc" != 0 ] || fail "exit status 0 without a display"
     grep -qi "display" "$log" || fail "no word about the display"
-    DISPLAY=:59999 "$marevia" /t 2>"$log"; rc=$?
+    # A display no server holds (each server locks its number).
+    absent=59999
+    while [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent - 1)); done
+    DISPLAY=":$absent" "$marevia" /t 2>"$log"; rc=$?
     [ "$rc" != 0 ] || fail "exit status 0 with an absent display"
     say "refused: $(head -1 "$log")"
     ;;
