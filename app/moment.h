@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/hresult.h"
 #include "gfx/device.h"
@@ -22,6 +23,12 @@ struct MomentOptions {
   scene::ViewKind view = scene::ViewKind::Center;
   int32_t brightness = 3;  // "Caustic Lighting", its default
   int32_t speed = 5;       // "Dorodur Speed"
+  // What instances sharing a scene also share (app/shared_scene.h,
+  // app/frame_ticks.h): the cameras' sway offset (empty: drawn from the
+  // generator as a lone saver does) and the water's phase taken from the
+  // moment rather than summed over the frames before it.
+  std::optional<float> sway;
+  bool waterFromMoment = false;
   // Called every kMomentProgressFrames frames with the frames done and the
   // total; returning false stops the run. May be empty.
   std::function<bool(uint32_t done, uint32_t total)> progress;
