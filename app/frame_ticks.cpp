@@ -24,7 +24,9 @@ double TickPacer::Costs::Median() const {
 int64_t TickPacer::Plan(double now, uint32_t stride) {
   planned_ = now;
   const int64_t m = std::max<int64_t>(1, stride);
-  const double ready = now + draw_.Median() * 1.25 + present_.Median();
+  // The tenth to spare that the stride keeps: a frame planned right after
+  // its sleep then still makes the next multiple of the stride.
+  const double ready = now + (draw_.Median() + present_.Median()) * 1.1;
   int64_t k = std::max<int64_t>(int64_t(std::ceil(ready / kTickSeconds - 1e-9)), 0);
   if (plannedAny_) k = std::max(k, tick_ + 1);  // a tick is shown once
   tick_ = (k + m - 1) / m * m;

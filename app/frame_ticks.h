@@ -24,8 +24,7 @@ class TickPacer {
  public:
   // A frame starts at shared time now: the tick it shows, the first multiple
   // of stride (≥ 1) whose moment this instance can still present on time
-  // with its usual draw and present, a quarter of the draw to spare (the
-  // stride's own rounding absorbs the rest).
+  // with its usual draw and present and a tenth to spare.
   int64_t Plan(double now, uint32_t stride);
   // When the present should begin so that its picture shows at the tick:
   // earlier by what a present usually takes.

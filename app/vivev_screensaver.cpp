@@ -103,6 +103,7 @@ void CVivevScreensaver::PaceFrames(FramePacing pacing) {
     return;
   }
   beforePresent = [this] {
+    if (pacing_.finish) pacing_.finish();
     pacer_.Drawn(sharedClock_());
     // In short sleeps: the clock, not the sleep's accuracy, decides.
     for (double left; (left = pacer_.PresentAt() - sharedClock_()) > 0;)

@@ -68,6 +68,10 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   struct FramePacing {
     std::function<uint32_t(uint32_t own)> agreeStride;
     std::function<void(double seconds)> wait;
+    // May be empty: completes the frame's drawing before the wait, so that
+    // the present at the tick only shows it (a driver that draws at the
+    // present would otherwise show it late by a varying draw).
+    std::function<void()> finish;
     std::function<void(const Presented&)> presented;
   };
   void PaceFrames(FramePacing pacing);

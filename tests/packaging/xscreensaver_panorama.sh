@@ -12,9 +12,10 @@
 # usage: xscreensaver_panorama.sh BUILD_DIR SOURCE_DIR MONITOR_HELPER pair|stacked
 source "$(dirname "$0")/lib.sh"
 build=$1 src=$2 monitors=$3 layout=$4
-# Small monitors (the smallest mode the saver takes): each hack presents at
-# its own moments, so the two pictures of one screenshot are apart by up to
-# a frame, which must stay short on a loaded machine.
+# Small monitors (the smallest mode the saver takes): the hacks present the
+# same ticks of the shared clock, and a screenshot taken between two
+# presents of one tick shows pictures a frame apart, a frame that must stay
+# short on a loaded machine.
 case $layout in
   pair) xvfb_screen=1280x480x24 seam=(x 640) halves=(640x480+0+0 640x480+640+0)
         placement=(LEFT 640x480+0+0 output RIGHT 640x480+640+0 none) ;;
@@ -61,10 +62,22 @@ for _ in $(seq 120); do
 done
 cat "$scratch/look.log" 2>/dev/null || true
 check "both monitors show the scene ($shot)" [ "$drawn" = 0 ]
+# A loaded machine takes seconds over each hack's first frames (its
+# shaders, its pictures): the figures are of frames that follow the clock.
+presents_of() { awk -v p="$1" '$3 == p' "$presents" | grep -c . || true; }
+steady() {
+  local p deadline=$((SECONDS + 120))
+  for p in $pids; do
+    while [ "$(presents_of "$p")" -lt 10 ]; do
+      [ $SECONDS -lt $deadline ] || return 1
+      sleep 0.3
+    done
+  done
+}
+check "both hacks present frame after frame" steady
 
-# The best of up to ten screenshots: the hacks present at their own moments,
-# under load a frame apart or more, and some screenshot catches both near
-# one moment (tests/linux/run_modes.sh, joined). Two centre views side by
+# The best of up to ten screenshots: one taken between the two presents of
+# a tick catches pictures a frame apart (tests/linux/run_modes.sh, joined). Two centre views side by
 # side measure about 80 and swapped halves 150, joined halves 1 to 5 on a
 # machine loaded three times over; at this size two runs' moments differ by
 # about 15 typical steps, one moment drawn by two hacks by 1 to 4.5.

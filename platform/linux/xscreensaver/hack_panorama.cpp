@@ -1,5 +1,6 @@
 #include "platform/linux/xscreensaver/hack_panorama.h"
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ void HackPanorama::Join(LinuxSaverOs& os, unsigned long window, app::CVivevScree
     LinuxSaverOs::TakeXErrors();  // a member gone meanwhile asks for nothing
     return stride;
   };
+  // llvmpipe rasterises at the flush: done before the wait, the present at
+  // the tick is only the copy to the window.
+  pacing.finish = [] { glFinish(); };
   pacing.wait = [](double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   };
