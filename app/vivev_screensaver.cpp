@@ -111,6 +111,7 @@ void CVivevScreensaver::PaceFrames(FramePacing pacing) {
     presentStart_ = sharedClock_();
   };
   afterPresent = [this] {
+    if (pacing_.settle) pacing_.settle();
     const double end = sharedClock_();
     pacer_.Presented(presentStart_, end);
     if (pacing_.presented)

@@ -72,6 +72,11 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
     // the present at the tick only shows it (a driver that draws at the
     // present would otherwise show it late by a varying draw).
     std::function<void()> finish;
+    // May be empty: after the present, waits until the display shows it (an
+    // X server on a loaded machine may take its time over the picture), so
+    // that a present's length counts until then and the next one begins as
+    // much earlier.
+    std::function<void()> settle;
     std::function<void(const Presented&)> presented;
   };
   void PaceFrames(FramePacing pacing);

@@ -2,30 +2,33 @@
 # How well the two halves of the panorama join under the real xscreensaver
 # daemon: one X screen as two RandR monitors of 640 x 480 (as
 # tests/packaging/xscreensaver_panorama.sh), one hack per monitor, N
-# screenshots; for each the seam figure (tests/packaging/seam_figure.py: the
+# screenshots (root_shot.c: one GetImage, one moment); for each the seam figure (tests/packaging/seam_figure.py: the
 # colour step across the seam over the typical step between neighbouring
 # columns; one process drawing both halves measures about 0.8), then their
 # median. From the hacks' present log (MAREVIA_PRESENT_LOG): each one's
 # frames per second, and the share of presents whose tick the other
 # instance presented too.
 #
-#   bench/process/panorama_seam.sh [--shots N] [--load] [--cycles C] [--out DIR]
+#   bench/process/panorama_seam.sh [--shots N] [--load] [--freeze] [--cycles C] [--out DIR]
 #
 #   --load     every core busy meanwhile: `nproc` shell loops at nice 10
+#   --freeze   both hacks stopped (SIGSTOP) for each screenshot: what they
+#              have presented, without a present on its way to the server
 #   --cycles C then C x `xscreensaver-command -cycle`, and the daemon's log
 #   --out DIR  keeps the screenshots, the present log and the daemon's log
 #   BUILD      the build tree (default build/linux)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/../.." && pwd)"
-shots=8 load=0 cycles=0 out=""
+shots=8 load=0 cycles=0 out="" freeze=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --shots) shots="$2"; shift 2 ;;
     --load) load=1; shift ;;
     --cycles) cycles="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
-    *) echo "usage: $0 [--shots N] [--load] [--cycles C] [--out DIR]" >&2; exit 2 ;;
+    --freeze) freeze=1; shift ;;
+    *) echo "usage: $0 [--shots N] [--load] [--freeze] [--cycles C] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 build="${BUILD:-$src/build/linux}"
@@ -74,11 +77,26 @@ settled=$(grep -c . "$log" || true)
 
 [ -n "$out" ] && mkdir -p "$out"
 figures=()
+# The tick each hack logged last (left half first); the same before and
+# after a screenshot: the ticks it shows.
+last_ticks() {
+  awk '{ t[$NF] = $5 } END { printf "%s/%s", t["left"], t["right"] }' "$log"
+}
+cc -O2 -o "$scratch/root_shot" "$here/root_shot.c" -lX11
 for i in $(seq "$shots"); do
-  import -window root "$scratch/shot$i.png"
+  hold=$(display_hacks | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  [ "$freeze" = 1 ] && kill -STOP $hold && sleep 0.2
+  before=$(last_ticks)
+  "$scratch/root_shot" "$scratch/shot$i.ppm"
+  after=$(last_ticks)
+  # shellcheck disable=SC2086
+  [ "$freeze" = 1 ] && kill -CONT $hold
+  convert "$scratch/shot$i.ppm" "$scratch/shot$i.png"
   f=$(python3 "$src/tests/packaging/seam_figure.py" "$scratch/shot$i.png" x 640 | awk '{ print $NF }')
   figures+=("$f")
-  echo "screenshot $i: seam figure $f"
+  [ "$before" = "$after" ] && shown="ticks $after" || shown="ticks $before, then $after"
+  echo "screenshot $i: seam figure $f ($shown)"
   [ -n "$out" ] && cp "$scratch/shot$i.png" "$out/shot$i.png"
   sleep "0.$((RANDOM % 5 + 3))"
 done

@@ -40,6 +40,8 @@ void HackPanorama::Join(LinuxSaverOs& os, unsigned long window, app::CVivevScree
   // llvmpipe rasterises at the flush: done before the wait, the present at
   // the tick is only the copy to the window.
   pacing.finish = [] { glFinish(); };
+  // The picture goes to the server through the saver's connection.
+  pacing.settle = [d] { XSync(d, False); };
   pacing.wait = [](double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   };
