@@ -83,6 +83,9 @@ last_ticks() {
   awk '{ t[$NF] = $5 } END { printf "%s/%s", t["left"], t["right"] }' "$log"
 }
 cc -O2 -o "$scratch/root_shot" "$here/root_shot.c" -lX11
+snapshot="$build/platform/linux/marevia-snapshot"
+seed=$(record | sed -n 's/.*seed \([0-9]*\).*/\1/p')
+sway=$(record | sed -n 's/.*sway \([0-9a-f]*\).*/\1/p')
 for i in $(seq "$shots"); do
   hold=$(display_hacks | tr '\n' ' ')
   # shellcheck disable=SC2086
@@ -98,6 +101,18 @@ for i in $(seq "$shots"); do
   [ "$before" = "$after" ] && shown="ticks $after" || shown="ticks $before, then $after"
   echo "screenshot $i: seam figure $f ($shown)"
   [ -n "$out" ] && cp "$scratch/shot$i.png" "$out/shot$i.png"
+  # The same moment drawn by the snapshot tool, both halves side by side:
+  # the figure of the scene's own content there (a plant across the seam).
+  if [ "$before" = "$after" ] && [ "${after%/*}" = "${after#*/}" ] && [ -n "${after%/*}" ]; then
+    m=$(awk -v t="${after%/*}" '$5 == t { print $7; exit }' "$log")
+    for v in left right; do
+      "$snapshot" --time "$m" --size 640x480 --seed "$seed" --view $v --sway "0x$sway" \
+        --water moment --out "$scratch/snap-$v.png" >/dev/null 2>&1
+    done
+    convert "$scratch/snap-left.png" "$scratch/snap-right.png" +append "$scratch/snap.png"
+    c=$(python3 "$src/tests/packaging/seam_figure.py" "$scratch/snap.png" x 640 | awk '{ print $NF }')
+    echo "  the snapshot tool's picture of that moment: seam figure $c"
+  fi
   sleep "0.$((RANDOM % 5 + 3))"
 done
 printf '%s\n' "${figures[@]}" | sort -g | awk '{ v[NR] = $1 } END {
