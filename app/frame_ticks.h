@@ -14,10 +14,11 @@
 
 namespace app {
 
-// 10 ms: the frame loop's own step (its sleep before every frame), so a
-// frame's period is its cost rounded up by less than one sleep; finer ticks
-// would round less but the stride then follows every jitter of the cost.
-constexpr double kTicksPerSecond = 100;
+// 5 ms: half the frame loop's own step (its sleep before every frame), so
+// a frame's period is its cost rounded up by less than half a sleep. The
+// stride's hysteresis keeps finer ticks from following every jitter of the
+// cost; the moments keep three decimals in the present log.
+constexpr double kTicksPerSecond = 200;
 constexpr double kTickSeconds = 1 / kTicksPerSecond;
 
 class TickPacer {

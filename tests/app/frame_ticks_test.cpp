@@ -101,7 +101,7 @@ TEST(TickPacer, AFrameThatFallsBehindSkipsToATickStillAhead) {
   }
   // One slow frame does not make the instance slow (the first one, which
   // builds the shaders, is such a frame).
-  EXPECT_LE(a.pacer.OwnStride(), 4u);
+  EXPECT_LE(a.pacer.OwnStride(), uint32_t(std::ceil((0.010 + 0.015 + 0.004) * 1.1 / kTickSeconds)));
 }
 
 TEST(TickPacer, TheStrideRisesAtOnceAndFallsOnlyAfterCalmFrames) {
@@ -111,7 +111,7 @@ TEST(TickPacer, TheStrideRisesAtOnceAndFallsOnlyAfterCalmFrames) {
   uint32_t high = 0;
   for (int i = 0; i < 62; ++i) a.Frame(a.pacer.OwnStride());
   high = a.pacer.OwnStride();
-  EXPECT_GE(high, 8u);
+  EXPECT_GE(high, uint32_t(0.070 / kTickSeconds));
   for (uint32_t i = 0; i + 20 < TickPacer::kCalmFrames; ++i) a.Frame(a.pacer.OwnStride());
   EXPECT_EQ(a.pacer.OwnStride(), high);
   for (uint32_t i = 0; i < TickPacer::kCalmFrames; ++i) a.Frame(a.pacer.OwnStride());

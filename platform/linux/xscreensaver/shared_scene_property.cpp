@@ -130,10 +130,17 @@ uint32_t SharedSceneProperty::AgreeStride(uint32_t own) {
   app::SharedScene now;
   const std::optional<std::string> text = ReadRecord(d, Atom(atom_));
   uint32_t most = own;
+  bool others = false;
   if (text && app::ParseSharedScene(*text, &now))
     for (uint32_t m : now.members)
-      if (m != uint32_t(token_)) most = std::max(most, ReadStride(d, Window(m), Atom(strideAtom_)));
-  return most;
+      if (m != uint32_t(token_)) {
+        const uint32_t theirs = ReadStride(d, Window(m), Atom(strideAtom_));
+        others = others || theirs > 0;
+        most = std::max(most, theirs);
+      }
+  // Alone there is no one to keep step with: every tick is its to take, and
+  // its frames come as fast as without ticks, rounded up to one.
+  return others ? most : 1;
 }
 
 SharedSceneProperty::~SharedSceneProperty() {

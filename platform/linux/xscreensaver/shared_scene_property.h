@@ -27,11 +27,12 @@ class SharedSceneProperty {
   // Seconds of the shared clock now.
   double Seconds() const;
   // The ticks per frame every instance draws (app/frame_ticks.h): the most
-  // that any member of the record asks for, own included. Publishes own on
-  // this instance's token, where the others read it; a value another client
-  // wrote counts as no more than kMaxStride.
+  // that any member of the record asks for, own included; 1 while no other
+  // member asks (alone). Publishes own on this instance's token, where the
+  // others read it; a value another client wrote counts as no more than
+  // kMaxStride.
   uint32_t AgreeStride(uint32_t own);
-  static constexpr uint32_t kMaxStride = 100;
+  static constexpr uint32_t kMaxStride = 200;  // a frame a second
 
  private:
   _XDisplay* display_ = nullptr;
