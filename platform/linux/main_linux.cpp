@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
   const intptr_t parent = run.parentWindow;
   if (mode == shell::SaverMode::Preview &&
       (parent <= 0 || wayland || !x11.WindowExists(uintptr_t(parent)))) {
-    std::fprintf(stderr, "marevia: no window %ld to draw into\n", long(parent));
+    // The id as it was given (decimal or 0x hex), or the number read.
+    const std::string given = run.parentText.empty() ? std::to_string(long(parent)) : run.parentText;
+    std::fprintf(stderr, "marevia: no window %s to draw into\n", given.c_str());
     return 1;
   }
 

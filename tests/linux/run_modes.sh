@@ -562,10 +562,13 @@ case "$case_name" in
       [ -s "$log" ] && fail "\"$args\" wrote to stderr"
     done
     say "--help: $(grep -c . "$out/stdout.txt") lines of usage on stdout"
-    for args in "-window-id 0x1ffffff0" "/p 12345"; do
+    # The id is read decimal or 0x hex either way, and named as it was given.
+    for args in "-window-id 0x1ffffff0" "/p 12345" "/p 0x1ffffff0" "-window-id 536870896"; do
       # shellcheck disable=SC2086
       "$marevia" $args 2>"$log"; rc=$?
       [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
+      grep -qx "marevia: no window ${args##* } to draw into" "$log" ||
+        fail "\"$args\": $(head -1 "$log")"
       say "\"$args\": $(head -1 "$log")"
     done
     ;;

@@ -129,6 +129,7 @@ int ReportCommandLine(const HackOptions& options, const std::string& settingsErr
 HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* env) {
   HackOptions o;
   bool root = false;
+  std::string windowText;  // the window id as given, for messages
   auto refuse = [&o](const std::string& text) {
     o.error = "unknown option " + text;
     return o;
@@ -165,6 +166,7 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       const std::string& v = argv[++i];
       if (name == "window-id") {
         o.window = ParseWindowId(v);
+        windowText = v;
         if (!o.window) return refuse(a + " " + v + " (a window id: decimal or 0x hex)");
       } else if (name == "delay") {
         std::optional<OptionNumber> us = ReadOptionNumber(v, 0, kMaxDelayUs);
@@ -188,6 +190,7 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
     bool useEnv = env && *env && (root || !HasSaverSwitch(o.saverArguments));
     if (useEnv) {
       o.window = ParseWindowId(env);
+      windowText = env;
       if (!o.window) {
         o.error = std::string("bad $XSCREENSAVER_WINDOW \"") + env + "\"";
         return o;
@@ -202,13 +205,13 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
   }
   // A mode chosen here wins over any switch of the saver's own.
   if (o.background)
-    o.run = {shell::SaverMode::Full, 0};
+    o.run = {shell::SaverMode::Full, 0, {}};
   else if (o.testWindow)
-    o.run = {shell::SaverMode::Test, 0};
+    o.run = {shell::SaverMode::Test, 0, {}};
   else if (o.window)
-    o.run = {shell::SaverMode::Preview, intptr_t(*o.window)};
+    o.run = {shell::SaverMode::Preview, intptr_t(*o.window), windowText};
   else if (o.rootWindow)
-    o.run = {shell::SaverMode::Preview, 0};
+    o.run = {shell::SaverMode::Preview, 0, {}};
   else
     o.run = shell::ParseArguments(o.saverArguments);
   return o;
