@@ -22,6 +22,7 @@
 #include "platform/linux/gl/gl_graphics.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/process/ending_signals.h"
 #include "resources/strings.h"
 
 namespace linuxos {
@@ -151,13 +152,13 @@ void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
   guint watch = g_timeout_add(
       100,
       [](gpointer dialog) -> gboolean {
-        if (!LinuxSaverOs::SignalArrived()) return G_SOURCE_CONTINUE;
+        if (!EndingSignal()) return G_SOURCE_CONTINUE;
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
       },
       d);
   gtk_dialog_run(GTK_DIALOG(d));
-  if (!SignalArrived()) g_source_remove(watch);
+  if (!EndingSignal()) g_source_remove(watch);
   gtk_widget_destroy(d);
   while (gtk_events_pending()) gtk_main_iteration();
 }
