@@ -7,7 +7,7 @@ namespace diag {
 
 std::string DefaultLogPath() { return "C:\\marevia_log.html"; }
 
-bool OpenLogFile(const char* path, LogFile* out) {
+bool OpenLogFile(const char* path, LogFile* out, std::string*) {
   out->streamName = path;
   return true;
 }

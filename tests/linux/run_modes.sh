@@ -583,6 +583,15 @@ case "$case_name" in
     fi
     (ulimit -S -n 8 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>"$log"; rc=$?
     [ "$rc" = 0 ] || fail "a soft limit of 8 descriptors was not raised: status $rc"
+    # No file may grow (ulimit -f 0): the program runs and says once that its
+    # log cannot be written (SIGXFSZ ended it, status 153). Its stderr goes
+    # through a pipe, which the limit does not bind.
+    (ulimit -f 0 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>&1 </dev/null >/dev/null | cat >"$log"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" = 0 ] || fail "ulimit -f 0: status $rc, not 0"
+    [ "$(grep -c "^marevia: the log .*: it cannot be written (File too large); running without it" "$log")" = 1 ] ||
+      fail "ulimit -f 0: not one line about the log"
+    say "ulimit -f 0: $(grep "the log" "$log")"
     # Processes and threads (ulimit -u): too few for the program, one line
     # and status 1; a few more than it needs, every mode runs, with fewer of
     # the driver's threads (it waited for ever in the driver, or GLib aborted

@@ -29,6 +29,17 @@ if [ "$runner" = linux ]; then
   ln -s "$work/victim" "$work/state/marevia_log.html"
   "$program" /t
   [ "$(cat "$work/victim")" = precious ] || { echo "the link was followed"; exit 1; }
+  # A "Log File" setting that names the settings file itself: the settings
+  # stay (they were wiped and kept as a damaged copy holding the log), one
+  # line says why there is no log.
+  settings="$work/config/marevia/settings.ini"
+  printf '[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\nDorodur Speed=dword:7\nLog File=sz:%s\n' \
+    "$settings" >"$settings"
+  "$program" /t 2>"$work/stderr"
+  grep -q "^Dorodur Speed=dword:7$" "$settings" || { echo "the settings were replaced: $(cat "$settings")"; exit 1; }
+  ! ls "$settings".damaged* >/dev/null 2>&1 || { echo "a damaged copy was made"; exit 1; }
+  [ "$(grep -c "^marevia: the log $settings: it is the settings file" "$work/stderr")" = 1 ] ||
+    { echo "not one line about the log: $(cat "$work/stderr")"; exit 1; }
 else
   prefix="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}"
   "$runner" "$program" /t  # makes the prefix on first use

@@ -529,16 +529,19 @@ long SettingsFile::EndUse() {
   return result;
 }
 
+namespace {
+constexpr char kDefaultsKept[] = ": the settings are the defaults, and are not saved there";
+}  // namespace
+
 void SettingsFile::Report(const std::string& what) {
   // Once per process: the log's path setting reads the same file first.
   static std::mutex lock;
   static std::set<std::string> told;
   {
     std::lock_guard<std::mutex> hold(lock);
-    if (!told.insert(path_).second) return;
+    if (!told.insert(path_ + "\n" + what).second) return;
   }
-  std::fprintf(stderr, "marevia: %s %s: the settings are the defaults, and are not saved there\n", path_.c_str(),
-               what.c_str());
+  std::fprintf(stderr, "marevia: %s %s\n", path_.c_str(), what.c_str());
 }
 
 namespace {
@@ -599,9 +602,9 @@ void SettingsFile::Read() {
   int error = 0;
   const long loaded = storage_.Load(path_, kMaxFileBytes + 1, &text, &error);
   if (loaded == os::REG_NOT_A_FILE) {
-    Report("is not a regular file");
+    Report(std::string("is not a regular file") + kDefaultsKept);
   } else if (loaded != os::REG_OK && loaded != os::REG_FILE_NOT_FOUND) {
-    Report(std::string("cannot be read (") + std::strerror(error) + ")");
+    Report(std::string("cannot be read (") + std::strerror(error) + ")" + kDefaultsKept);
   }
   if (loaded != os::REG_OK) {
     // What is there was not read, so it is not replaced either.
@@ -659,6 +662,10 @@ long SettingsFile::Write() {
   if (!damagedText_.empty()) {
     // The old file stays whole beside the new one, or is not replaced.
     lastWrite_ = storage_.KeepDamaged(path_, damagedText_);
+    // The configuration dialog says so at OK; a saver run only here.
+    if (lastWrite_ == os::REG_FILE_EXISTS)
+      Report("is damaged and " + std::to_string(kDamagedCopies) +
+             " damaged copies are kept beside it already: nothing is saved there until one of them is deleted");
     if (lastWrite_ != os::REG_OK) return lastWrite_;
     damagedText_.clear();
   }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -409,10 +410,16 @@ TEST(SettingsFile, DamagedCopiesAreNeverReplaced) {
   EXPECT_EQ(LoadAndSave(file), os::REG_OK);
   EXPECT_EQ(DamagedCopies(file).size(), size_t(linuxos::kDamagedCopies));
 
-  // No name left: the damaged file stays, still read, and the save says why.
+  // No name left: the damaged file stays, still read, and the save says why,
+  // and once on stderr (a saver run has no dialog to say it in).
   const std::string last = damaged(50);
   WriteAll(file, last);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(LoadAndSave(file), os::REG_FILE_EXISTS);
+  EXPECT_EQ(LoadAndSave(file), os::REG_FILE_EXISTS);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(file + " is damaged and 9 damaged copies are kept"), std::string::npos) << said;
   EXPECT_EQ(ReadAll(file), last);
   EXPECT_EQ(Load(file).sound.volume, 50);
   for (int n = 1; n <= linuxos::kDamagedCopies; ++n) EXPECT_EQ(ReadAll(copies[n - 1]), damaged(n)) << n;
