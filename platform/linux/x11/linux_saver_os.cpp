@@ -136,6 +136,10 @@ void LinuxSaverOs::LowerThreadPriority() {
 
 std::string LinuxSaverOs::LoadString(uint32_t id) {
   const char* s = resources::FindString(id);
+  // The text names what Windows lacks; one more line names what is missing
+  // here.
+  if (id == resources::IDS_ERR_NODIRECT3D && s)
+    return std::string(s) + "\nSu questo sistema manca OpenGL 3.3.";
   return s ? s : "";
 }
 
