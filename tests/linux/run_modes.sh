@@ -735,6 +735,16 @@ case "$case_name" in
       pid=$p
       expect_signal_end TERM
     done
+    # Another client holding the surf's selection: the instance stays
+    # silent and says so, once, however often it looks again.
+    MAREVIA_HELPER_OWNS=_MAREVIA_SURF start_helper 64 64
+    SDL_DISKAUDIOFILE="$out/foreign.raw" XSCREENSAVER_WINDOW="$root" MAREVIA_TEST_FRAMES=80 start_saver --root
+    expect_clean_end "80 frames beside another holder of the surf"
+    kill -TERM "$helper_pid"
+    [ "$(grep -c "^marevia: the surf stays silent: another X client (window $helper_id) holds _MAREVIA_SURF$" "$log")" = 1 ] ||
+      fail "not one line about the other holder of the surf"
+    [ -e "$out/foreign.raw" ] && fail "the sound output opened beside another holder of the surf"
+    say "$(grep "the surf stays silent" "$log")"
     ;;
   *)
     fail "no such case"
