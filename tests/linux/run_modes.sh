@@ -536,6 +536,21 @@ case "$case_name" in
         fail "the log after SIG$sig is not a complete page: $(head -c 200 "$logfile")"
       ! grep -q "</BODY>.*</BODY>" "$logfile" || fail "the log after SIG$sig has two tails"
     done
+    # A TERM that is already waiting when the program starts (its parent
+    # handed it down blocked): the program ends by it, and never starts the
+    # surf (sound opens after the first frame; it once did after the TERM).
+    for args in "/t" "/s"; do
+      rm -f "$out/early.raw"
+      : >"$log"
+      SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/early.raw" python3 -c '
+import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
+os.kill(os.getpid(), signal.SIGTERM)
+os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
+      pid=$!
+      expect_signal_end TERM
+      [ -e "$out/early.raw" ] && fail "$args: the surf started after a TERM that came before the first frame"
+    done
     # Outside the drawing modes too: the configuration dialog ended by HUP.
     start_saver /c
     wait_for_dialog "/c"

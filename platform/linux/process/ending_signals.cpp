@@ -97,6 +97,13 @@ void InstallEndingSignals() {
   Handle(SIGALRM, OnOverdue, nullptr);
   Handle(SIGPIPE, Dropped, nullptr);
   Handle(SIGXFSZ, Dropped, nullptr);
+  // A parent may hand them down blocked (and one of them already waiting):
+  // the daemon's TERM must still reach the program.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int s : kEndingSignals) sigaddset(&ending, s);
+  sigaddset(&ending, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 void RestoreEndingSignals() {
