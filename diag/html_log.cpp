@@ -44,7 +44,11 @@ Singleton_FileHTML::Singleton_FileHTML(const char* path) {
 }
 
 Singleton_FileHTML::~Singleton_FileHTML() {
-  *this << kTail << std::flush;
+  // The tail is there since the start; written again only after lines
+  // between (none yet). Written anyway, it would make a hole of zeros in a
+  // page that another instance has emptied meanwhile.
+  if (is_open() && tellp() != std::streampos(sizeof kHead - 1)) *this << kTail;
+  *this << std::flush;
   DisarmLogTail();
   ReleaseLogFile(file_);
 }

@@ -252,6 +252,10 @@ void DisarmLogTail() { g_fd.store(-1); }
 void WriteArmedLogTail() {
   const int fd = g_fd.load();
   if (fd < 0) return;
+  // Not into a file that another instance has emptied since: that would
+  // leave a hole of zeros before the tail.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < g_offset) return;
   ssize_t ignored = pwrite(fd, g_tail, g_tailLength, g_offset);
   (void)ignored;
 }
