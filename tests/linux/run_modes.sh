@@ -199,12 +199,17 @@ wait_for_dialog() {
 # readable to it ($! is CMD's pid).
 as_user() {
   if [ "$(id -u)" != 0 ]; then exec "$@"; fi
-  local home="$out/user"
-  mkdir -p "$home"
+  local home="$out/user" lib
+  mkdir -p "$home/lib"
   [ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$home/xauth"
+  # A library the program finds in root's home (the sanitized build's kept
+  # copy of the driver) comes along where that user can read it.
+  for lib in $(ldd "$marevia" | awk '$3 ~ "^/root/" { print $3 }'); do
+    ln -sf "$(readlink -f "$lib")" "$home/lib/${lib##*/}"
+  done
   chown -R 65534:65534 "$home"
   exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_STATE_HOME="$home/state" XAUTHORITY="$home/xauth" "$@"
+    XDG_STATE_HOME="$home/state" XAUTHORITY="$home/xauth" LD_LIBRARY_PATH="$home/lib" "$@"
 }
 # with_spare_tasks N CMD...: CMD (as_user) under a process limit (ulimit -u,
 # which counts every process and thread of the user) that leaves it N
@@ -633,9 +638,11 @@ os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
     done
     # More of the driver's threads than the limit leaves (LP_NUM_THREADS, as
     # a user may set it): the main thread waits in the driver for ever, and
-    # TERM still ends the program within seconds, with the log's tail.
+    # TERM still ends the program within seconds, with the log's tail. (The
+    # driver, its threads not made, loses blocks of its own: no leak check.)
     : >"$log"
-    LP_NUM_THREADS=15 with_spare_tasks 6 "$marevia" /s 2>>"$log" </dev/null &
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      LP_NUM_THREADS=15 with_spare_tasks 6 "$marevia" /s 2>>"$log" </dev/null &
     pid=$!
     deadline=$((SECONDS + 60))
     until [ "$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" -ge 4 ] 2>/dev/null; do
