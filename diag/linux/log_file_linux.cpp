@@ -116,12 +116,14 @@ const char* KindOf(mode_t mode) {
 std::string Failure(const char* what) { return std::string(what) + " (" + std::strerror(errno) + ")"; }
 
 // A file the log may replace: empty, or an earlier log (its first bytes are
-// the head's).
+// the head's). What is read, not the size seen before: another instance may
+// empty the file in between. A file that may only be written counts when
+// it was empty.
 bool IsEarlierLog(int fd, off_t size) {
-  if (size == 0) return true;
   char start[sizeof kHeadStart - 1];
-  const size_t want = std::min(sizeof start, size_t(size));
-  return pread(fd, start, want, 0) == ssize_t(want) && std::memcmp(start, kHeadStart, want) == 0;
+  const ssize_t n = pread(fd, start, sizeof start, 0);
+  if (n < 0) return size == 0;
+  return std::memcmp(start, kHeadStart, size_t(n)) == 0;
 }
 
 // A file-size limit (ulimit -f) makes the log's writes fail instead of ending
@@ -141,7 +143,10 @@ bool OpenLogFile(const char* path, LogFile* out, std::string* why) {
   DropFileSizeSignal();
   std::string p = path;
   size_t slash = p.rfind('/');
-  if (slash != std::string::npos && slash > 0) g_mkdir_with_parents(p.substr(0, slash).c_str(), 0700);
+  if (slash != std::string::npos && slash > 0 && g_mkdir_with_parents(p.substr(0, slash).c_str(), 0700) != 0) {
+    *why = Failure("its folder cannot be made");
+    return false;
+  }
   struct stat st;
   if (NamesSettings(p)) {
     *why = "it is the settings file or one of its damaged copies (kept as it is)";

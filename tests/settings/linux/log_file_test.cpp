@@ -149,7 +149,7 @@ TEST(LinuxLog, ALogThatCannotBeWrittenOrReplacedSaysSoOnce) {
       {dir / "folder", "it is a folder"},
       {socketPath, "it is a socket"},
       {dir / "zero", "it is a symbolic link"},
-      {dir / "fifo-folder/log.html", "it cannot be opened (Not a directory)"},
+      {dir / "fifo-folder/log.html", "its folder cannot be made (Not a directory)"},
       {settings, "it is the settings file"},
       {settings + ".damaged", "it is the settings file"},
       {settings + ".damaged.7", "it is the settings file"},
