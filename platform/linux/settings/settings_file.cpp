@@ -531,6 +531,16 @@ long SettingsFile::EndUse() {
 
 namespace {
 constexpr char kDefaultsKept[] = ": the settings are the defaults, and are not saved there";
+
+const char* WhyNotSaved(long code) {
+  switch (code) {
+    case os::REG_ACCESS_DENIED: return "permission denied";
+    case os::REG_DISK_FULL: return "the disk is full";
+    case os::REG_NOT_A_FILE: return "something that is no folder is in the way";
+    case os::REG_FILE_TOO_LARGE: return "the file would be too large";
+    default: return "it could not be written";
+  }
+}
 }  // namespace
 
 void SettingsFile::Report(const std::string& what) {
@@ -670,7 +680,12 @@ long SettingsFile::Write() {
     damagedText_.clear();
   }
   lastWrite_ = storage_.Replace(path_, text);
-  if (lastWrite_ == os::REG_OK) loadedText_ = text;
+  if (lastWrite_ == os::REG_OK) {
+    loadedText_ = text;
+  } else {
+    // The configuration dialog says so at OK; a saver run only here.
+    Report(std::string("cannot be saved (") + WhyNotSaved(lastWrite_) + "): it keeps what it held");
+  }
   return lastWrite_;
 }
 
