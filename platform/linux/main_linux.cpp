@@ -1,7 +1,8 @@
 // Linux entry point: xscreensaver's options first (a window to draw into,
 // -window, -delay), else the saver's own switches, choose the run; then the
 // application object on the X11/GLX back-end, or on Wayland/EGL. SIGTERM,
-// SIGINT and SIGHUP end the saver through EndSaver from the message loop.
+// SIGINT and SIGHUP end the saver through EndSaver from the message loop
+// (process/ending_signals.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "platform/common/program_assets.h"
 #include "platform/linux/glx/glx_driver_preload.h"
 #include "platform/linux/gtk/gtk_dialog.h"
+#include "platform/linux/process/ending_signals.h"
 #include "platform/linux/process/process_limits.h"
 #include "platform/linux/settings/setting_overrides.h"
 #include "platform/linux/settings/settings_file.h"
@@ -84,7 +86,7 @@ double ProcessAgeMs() {
 int main(int argc, char** argv) {
   assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   g_mainStart = std::chrono::steady_clock::now();
-  linuxos::LinuxSaverOs::InstallSignalHandlers();
+  linuxos::InstallEndingSignals();
   // The hack's setting options hold for this run only; the rest is
   // xscreensaver's and the saver's.
   linuxos::SettingOverrides overrides;
@@ -108,12 +110,10 @@ int main(int argc, char** argv) {
   if (wayland) setenv("GDK_BACKEND", "wayland", 1);
   if (hack.background && !overrides.mute) overrides.mute = 1;
   const bool drawing = shell::IsDrawingMode(run.mode);
-  std::string warning;
-  if (!linuxos::CheckProcessLimits(drawing, &error, &warning)) {
+  if (!linuxos::CheckProcessLimits(drawing, run.mode != shell::SaverMode::PasswordChange, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return linuxos::kOutOfResourcesStatus;
   }
-  if (!warning.empty()) std::fprintf(stderr, "marevia: %s\n", warning.c_str());
   if (drawing) {
     if (!wayland) driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     x11.SetSignalHandler([&saver] { saver.EndSaver(); });
     wl.SetSignalHandler([&saver] { saver.EndSaver(); });
   } else
-    linuxos::LinuxSaverOs::RestoreDefaultSignals();
+    linuxos::RestoreEndingSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
       }
       // Elected: at the first frame, or later once a hack that held the surf
       // (the one the daemon replaced) has gone; looked at about once a second.
+      if (linuxos::EndingSignal()) return;  // being ended: no surf now
       if (frames == 1 && !elect) sound.StartOutput();
       if (elect && sound.OutputPending() && (frames == 1 || frames % 25 == 0) &&
           surf.Claim(x11.XDisplay()))

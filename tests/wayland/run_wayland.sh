@@ -167,6 +167,14 @@ found = list(views(json.load(sys.stdin), None))
 sys.exit(not (len(found) == int(sys.argv[1]) == len(set(found))))' "$1"
 }
 # reads NAME TEXT: a screenshot in which tesseract reads the text.
+# ended_by SIG SECONDS: a signal ended the saver in time, after its cleanup,
+# by that signal itself (as a parent such as an idle daemon expects).
+ended_by() {
+  ended "$2"
+  local want=$((128 + $(kill -l "$1")))
+  [ "$status" = "$want" ] || fail "status $status after SIG$1 (an end by the signal is $want)"
+  status=0
+}
 reads() {
   shot "$1"
   tesseract "$out/$1.png" - -l ita 2>/dev/null | tr '\n' ' ' | grep -qF "$2"
@@ -227,8 +235,7 @@ case "$case_name" in
       DISPLAY=:4321 start_saver --wayland /s
       wait_first_frame
       kill -"$sig" "$saver_pid"
-      ended 30
-      [ "$status" = 0 ] || fail "status $status after SIG$sig"
+      ended_by "$sig" 30
       no_crash
     done
     ;;
@@ -242,8 +249,7 @@ case "$case_name" in
     wtype -s 300 a
     still_running 2 "after a key"
     kill -TERM "$saver_pid"
-    ended 30
-    [ "$status" = 0 ] || fail "status $status after SIGTERM"
+    ended_by TERM 30
     no_crash
     if [ -s "$out/surf.raw" ]; then
       python3 -c 'import sys; sys.exit(any(open(sys.argv[1], "rb").read()))' "$out/surf.raw" ||
@@ -404,14 +410,12 @@ case "$case_name" in
     grep -q "back buffer 640x480" "$log" && grep -q "back buffer 800x600" "$log" ||
       fail "not one surface of its size on each monitor"
     kill -TERM "$saver_pid"
-    ended 30
-    [ "$status" = 0 ] || fail "status $status after SIGTERM"
+    ended_by TERM 30
     no_crash
     start_saver /t
     wait_first_frame
     kill -INT "$saver_pid"
-    ended 30
-    [ "$status" = 0 ] || fail "status $status after SIGINT in the test window"
+    ended_by INT 30
     no_crash
     ;;
   *)

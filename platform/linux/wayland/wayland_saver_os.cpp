@@ -26,6 +26,7 @@
 #include "platform/linux/gl/gl_graphics.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/process/ending_signals.h"
 #include "resources/strings.h"
 // The protocol names an argument "namespace".
 #define namespace layer_namespace
@@ -331,10 +332,7 @@ void WaylandSaverOs::LowerThreadPriority() {
   setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
 
-std::string WaylandSaverOs::LoadString(uint32_t id) {
-  const char* s = resources::FindString(id);
-  return s ? s : "";
-}
+std::string WaylandSaverOs::LoadString(uint32_t id) { return LinuxSaverOs::SaverString(id); }
 
 void WaylandSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
                                       const char* caption) {
@@ -801,8 +799,9 @@ void WaylandSaverOs::Dispatch(const QueuedMessage& m) {
 }
 
 void WaylandSaverOs::CheckSignal() {
-  if (!LinuxSaverOs::SignalArrived() || signalHandled_) return;
+  if (!EndingSignal() || signalHandled_) return;
   signalHandled_ = true;
+  TakeEndingSignal();
   if (onSignal_)
     onSignal_();
   else
@@ -914,7 +913,7 @@ bool WaylandSaverOs::GetAndDispatch(gfx::WindowHandle window) {
 void WaylandSaverOs::Sleep(uint32_t milliseconds) {
   if (!lost_) wl_display_flush(display_);
   timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !LinuxSaverOs::SignalArrived()) {
+  while (nanosleep(&t, &t) != 0 && errno == EINTR && !EndingSignal()) {
   }
 }
 

@@ -10,31 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <iterator>
 
+#include "platform/linux/process/ending_signals.h"
 #include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
-
-namespace {
-
-// The signal that asked the saver to end (0: none yet).
-volatile std::sig_atomic_t g_signalled = 0;
-
-void OnTerminate(int sig) { g_signalled = sig; }
-// A reader that went away is the writer's EPIPE, not the end of the saver. A
-// handler rather than SIG_IGN: a started browser gets the default back.
-void OnBrokenPipe(int) {}
-
-// The signals that end the saver cleanly, and what they did before.
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction g_before[std::size(kEndingSignals)];
-bool g_installed = false;
-
-}  // namespace
-
-bool LinuxSaverOs::SignalArrived() { return g_signalled != 0; }
 
 uint32_t VirtualKeyOfKeysym(unsigned long k) {
   if (k >= XK_a && k <= XK_z) return uint32_t('A' + (k - XK_a));
@@ -78,27 +59,6 @@ bool IsSystemKey(unsigned long k, bool altHeld) {
 
 intptr_t PointLParam(int x, int y) {
   return intptr_t(uint32_t(uint16_t(int16_t(x))) | (uint32_t(uint16_t(int16_t(y))) << 16));
-}
-
-void LinuxSaverOs::InstallSignalHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnTerminate;
-  sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-    sigaction(kEndingSignals[i], &sa, g_installed ? nullptr : &g_before[i]);
-  g_installed = true;
-  struct sigaction pipe {};
-  pipe.sa_handler = OnBrokenPipe;
-  sigemptyset(&pipe.sa_mask);
-  sigaction(SIGPIPE, &pipe, nullptr);
-}
-
-void LinuxSaverOs::RestoreDefaultSignals() {
-  if (!g_installed) return;
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-    sigaction(kEndingSignals[i], &g_before[i], nullptr);
-  g_installed = false;
-  if (g_signalled) std::raise(g_signalled);
 }
 
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
@@ -234,8 +194,9 @@ void LinuxSaverOs::PumpX() {
 }
 
 void LinuxSaverOs::CheckSignal() {
-  if (!g_signalled || signalHandled_) return;
+  if (!EndingSignal() || signalHandled_) return;
   signalHandled_ = true;
+  TakeEndingSignal();
   if (onSignal_)
     onSignal_();
   else
@@ -308,7 +269,7 @@ bool LinuxSaverOs::GetAndDispatch(gfx::WindowHandle window) {
 void LinuxSaverOs::Sleep(uint32_t milliseconds) {
   if (display_) XFlush(display_);
   timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !g_signalled) {
+  while (nanosleep(&t, &t) != 0 && errno == EINTR && !EndingSignal()) {
   }
 }
 

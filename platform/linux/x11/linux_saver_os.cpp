@@ -23,6 +23,7 @@
 #include "platform/linux/glx/glx_context_system.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/process/ending_signals.h"
 #include "resources/strings.h"
 
 namespace linuxos {
@@ -136,8 +137,14 @@ void LinuxSaverOs::LowerThreadPriority() {
   setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
 
-std::string LinuxSaverOs::LoadString(uint32_t id) {
+std::string LinuxSaverOs::LoadString(uint32_t id) { return SaverString(id); }
+
+std::string LinuxSaverOs::SaverString(uint32_t id) {
   const char* s = resources::FindString(id);
+  // The text names what Windows lacks; one more line names what is missing
+  // here.
+  if (id == resources::IDS_ERR_NODIRECT3D && s)
+    return std::string(s) + "\nSu questo sistema manca OpenGL 3.3.";
   return s ? s : "";
 }
 
@@ -158,13 +165,13 @@ void LinuxSaverOs::ShowGtkErrorMessage(const char* text, const char* caption) {
   guint watch = g_timeout_add(
       100,
       [](gpointer dialog) -> gboolean {
-        if (!LinuxSaverOs::SignalArrived()) return G_SOURCE_CONTINUE;
+        if (!EndingSignal()) return G_SOURCE_CONTINUE;
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
       },
       d);
   gtk_dialog_run(GTK_DIALOG(d));
-  if (!SignalArrived()) g_source_remove(watch);
+  if (!EndingSignal()) g_source_remove(watch);
   gtk_widget_destroy(d);
   while (gtk_events_pending()) gtk_main_iteration();
 }

@@ -48,18 +48,14 @@ class LinuxSaverOs : public os::SaverOs {
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
   // -geometry: the test window's size and place instead of the shell's.
   void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
-  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived.
+  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived
+  // (process/ending_signals.h).
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  // SIGTERM, SIGINT and SIGHUP only set a flag the message loop reads
-  // (installed first thing, so that none is lost), and SIGPIPE is caught and
-  // dropped. Outside the drawing modes the three get back what they had
-  // before (the log's tail, then the default), and a pending one then ends
-  // the process.
-  static void InstallSignalHandlers();
   // A GTK message box (and the text on stderr); a signal that ends the
   // saver closes it.
   static void ShowGtkErrorMessage(const char* text, const char* caption);
-  static void RestoreDefaultSignals();
+  // The string table's text as this system shows it (both SaverOs classes).
+  static std::string SaverString(uint32_t id);
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
   unsigned long RootWindowOfDefaultScreen();
@@ -79,8 +75,6 @@ class LinuxSaverOs : public os::SaverOs {
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
-  // SIGTERM, SIGINT or SIGHUP has arrived.
-  static bool SignalArrived();
 
   // os::SaverOs
   void LowerThreadPriority() override;
