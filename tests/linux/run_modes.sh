@@ -197,8 +197,12 @@ as_user() {
   for lib in $(ldd "$marevia" | awk '$3 ~ "^/root/" { print $3 }'); do
     ln -sf "$(readlink -f "$lib")" "$home/lib/${lib##*/}"
   done
-  chown -R 65534:65534 "$home"
-  exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
+  # A user id of this run's own: a process limit counts every task of the
+  # user, and other tests (or another checkout's run) start processes as
+  # nobody at any moment.
+  local uid=$((61000 + $$ % 4000))
+  chown -R "$uid:$uid" "$home"
+  exec setpriv --reuid="$uid" --regid="$uid" --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_STATE_HOME="$home/state" XAUTHORITY="$home/xauth" LD_LIBRARY_PATH="$home/lib" "$@"
 }
 # with_spare_tasks N CMD...: CMD (as_user) under a process limit (ulimit -u,
