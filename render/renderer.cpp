@@ -201,6 +201,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
   }
   for (const scene::MeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
+    UsePassCull(node->hidesClockwise ? gfx::CULL::CW : 0);
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
@@ -210,6 +211,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
                                  node->indices.triangleCount);
   }
   if (withCaustics) AddCausticLight(false);
+  UsePassCull(0);
 }
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
@@ -236,7 +238,8 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, boo
   if (!device) return;
   UsePassMips(gfx::PassMip::kNone);
   // The sharks are closed, their outside wound counter-clockwise on screen:
-  // a clockwise triangle faces away and is hidden by the near side.
+  // a clockwise triangle faces away and is hidden by the near side (at most
+  // a few pixels along the outline change).
   UsePassCull(gfx::CULL::CW);
   BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
   if (withCaustics) {

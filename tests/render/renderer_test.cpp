@@ -581,10 +581,11 @@ TEST_F(FrameTest, EachPassTellsItsMipFilterWhereTheDeviceTakesOne) {
   }
 }
 
-// A device that takes a cull mode per pass is told to leave out the sharks'
-// faces turned away (clockwise), fused or not, and CULLMODE's back after
-// them; every other pass draws all faces. Direct3D 8 is never told.
-TEST_F(FrameTest, SharksLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull) {
+// A device that takes a cull mode per pass is told to leave out the faces
+// turned away (clockwise) of the sharks and of the scenery that hides them,
+// fused or not, and CULLMODE's back after them; every other draw keeps all
+// faces. Direct3D 8 is never told.
+TEST_F(FrameTest, ClosedMeshesLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull) {
   constexpr uint32_t kUnset = 99;
   for (bool adds : {false, true}) {
     for (bool takes : {false, true}) {
@@ -593,26 +594,32 @@ TEST_F(FrameTest, SharksLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull) {
       device.SetSupportsAddedLight(adds);
       device.SetSupportsPassCull(takes);
       Build(3);
+      o->rock.hidesClockwise = true;
       const size_t start = Frame(0.5f);
       auto passCullBefore = [&](size_t index) {
         return StateSetBetween(start, index, gfx::kPassCull, kUnset);
       };
       const auto& p = renderer->programs;
-      size_t sharks = 0;
+      size_t sharks = 0, scenery = 0;
       for (const fakes::DrawRecord* d : DrawsFrom(start)) {
         SCOPED_TRACE(d->shader);
         const bool shark = d->shader == p.KeyframeLitProgram ||
                            d->shader == p.KeyframeLitCausticProgram;
+        // The seabed, then the rock.
+        const bool rock = (d->shader == p.StaticLitProgram ||
+                           d->shader == p.StaticLitCausticProgram) &&
+                          scenery++ == 1;
         sharks += shark;
         const uint32_t cull = passCullBefore(d->callIndex);
         if (!takes)
           EXPECT_EQ(cull, kUnset);
-        else if (shark)
+        else if (shark || rock)
           EXPECT_EQ(cull, gfx::CULL::CW);
         else
           EXPECT_TRUE(cull == 0 || cull == kUnset) << cull;
       }
-      EXPECT_GT(sharks, 0u);
+      EXPECT_EQ(sharks, 1u);
+      EXPECT_EQ(scenery, 2u);
       EXPECT_EQ(passCullBefore(device.Calls().size()), takes ? 0 : kUnset);
     }
   }
