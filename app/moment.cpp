@@ -66,6 +66,8 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
   run.device = &device;
   run.clock = &clock;
   run.buildSeed = &MomentSeed;
+  run.swayOffset = options.sway;
+  if (options.waterFromMoment) run.waterPhaseMoment = options.time;
   const RunStateScope scope(run);
 
   HRESULT hr = S_OK;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/hresult.h"
 #include "gfx/device.h"
@@ -26,6 +27,12 @@ struct MomentOptions {
   // the water put back, so that the frame left is the same moment drawn
   // with the driver's programs already made (a steady frame's work).
   bool discardFirstDraw = false;
+  // What instances sharing a scene also share (app/shared_scene.h,
+  // app/frame_ticks.h): the cameras' sway offset (empty: drawn from the
+  // generator as a lone saver does) and the water's phase taken from the
+  // moment rather than summed over the frames before it.
+  std::optional<float> sway;
+  bool waterFromMoment = false;
   // Called every kMomentProgressFrames frames with the frames done and the
   // total; returning false stops the run. May be empty.
   std::function<bool(uint32_t done, uint32_t total)> progress;

@@ -24,6 +24,7 @@ RunState CurrentRunState() {
   s.buildSeed = scene::BuildSeedSource();
   if (scene::SwayOffsetDrawn()) s.swayOffset = scene::SwayOffset();
   s.waterSmoothedStep = render::WaterSmoothedStep();
+  s.waterPhaseMoment = render::WaterPhaseMoment();
   s.clock = &core::Clock();
   s.randState = core::CrtRandState();
   s.timer = shell::CurrentSaverTimerState();
@@ -44,6 +45,7 @@ void InstallRunState(const RunState& s) {
     scene::ResetSwayOffset();
   }
   render::SetWaterSmoothedStep(s.waterSmoothedStep);
+  render::SetWaterPhaseMoment(s.waterPhaseMoment);
   core::SetClock(s.clock);
   core::CrtSetRandState(s.randState);
   shell::SetSaverTimerState(s.timer);

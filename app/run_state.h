@@ -40,6 +40,7 @@ struct RunState {
   uint32_t (*buildSeed)() = nullptr;           // scene::SeedSource; nullptr: the calendar clock
   std::optional<float> swayOffset;             // empty: drawn on first use
   float waterSmoothedStep = 0;
+  std::optional<double> waterPhaseMoment;      // empty: the water's phase follows its frames
   core::ClockSource* clock = nullptr;          // nullptr: the steady system clock (read
                                                // back as that clock's own address)
   uint32_t randState = 1;                      // the C run-time's initial state

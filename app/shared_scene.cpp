@@ -67,8 +67,9 @@ bool ParseSharedScene(std::string_view text, SharedScene* out) {
       value.size() > 64 || value.find(' ') != std::string_view::npos)
     return false;
   s.boot = std::string(value);
+  // A monotonic clock reads no time before its start.
   if (!NextLine(&text, &line) || !Field(line, "origin", &value) ||
-      !ParseNumber(value, &s.originNs))
+      !ParseNumber(value, &s.originNs) || s.originNs < 0)
     return false;
   if (!NextLine(&text, &line) || !Field(line, "seed", &value) || !ParseNumber(value, &s.seed))
     return false;
@@ -135,9 +136,14 @@ std::optional<SharedScene> LeaveSharedScene(const std::optional<std::string>& st
 
 double SharedSceneSeconds(const SharedScene& s, const std::string& boot, int64_t ownStartNs,
                           int64_t nowNs) {
-  // An origin after now is no clock of this boot's.
-  const bool ours = s.boot == boot && s.originNs <= nowNs;
-  return double(nowNs - (ours ? s.originNs : ownStartNs)) * 1e-9;
+  // Any writer may have left any number here: only an origin between the
+  // clock's start and now is a clock of this boot's, and the subtraction is
+  // made only where it cannot overflow.
+  auto since = [nowNs](int64_t from) {
+    return from >= 0 && from <= nowNs ? double(nowNs - from) * 1e-9 : 0.0;
+  };
+  if (s.boot == boot && s.originNs >= 0 && s.originNs <= nowNs) return since(s.originNs);
+  return since(ownStartNs);
 }
 
 }  // namespace app

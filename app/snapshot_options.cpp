@@ -11,7 +11,8 @@ namespace app {
 
 const char kSnapshotUsage[] =
     "usage: marevia-snapshot --time T --size WxH [--seed N] [--view center|left|right]\n"
-    "                        [--brightness B] [--speed S] --out FILE.png\n";
+    "                        [--brightness B] [--speed S] [--sway S] [--water frames|moment]\n"
+    "                        --out FILE.png\n";
 
 namespace {
 
@@ -44,9 +45,37 @@ bool ParseSize(const char* text, uint32_t* w, uint32_t* h) {
          ParseUnsigned(x + 1, 1, kMaxSnapshotEdge, h);
 }
 
+// Seconds, or the shared record's form: 0x and the float's bits in hex.
+bool ParseSway(const char* text, float* value) {
+  float v = 0;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const size_t digits = std::strlen(text + 2);
+    if (digits < 1 || digits > 8) return false;
+    uint32_t bits = 0;
+    for (const char* p = text + 2; *p; ++p) {
+      const char c = *p;
+      const int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+      if (d < 0) return false;
+      bits = bits << 4 | uint32_t(d);
+    }
+    std::memcpy(&v, &bits, sizeof v);
+  } else {
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtof(text, &end);
+    if (errno || end == text || *end) return false;
+  }
+  if (!(v >= 0 && v <= 200)) return false;  // NaN too
+  *value = v;
+  return true;
+}
+
 bool KnownOption(const std::string& a) {
   for (const char* name : {"--time", "--size", "--seed", "--view", "--brightness", "--speed",
-                           "--out"}) {
+                           "--sway", "--water", "--out"}) {
     if (a == name) return true;
   }
   return false;
@@ -96,6 +125,20 @@ bool ParseSnapshotOptions(int argc, const char* const* argv, SnapshotOptions* o,
         *error = "--view wants center, left or right";
         return false;
       }
+    } else if (a == "--sway") {
+      float sway = 0;
+      if (!ParseSway(v, &sway)) {
+        *error = "--sway wants seconds from 0 to 200 (or 0x and the record's hex bits)";
+        return false;
+      }
+      o->sway = sway;
+    } else if (a == "--water") {
+      const std::string s = v;
+      if (s != "frames" && s != "moment") {
+        *error = "--water wants frames or moment";
+        return false;
+      }
+      o->waterFromMoment = s == "moment";
     } else if (a == "--brightness" || a == "--speed") {
       if (!ParseUnsigned(v, 1, 9, &n)) {
         *error = a + " wants 1 to 9";
@@ -124,6 +167,8 @@ MomentOptions ToMomentOptions(const SnapshotOptions& options) {
   m.view = scene::ViewKind(options.viewKind);
   m.brightness = options.brightness;
   m.speed = options.speed;
+  m.sway = options.sway;
+  m.waterFromMoment = options.waterFromMoment;
   return m;
 }
 

@@ -1,8 +1,12 @@
 // Options of the snapshot tool, one parser for both builds:
 //   --time T --size WxH [--seed N] [--view center|left|right]
-//   [--brightness B] [--speed S] --out FILE.png
+//   [--brightness B] [--speed S] [--sway S] [--water frames|moment] --out FILE.png
+// With the seed, sway offset and moment of a shared scene record and its
+// instances' present log, and --water moment, it draws what an instance
+// showed.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/moment.h"
@@ -16,6 +20,8 @@ struct SnapshotOptions {
   int viewKind = 2;        // ViewKind: 0 right, 1 left, 2 center
   int brightness = 3;      // "Caustic Lighting", 1..9
   int speed = 5;           // "Dorodur Speed", 1..9
+  std::optional<float> sway;  // seconds 0..200, or the record's 0x float bits
+  bool waterFromMoment = false;
   std::string out;
 };
 

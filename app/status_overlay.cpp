@@ -218,12 +218,33 @@ std::vector<OverlayQuad> LayOutStatus(const std::vector<std::string>& lines, uin
   // The text keeps to the left half of the picture.
   const int fit = (int(width) / 2 - 2 * pad + scale) / advance;
   const int columns = std::min(kMaxStatusColumns, fit);
+  if (columns < 1) return {};
+  // A line too long for the left half goes on over the next rows, broken at
+  // its spaces (a small preview shows the whole status so); a single word
+  // longer than a row is cut. Rows stop at the top half of the picture.
+  const int maxRows =
+      std::min(kMaxStatusRows, std::max(1, (int(height) / 2 - 2 * pad + scale) / lineHeight));
   std::vector<std::string> shown;
+  int taken = 0;
   for (const std::string& line : lines) {
-    if (line.empty() || int(shown.size()) >= kMaxStatusLines) continue;
-    shown.push_back(line.substr(0, size_t(std::max(columns, 0))));
+    if (line.empty() || taken >= kMaxStatusLines) continue;
+    ++taken;
+    std::string row;
+    for (size_t at = 0; at < line.size();) {
+      size_t end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      std::string word = line.substr(at, std::min(end - at, size_t(columns)));
+      at = end + 1;
+      if (!row.empty() && row.size() + 1 + word.size() > size_t(columns)) {
+        shown.push_back(row);
+        row.clear();
+      }
+      row += (row.empty() ? "" : " ") + word;
+    }
+    if (!row.empty()) shown.push_back(row);
   }
-  if (columns < 1 || shown.empty()) return {};
+  if (int(shown.size()) > maxRows) shown.resize(size_t(maxRows));
+  if (shown.empty()) return {};
 
   size_t longest = 0;
   for (const std::string& s : shown) longest = std::max(longest, s.size());

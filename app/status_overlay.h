@@ -21,9 +21,11 @@ constexpr char kFirstGlyph = 32, kLastGlyph = 126;
 // The atlas: 16 cells a row; cell 95 (after '~') is solid, for the backing box.
 constexpr uint32_t kAtlasWidth = 128, kAtlasHeight = 64;
 constexpr int kAtlasColumns = 16, kSolidCell = 95;
-// Longest line drawn; longer ones are cut (also to half the back buffer's width).
+// Longest row drawn; a longer line is broken over rows at its spaces (also
+// to half the back buffer's width), a longer word cut.
 constexpr int kMaxStatusColumns = 64;
 constexpr int kMaxStatusLines = 2;
+constexpr int kMaxStatusRows = 8;
 
 // The rows of a glyph as '#' and '.' strings, kGlyphHeight of them, each
 // kGlyphWidth wide; an empty vector for a character outside 32 ... 126.

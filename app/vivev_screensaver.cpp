@@ -1,11 +1,13 @@
 #include "app/vivev_screensaver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/config_dialog.h"
 #include "assets/asset_table.h"
 #include "core/crt_rand.h"
 #include "scene/camera.h"
+#include "render/water_surface.h"
 #include "scene/scene.h"
 #include "shell/saver_timer.h"
 
@@ -92,8 +94,42 @@ void CVivevScreensaver::ShareScene(const SharedScene& scene, std::function<doubl
   FollowSharedClock(std::move(seconds));
 }
 
+void CVivevScreensaver::PaceFrames(FramePacing pacing) {
+  pacing_ = std::move(pacing);
+  if (!pacing_.agreeStride || !pacing_.wait || !sharedClock_) {
+    pacing_ = {};
+    beforePresent = afterPresent = nullptr;
+    render::SetWaterPhaseMoment(std::nullopt);
+    return;
+  }
+  beforePresent = [this] {
+    if (pacing_.finish) pacing_.finish();
+    pacer_.Drawn(sharedClock_());
+    // In short sleeps: the clock, not the sleep's accuracy, decides.
+    for (double left; (left = pacer_.PresentAt() - sharedClock_()) > 0;)
+      pacing_.wait(std::min(left, 0.05));
+    presentStart_ = sharedClock_();
+  };
+  afterPresent = [this] {
+    if (pacing_.settle) pacing_.settle();
+    const double end = sharedClock_();
+    pacer_.Presented(presentStart_, end);
+    if (pacing_.presented)
+      pacing_.presented({pacer_.Tick(), pacer_.Moment(), end, stride_, pacer_.OwnStride(),
+                         CurrentViewKind()});
+  };
+}
+
+HRESULT CVivevScreensaver::AdvanceFrame() {
+  if (!pacing_.agreeStride) return S_OK;
+  stride_ = pacing_.agreeStride(pacer_.OwnStride());
+  pacer_.Plan(sharedClock_(), stride_);
+  return S_OK;
+}
+
 float CVivevScreensaver::SceneAppTime() {
   if (!sharedClock_) return appTime;
+  if (pacing_.agreeStride) return float(pacer_.Moment());
   if (!sharedShiftKnown_) {
     // Both read now: the shell's timer started before the devices were made,
     // at a moment no other instance knows.
@@ -118,6 +154,9 @@ HRESULT CVivevScreensaver::OnDeviceReset() {
 }
 
 HRESULT CVivevScreensaver::DrawFrame() {
+  // Paced instances show the water of the tick's moment too, whatever
+  // frames each drew before.
+  if (pacing_.agreeStride) render::SetWaterPhaseMoment(pacer_.Moment());
   if (!showFrameStatus) {
     scenes_.DrawFrame(SceneAppTime());
     return S_OK;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/frame_ticks.h"
 #include "app/panorama.h"
 #include "app/scene_units.h"
 #include "app/shared_scene.h"
@@ -52,6 +53,34 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // One moment with other instances: their clock, the scene builds' seed and
   // the cameras' sway offset. Before Startup.
   void ShareScene(const SharedScene& scene, std::function<double()> seconds);
+  // Frames on the shared clock's ticks (app/frame_ticks.h), after ShareScene
+  // and before Startup: agreeStride takes this instance's ticks per frame
+  // and gives the stride all instances use; wait sleeps about so many
+  // seconds; presented (may be empty) hears of each present.
+  struct Presented {
+    int64_t tick;
+    double moment;    // of the picture, shared seconds
+    double shown;     // when its present ended, shared seconds
+    uint32_t stride;  // the agreed ticks per frame
+    uint32_t own;     // what this instance asks for
+    scene::ViewKind view;
+  };
+  struct FramePacing {
+    std::function<uint32_t(uint32_t own)> agreeStride;
+    std::function<void(double seconds)> wait;
+    // May be empty: completes the frame's drawing before the wait, so that
+    // the present at the tick only shows it (a driver that draws at the
+    // present would otherwise show it late by a varying draw).
+    std::function<void()> finish;
+    // May be empty: after the present, waits until the display shows it (an
+    // X server on a loaded machine may take its time over the picture), so
+    // that a present's length counts until then and the next one begins as
+    // much earlier.
+    std::function<void()> settle;
+    std::function<void(const Presented&)> presented;
+  };
+  void PaceFrames(FramePacing pacing);
+  HRESULT AdvanceFrame() override;
 
   // The frame and device status drawn over each unit's scene, top left (the
   // Linux hack's -fps). Set before Startup: the font is made with the scene.
@@ -67,6 +96,10 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   std::function<double()> sharedClock_;
   bool sharedShiftKnown_ = false;
   double sharedShift_ = 0;              // shared clock minus the shell's appTime
+  FramePacing pacing_;                  // agreeStride empty: presents at once
+  TickPacer pacer_;
+  double presentStart_ = 0;
+  uint32_t stride_ = 1;
   float SceneAppTime();
 };
 

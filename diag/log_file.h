@@ -8,13 +8,15 @@ namespace diag {
 std::string DefaultLogPath();
 
 // Opens path for writing, emptied or created, the platform's safe way. On
-// success streamName names the same file for the stream to open, and the
-// handle is held until ReleaseLogFile.
+// success streamName names the file for the stream to open (it may be
+// another place than path, where the platform has one), and the handle is
+// held until ReleaseLogFile. On failure *why says in a few words why (the
+// program then runs without a log).
 struct LogFile {
   std::string streamName;
   long handle = -1;
 };
-bool OpenLogFile(const char* path, LogFile* out);
+bool OpenLogFile(const char* path, LogFile* out, std::string* why);
 void ReleaseLogFile(LogFile& file);
 
 // A program ended by a signal never runs the log's destructor: while armed,

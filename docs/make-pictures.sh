@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 snap="$root/build/linux/platform/linux/marevia-snapshot"
 [ -x "$snap" ] || { echo "build the linux preset first ($snap is missing)" >&2; exit 1; }
-shoot() { xvfb-run -a -s "-screen 0 1280x1024x24" "$snap" "$@"; }
+shoot() { "$root/scripts/with-xvfb" "$snap" "$@"; }
 shoot --time 24 --size 800x500 --out "$root/docs/scene.png"
 shoot --time 8 --size 800x500 --out "$root/docs/scene-2.png"
 # The caustic light setting: 1 (off) and 9 (brightest), side by side.

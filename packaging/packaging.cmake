@@ -87,8 +87,9 @@ else()
 "Marevia 3D draws a sandy seabed with rocks, a wreck and a chest, swaying
 sea grass, fish circling the viewer, two sharks on long loops, shafts of
 sunlight, a rippling water surface and caustic light on the sand, with the
-sound of the surf. It is an xscreensaver hack and also runs on its own in a
-test window or full screen. It needs OpenGL 3.3.")
+sound of the surf. It is an xscreensaver hack, runs natively on Wayland
+compositors (started by swayidle, hypridle and the like) and also on its own
+in a test window or full screen. It needs OpenGL 3.3.")
 endif()
 
 include(CPack)

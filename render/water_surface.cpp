@@ -25,6 +25,7 @@ using gfx::TextureStageState;
 namespace {
 
 float gSmoothedStep = 0;
+std::optional<double> gPhaseMoment;
 
 constexpr float kPi = 3.1415927f;
 constexpr double kFixedPointScale = 1556.48;  // 12 fractional bits per 2.6316 world units
@@ -193,6 +194,8 @@ void RoundRowToFixed(const float* in, int32_t* out, int count) {
 
 float WaterSmoothedStep() { return gSmoothedStep; }
 void SetWaterSmoothedStep(float step) { gSmoothedStep = step; }
+void SetWaterPhaseMoment(std::optional<double> seconds) { gPhaseMoment = seconds; }
+std::optional<double> WaterPhaseMoment() { return gPhaseMoment; }
 
 float FastInverseSqrt(float x) {
   const uint32_t bits = (0xBE800000u - FloatBits(x)) >> 1;
@@ -282,6 +285,11 @@ void WaterSurface::AdvancePhase() {
   const uint32_t now = core::TimeGetTime();
   const uint32_t dt = now - lastTime;
   lastTime = now;
+  if (gPhaseMoment) {
+    // The smoothed step's steady state: animationSpeed * 0.001 per millisecond.
+    phase = ToSingle(double(animationSpeed) * *gPhaseMoment);
+    return;
+  }
   gSmoothedStep = ToSingle(double(gSmoothedStep) * 0.99 +
                            double(animationSpeed) * 0.001 * double(dt) * 0.01);
   phase += gSmoothedStep;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/math.h"
@@ -28,6 +29,13 @@ constexpr int kNoiseSlices = 256, kPacketSize = 16, kOctaves = 8, kMapSize = 128
 // about a hundred frames; starts at 0.
 float WaterSmoothedStep();
 void SetWaterSmoothedStep(float step);
+// Instances that show one moment on several monitors cannot share a phase
+// that each sums from its own frames: with a moment set (application seconds
+// on their shared clock), the phase is the one a steady rate gives at that
+// moment, animationSpeed per second, the same in every instance and in a
+// snapshot of it. nullopt: the phase advances with the frames again.
+void SetWaterPhaseMoment(std::optional<double> seconds);
+std::optional<double> WaterPhaseMoment();
 
 // 1 / sqrt(x) from a bit-pattern guess and one Newton-style refinement.
 float FastInverseSqrt(float x);

@@ -3,17 +3,37 @@
 namespace shell {
 namespace {
 
-// The decimal number that starts at the first digit; 0 when there is none,
-// and 0 when it is too large to be any window's handle.
-intptr_t HandleAfter(const char* p) {
+int DigitValue(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The number that starts at the first digit, decimal or 0x hex as X tools
+// print window ids; 0 when there is none, and 0 when it is too large to be
+// any window's handle. *text gets the number as written.
+intptr_t HandleAfter(const char* p, std::string* text) {
   while (*p && !(*p >= '0' && *p <= '9')) ++p;
-  intptr_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const int digit = *p - '0';
-    if (v > (INTPTR_MAX - digit) / 10) return 0;
-    v = v * 10 + digit;
+  const char* start = p;
+  int base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0) {
+    base = 16;
+    p += 2;
   }
+  intptr_t v = 0;
+  for (int digit; (digit = DigitValue(*p, base)) >= 0; ++p) {
+    if (v > (INTPTR_MAX - digit) / base) return 0;
+    v = v * base + digit;
+  }
+  text->assign(start, p);
   return v;
+}
+
+RunRequest WithHandle(SaverMode mode, const char* p) {
+  RunRequest r{mode, 0, {}};
+  r.parentWindow = HandleAfter(p, &r.parentText);
+  return r;
 }
 
 // The text after the program name.
@@ -23,11 +43,11 @@ RunRequest ParseSwitch(const char* p) {
   if (!*p) return {};
   ++p;
   switch (*p) {
-    case 'c': case 'C': return {SaverMode::Config, HandleAfter(p + 1)};
-    case 'p': case 'P': return {SaverMode::Preview, HandleAfter(p + 1)};
-    case 'a': case 'A': return {SaverMode::PasswordChange, HandleAfter(p + 1)};
-    case 't': case 'T': return {SaverMode::Test, 0};
-    default: return {SaverMode::Full, 0};
+    case 'c': case 'C': return WithHandle(SaverMode::Config, p + 1);
+    case 'p': case 'P': return WithHandle(SaverMode::Preview, p + 1);
+    case 'a': case 'A': return WithHandle(SaverMode::PasswordChange, p + 1);
+    case 't': case 'T': return {SaverMode::Test, 0, {}};
+    default: return {SaverMode::Full, 0, {}};
   }
 }
 

@@ -10,10 +10,12 @@ namespace shell {
 enum class SaverMode : int { Config = 0, Preview = 1, Full = 2, Test = 3, PasswordChange = 4 };
 
 // What the saver is started to do. parentWindow is the handle number given
-// with c, p or a (0 when none).
+// with c, p or a (0 when none), decimal or 0x hex; parentText is that number
+// as written, for messages.
 struct RunRequest {
   SaverMode mode = SaverMode::Config;
   intptr_t parentWindow = 0;
+  std::string parentText;
 };
 
 // The whole command line, program name first, as GetCommandLineA gives it.

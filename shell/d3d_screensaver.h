@@ -80,6 +80,9 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // Called after every frame that presented at least one unit, with the count
   // of such frames so far: how both builds learn that a picture is shown.
   std::function<void(uint32_t presentedFrames)> onFramePresented;
+  // Around the present pass of a frame that presents: just before the first
+  // unit's Present and after the last (the application paces presents by them).
+  std::function<void()> beforePresent, afterPresent;
 
   // Read access for the dialogs and tests.
   SaverMode Mode() const { return mode; }

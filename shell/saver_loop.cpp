@@ -75,9 +75,11 @@ void CD3DScreensaver::RenderAllUnits() {
   for (uint32_t i = 0; i < unitCount; ++i) {
     ActivateUnit(i);
     if (!units[i].device) continue;
+    if (!presented && beforePresent) beforePresent();
     units[i].device->Present();
     presented = true;
   }
+  if (presented && afterPresent) afterPresent();
   if (presented) {
     ++presentedFrames;
     if (onFramePresented) onFramePresented(presentedFrames);

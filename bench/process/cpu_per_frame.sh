@@ -26,7 +26,7 @@ bin="${MAREVIA_BIN:-$root/build/linux/platform/linux/marevia}"
 [ -n "$against" ] && [ -x "$against" ] || { echo "--against needs a program" >&2; exit 2; }
 if [ -z "${CPU_PER_FRAME_INNER:-}" ]; then
   export CPU_PER_FRAME_INNER=1
-  exec xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp -noreset" bash "$0" --against "$against" \
+  exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 ${size}x24" bash "$0" --against "$against" \
     --rounds "$rounds" --frames "$frames" --screen "$size"
 fi
 

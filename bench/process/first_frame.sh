@@ -34,7 +34,7 @@ if [ -z "${FIRST_FRAME_INNER:-}" ]; then
   spec=""
   for ((s = 0; s < screens; s++)); do spec+=" -screen $s ${size}x24"; done
   export FIRST_FRAME_INNER=1
-  exec xvfb-run -a -s "$spec -nolisten tcp -noreset" bash "$0" --runs "$runs" --screen "$size" \
+  exec "$(dirname "$0")/../../scripts/with-xvfb" -s "$spec" bash "$0" --runs "$runs" --screen "$size" \
     --screens "$screens" ${against:+--against "$against"}
 fi
 

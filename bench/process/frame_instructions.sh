@@ -54,7 +54,7 @@ for b in "$this" ${against:+"$against"}; do
   [ -x "$b" ] || { echo "no snapshot program at $b (cmake --build --preset linux)" >&2; exit 1; }
 done
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$0" "${args[@]}"
+  exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 1280x1024x24" bash "$0" "${args[@]}"
 fi
 
 work="$(mktemp -d)"

@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 snapshot="${MAREVIA_SNAPSHOT:-$root/build/linux/platform/linux/marevia-snapshot}"
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "${args[@]}"; fi
+if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 1280x1024x24" bash "$0" "${args[@]}"; fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 MAREVIA_FRAGMENT_STATS=1 "$snapshot" --time "$t" --size "$size" --seed "$seed" \

@@ -21,7 +21,7 @@ export MAREVIA_WINEPREFIX="${MAREVIA_WINEPREFIX:-$HOME/.cache/marevia/wineprefix
 out="${keep:-$(mktemp -d)}"
 mkdir -p "$out"
 dos() { echo "Z:${1//\//\\}"; }
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"; fi
+if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 1280x1024x24" bash "$0" "$@"; fi
 status=0
 for moment in "10 800x600 1 center" "2.5 640x480 3 left" "25 640x480 7 right"; do
   read -r t size seed view <<<"$moment"

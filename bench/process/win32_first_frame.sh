@@ -27,7 +27,7 @@ scr="${MAREVIA_SCR:-$root/build/windows/platform/win32/Marevia 3D.scr}"
 
 if [ -z "${MAREVIA_BENCH_IN_XVFB:-}" ]; then
   export MAREVIA_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 ${size}x24 -noreset" bash "$0" --runs "$runs" --size "$size"
+  exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 ${size}x24" bash "$0" --runs "$runs" --size "$size"
 fi
 
 work=$(mktemp -d)

@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "settings/settings_store.h"
 #include "diag/log_file.h"
@@ -53,21 +56,129 @@ std::string DefaultLogPath() {
   return StateFolder() + "/" + (setting.empty() ? "marevia_log.html" : setting);
 }
 
-bool OpenLogFile(const char* path, LogFile* out) {
+namespace {
+
+constexpr char kHeadStart[] = "<HTML><BODY><style>";
+
+// The settings file, the file it leads to and the names of its damaged
+// copies: a log there would wipe what the user stored.
+std::vector<std::string> SettingsNames() {
+  const std::string settings = linuxos::SettingsFile::DefaultPath();
+  std::vector<std::string> names{settings};
+  if (char* target = realpath(settings.c_str(), nullptr)) {
+    names.push_back(target);
+    std::free(target);
+  }
+  const size_t files = names.size();
+  for (size_t i = 0; i < files; ++i)
+    for (int n = 1; n <= linuxos::kDamagedCopies; ++n)
+      names.push_back(names[i] + ".damaged" + (n > 1 ? "." + std::to_string(n) : ""));
+  return names;
+}
+
+// A path with its folder's links resolved (the file itself may not exist).
+std::string InRealFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return path;
+  char* folder = realpath(path.substr(0, slash + 1).c_str(), nullptr);
+  if (!folder) return path;
+  std::string real = std::string(folder) + path.substr(slash);
+  std::free(folder);
+  return real;
+}
+
+// By name: a copy not made yet is protected too.
+bool NamesSettings(const std::string& path) {
+  const std::string real = InRealFolder(path);
+  for (const std::string& name : SettingsNames())
+    if (InRealFolder(name) == real) return true;
+  return false;
+}
+
+// By the file: another name (a hard link) for one of them.
+bool IsSettings(const struct stat& opened) {
+  for (const std::string& name : SettingsNames()) {
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) return true;
+  }
+  return false;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  if (S_ISLNK(mode)) return "it is a symbolic link (not followed)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  return "it is not a regular file";
+}
+
+std::string Failure(const char* what) { return std::string(what) + " (" + std::strerror(errno) + ")"; }
+
+// A file the log may replace: empty, or an earlier log (its first bytes are
+// the head's). What is read, not the size seen before: another instance may
+// empty the file in between. A file that may only be written counts when
+// it was empty.
+bool IsEarlierLog(int fd, off_t size) {
+  char start[sizeof kHeadStart - 1];
+  const ssize_t n = pread(fd, start, sizeof start, 0);
+  if (n < 0) return size == 0;
+  return std::memcmp(start, kHeadStart, size_t(n)) == 0;
+}
+
+// A file-size limit (ulimit -f) makes the log's writes fail instead of ending
+// the program (the default of SIGXFSZ); the program keeps it so.
+void DropFileSizeSignal() {
+  struct sigaction old {};
+  if (sigaction(SIGXFSZ, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
+  struct sigaction sa {};
+  sa.sa_handler = [](int) {};
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGXFSZ, &sa, nullptr);
+}
+
+}  // namespace
+
+bool OpenLogFile(const char* path, LogFile* out, std::string* why) {
+  DropFileSizeSignal();
   std::string p = path;
   size_t slash = p.rfind('/');
-  if (slash != std::string::npos && slash > 0) g_mkdir_with_parents(p.substr(0, slash).c_str(), 0700);
-  // Non-blocking, so that a FIFO at the path cannot hold the program up.
-  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (slash != std::string::npos && slash > 0 && g_mkdir_with_parents(p.substr(0, slash).c_str(), 0700) != 0) {
+    *why = Failure("its folder cannot be made");
     return false;
   }
-  out->handle = fd;
-  out->streamName = "/proc/self/fd/" + std::to_string(fd);
-  return true;
+  struct stat st;
+  if (NamesSettings(p)) {
+    *why = "it is the settings file or one of its damaged copies (kept as it is)";
+    return false;
+  }
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *why = KindOf(st.st_mode);
+    return false;
+  }
+  // Not emptied yet, and non-blocking, so that a FIFO at the path cannot hold
+  // the program up.
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Failure("it cannot be opened");
+    return false;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = KindOf(st.st_mode);
+  } else if (IsSettings(st)) {
+    *why = "it is the settings file or one of its damaged copies (kept as it is)";
+  } else if (!IsEarlierLog(fd, st.st_size)) {
+    *why = "it holds something else than an earlier log (kept as it is)";
+  } else if (ftruncate(fd, 0) != 0) {
+    *why = Failure("it cannot be emptied");
+  } else {
+    out->handle = fd;
+    out->streamName = "/proc/self/fd/" + std::to_string(fd);
+    return true;
+  }
+  close(fd);
+  return false;
 }
 
 void ReleaseLogFile(LogFile& file) {
@@ -146,6 +257,10 @@ void DisarmLogTail() { g_fd.store(-1); }
 void WriteArmedLogTail() {
   const int fd = g_fd.load();
   if (fd < 0) return;
+  // Not into a file that another instance has emptied since: that would
+  // leave a hole of zeros before the tail.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < g_offset) return;
   ssize_t ignored = pwrite(fd, g_tail, g_tailLength, g_offset);
   (void)ignored;
 }

@@ -1,7 +1,8 @@
 // Linux entry point: xscreensaver's options first (a window to draw into,
 // -window, -delay), else the saver's own switches, choose the run; then the
-// application object on the X11/GLX back-end. SIGTERM,
-// SIGINT and SIGHUP end the saver through EndSaver from the message loop.
+// application object on the X11/GLX back-end, or on Wayland/EGL. SIGTERM,
+// SIGINT and SIGHUP end the saver through EndSaver from the message loop
+// (process/ending_signals.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +20,14 @@
 #include "assets/embedded_source.h"
 #include "assets/picture_prefetch.h"
 #include "platform/common/program_assets.h"
-#include "platform/linux/gl/gl_driver_preload.h"
+#include "platform/linux/glx/glx_driver_preload.h"
 #include "platform/linux/gtk/gtk_dialog.h"
+#include "platform/linux/process/ending_signals.h"
 #include "platform/linux/process/process_limits.h"
 #include "platform/linux/settings/setting_overrides.h"
 #include "platform/linux/settings/settings_file.h"
 #include "platform/linux/sound/sdl_audio.h"
+#include "platform/linux/wayland/wayland_saver_os.h"
 #include "platform/linux/x11/linux_saver_os.h"
 #include "platform/linux/xscreensaver/hack_panorama.h"
 #include "platform/linux/xscreensaver/surf_election.h"
@@ -83,7 +86,7 @@ double ProcessAgeMs() {
 int main(int argc, char** argv) {
   assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
   g_mainStart = std::chrono::steady_clock::now();
-  linuxos::LinuxSaverOs::InstallSignalHandlers();
+  linuxos::InstallEndingSignals();
   // The hack's setting options hold for this run only; the rest is
   // xscreensaver's and the saver's.
   linuxos::SettingOverrides overrides;
@@ -101,34 +104,45 @@ int main(int argc, char** argv) {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
   shell::RunRequest& run = hack.run;
+  const bool wayland = linuxos::WaylandSaverOs::Chosen(hack);
+  // The dialogs and the error box on the same compositor; a live wallpaper
+  // is silent unless asked.
+  if (wayland) setenv("GDK_BACKEND", "wayland", 1);
+  if (hack.background && !overrides.mute) overrides.mute = 1;
   const bool drawing = shell::IsDrawingMode(run.mode);
-  std::string warning;
-  if (!linuxos::CheckProcessLimits(drawing, &error, &warning)) {
+  if (!linuxos::CheckProcessLimits(drawing, run.mode != shell::SaverMode::PasswordChange, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return linuxos::kOutOfResourcesStatus;
   }
-  if (!warning.empty()) std::fprintf(stderr, "marevia: %s\n", warning.c_str());
   if (drawing) {
-    driverPreload = std::make_unique<linuxos::GlDriverPreload>();
+    if (!wayland) driverPreload = std::make_unique<linuxos::GlDriverPreload>();
     prefetch = scene::PrefetchScenePictures();
   }
 
-  linuxos::LinuxSaverOs os;
-  if (!os.Open(nullptr, &error)) {
+  linuxos::LinuxSaverOs x11;
+  linuxos::WaylandSaverOs wl;
+  os::SaverOs& os = wayland ? static_cast<os::SaverOs&>(wl) : x11;
+  if (wayland ? !wl.Open(&error) : !x11.Open(nullptr, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return 1;
   }
-  if (hack.geometry) os.SetTestWindowGeometry(*hack.geometry);
-  const unsigned long handed = hack.rootWindow ? os.RootWindowOfDefaultScreen() : hack.window.value_or(0);
+  if (hack.geometry) x11.SetTestWindowGeometry(*hack.geometry);
+  if (hack.geometry) wl.SetTestWindowGeometry(*hack.geometry);
+  wl.SetBackground(hack.background);
+  const unsigned long handed =
+      hack.rootWindow ? x11.RootWindowOfDefaultScreen() : hack.window.value_or(0);
   if (hack.rootWindow) run.parentWindow = intptr_t(handed);
   // xscreensaver's windows are drawn into as they are; the control panel's
   // preview parent (/p) gets a child.
-  if (hack.window || hack.rootWindow) os.SetDrawIntoParent(true);
+  if (hack.window || hack.rootWindow) x11.SetDrawIntoParent(true);
 
   const shell::SaverMode mode = run.mode;
   const intptr_t parent = run.parentWindow;
-  if (mode == shell::SaverMode::Preview && (parent <= 0 || !os.WindowExists(uintptr_t(parent)))) {
-    std::fprintf(stderr, "marevia: no window %ld to draw into\n", long(parent));
+  if (mode == shell::SaverMode::Preview &&
+      (parent <= 0 || wayland || !x11.WindowExists(uintptr_t(parent)))) {
+    // The id as it was given (decimal or 0x hex), or the number read.
+    const std::string given = run.parentText.empty() ? std::to_string(long(parent)) : run.parentText;
+    std::fprintf(stderr, "marevia: no window %s to draw into\n", given.c_str());
     return 1;
   }
 
@@ -142,24 +156,25 @@ int main(int argc, char** argv) {
   linuxos::HackPanorama panorama;  // outlives the saver, which reads its clock
   app::CVivevScreensaver saver(platform);
   // xscreensaver's window over one monitor of several: one picture across them.
-  if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(os, uintptr_t(parent), saver);
+  if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(x11, uintptr_t(parent), saver);
   if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
   saver.showFrameStatus = hack.fps;  // frame and device status, top left
   // Under xscreensaver a window over a monitor is watched: its sound opens at
   // the first frame only where this instance holds the display's surf.
-  const bool elect = handed && linuxos::WindowCoversAMonitor(os.XDisplay(), handed);
+  const bool elect = handed && linuxos::WindowCoversAMonitor(x11.XDisplay(), handed);
   saver.previewPlaysSound = elect;
   linuxos::SurfElection surf;
 
-  if (shell::IsDrawingMode(mode))
-    os.SetSignalHandler([&saver] { saver.EndSaver(); });
-  else
-    linuxos::LinuxSaverOs::RestoreDefaultSignals();
+  if (shell::IsDrawingMode(mode)) {
+    x11.SetSignalHandler([&saver] { saver.EndSaver(); });
+    wl.SetSignalHandler([&saver] { saver.EndSaver(); });
+  } else
+    linuxos::RestoreEndingSignals();
   long limit = FrameLimit();
   bool report = ReportFirstFrame();
   if (shell::IsDrawingMode(mode)) {
     saver.onFramePresented = [&sound, &prefetch, &driverPreload, report, elect, &surf,
-                              &os](uint32_t frames) {
+                              &x11](uint32_t frames) {
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();
@@ -173,9 +188,10 @@ int main(int argc, char** argv) {
       }
       // Elected: at the first frame, or later once a hack that held the surf
       // (the one the daemon replaced) has gone; looked at about once a second.
+      if (linuxos::EndingSignal()) return;  // being ended: no surf now
       if (frames == 1 && !elect) sound.StartOutput();
       if (elect && sound.OutputPending() && (frames == 1 || frames % 25 == 0) &&
-          surf.Claim(os.XDisplay()))
+          surf.Claim(x11.XDisplay()))
         sound.StartOutput();
       if (report && frames == 1 && elect)
         std::fprintf(stderr, "marevia: the surf %s\n",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "app/shared_scene.h"
@@ -116,6 +117,8 @@ TEST(SharedScene, TextThatIsNotExactlyTheRecordIsNoRecord) {
       with("boot 0f1e-2d3c", "boot a b"),
       with("origin 1", "origin x1"),
       with("origin 123456789012345", "origin 99999999999999999999"),
+      with("origin 123456789012345", "origin -9223372036854775808"),
+      with("origin 123456789012345", "origin -1"),
       with("seed ", "seed -"),
       with("sway ", "sway 7fc00000 "),                  // two values
       with("sway ", "sway g"),
@@ -207,8 +210,16 @@ TEST(SharedScene, SecondsCountFromTheOriginOnlyOnItsOwnBoot) {
   const int64_t own = s.originNs + 2'000'000'000, now = own + 500'000'000;
   EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, s.boot, own, now), 2.5);
   EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, "another", own, now), 0.5);
-  s.originNs = now + 1;  // in the future: not this boot's clock
-  EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, s.boot, own, now), 0.5);
+  // Any client can write the record: an origin in the future or before the
+  // clock's start is not this boot's clock, and no number overflows.
+  for (int64_t origin : {now + 1, int64_t(-1), std::numeric_limits<int64_t>::min(),
+                         std::numeric_limits<int64_t>::max()}) {
+    s.originNs = origin;
+    EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, s.boot, own, now), 0.5) << origin;
+  }
+  // Nor does a start of our own that the clock never read.
+  EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, "another", std::numeric_limits<int64_t>::min(), now), 0);
+  EXPECT_DOUBLE_EQ(app::SharedSceneSeconds(s, "another", now + 1, now), 0);
 }
 
 }  // namespace

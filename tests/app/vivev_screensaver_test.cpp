@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
 #include "assets/asset_table.h"
 #include "assets/resource_store.h"
+#include "render/water_surface.h"
 #include "scene/camera.h"
 #include "scene/paths.h"
 #include "scene/scene.h"
@@ -338,6 +340,48 @@ TEST_F(App, SceneTimeAndSwayFollowASharedSceneFromTheFirstFrameOn) {
     EXPECT_LT(a.AppTime(), 4.0f);  // the shell's own clock is left as it is
     EXPECT_EQ(scene::SwayOffset(), 77.5f);
   }
+  scene::SetBuildSeedSource(nullptr);
+  scene::ResetSwayOffset();
+}
+
+TEST_F(App, PacedFramesShowTheirTickAndPresentWhenItIsDue) {
+  // On the shared clock each frame shows the moment of a multiple of the
+  // agreed stride, never before that moment is due, with the water of that
+  // moment; the instance's own stride goes to the agreement.
+  TestWindowRig rig;
+  fakes::FakeOs& o = rig.o;
+  auto shared = [&o] { return 40.0 + double(o.clock.TimeGetTime()) / 1000.0; };
+  RecordingApp a(rig.p);
+  a.ShareScene(app::FreshSharedScene("boot", 0, 1234), shared);
+  app::CVivevScreensaver::FramePacing pacing;
+  std::vector<uint32_t> asked;
+  pacing.agreeStride = [&asked](uint32_t own) {
+    asked.push_back(own);
+    return 7u;  // another instance needs 70 ms a frame
+  };
+  pacing.wait = [&o](double seconds) { o.clock.AdvanceMs(uint32_t(std::ceil(seconds * 1000))); };
+  std::vector<app::CVivevScreensaver::Presented> shown;
+  pacing.presented = [&shown](const app::CVivevScreensaver::Presented& p) { shown.push_back(p); };
+  a.PaceFrames(pacing);
+  a.Startup();
+  a.Settings().rows[1].number = 4;  // speed factor 1: scene time is the moment
+  a.endAfterFrames = 6;
+  a.Execute();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(asked.size(), 6u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].tick % 7, 0) << i;
+    EXPECT_GE(shown[i].shown + 1e-9, shown[i].moment) << i;  // not before it is due
+    EXPECT_EQ(shown[i].stride, 7u);
+    if (i) {
+      EXPECT_GT(shown[i].tick, shown[i - 1].tick) << i;
+    }
+  }
+  EXPECT_FLOAT_EQ(scene::SceneTime(), float(shown.back().moment));
+  ASSERT_TRUE(render::WaterPhaseMoment());
+  EXPECT_DOUBLE_EQ(*render::WaterPhaseMoment(), shown.back().moment);
+  a.PaceFrames({});  // back to presenting at once, the water on its frames
+  EXPECT_FALSE(render::WaterPhaseMoment());
   scene::SetBuildSeedSource(nullptr);
   scene::ResetSwayOffset();
 }

@@ -2,7 +2,7 @@
 target_link_libraries(${target} PRIVATE marevia_linux_saver)
 
 # The real program under Xvfb, one case per test: each case starts its own
-# X server (xvfb-run -a), so they run side by side.
+# X server (scripts/with-xvfb), so they run side by side.
 add_executable(marevia-test-window "${CMAKE_CURRENT_LIST_DIR}/x_window_helper.c")
 target_link_libraries(marevia-test-window PRIVATE X11::X11)
 set(run_modes "${CMAKE_CURRENT_LIST_DIR}/run_modes.sh")

@@ -19,32 +19,22 @@ screens_for() {
     *) echo "-screen 0 1024x768x24" ;;
   esac
 }
-cases=(two_screens window_id root xscreensaver_window preview_destroyed sigint test_window_resize
-       screen_4k screen_ultrawide no_display bad_options frame_limit error_box full_input
-       full_focus_loss config_no_gl other_modes two_monitors second_instance window_geometry
-       surf_once signals limits)
 if [ -z "${RUN_MODES_INNER:-}" ]; then
   export RUN_MODES_INNER=1
-  # Cases start side by side: each looks for a free display number from its
-  # own place, or two could race for the same one.
-  first=300
-  for ((i = 0; i < ${#cases[@]}; i++)); do
-    [ "${cases[$i]}" = "$case_name" ] && first=$((300 + 20 * i))
-  done
+  # Each case on a server of its own, which picks a free display number
+  # itself: cases, and other checkouts' runs, start side by side.
   # An X server that goes away under the program (status 3) is the
   # machine's trouble, not the program's: one more try on a new server.
   for attempt in 1 2; do
     mkdir -p "$out"
     rm -rf "${out:?}"/*
-    xvfb-run -a -n "$first" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name") -nolisten tcp -noreset" \
+    "$(dirname "$0")/../../scripts/with-xvfb" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name")" \
       bash "$0" "$@" \
       2>"$4/$case_name.stderr"
     status=$?
     cat "$4/$case_name.stderr" >&2
-    grep -q "Xvfb failed to start" "$4/$case_name.stderr" && status=3
     [ "$status" = 3 ] || exit "$status"
     echo "[$case_name] the X server went away; once more" >&2
-    first=$((first + 10))
   done
   exit 1
 fi
@@ -86,6 +76,9 @@ expect_end_by() {
 
 # Waits for the saver to end by itself; its exit status must be 0.
 expect_clean_end() { expect_end_by "$1" 0; }
+# Waits for the saver to end by the signal it was sent (after its cleanup),
+# as xscreensaver's daemon expects of a hack it ends: status 128 + N.
+expect_signal_end() { expect_end_by "SIG$1" $((128 + $(kill -l "$1"))); }
 
 start_saver() {
   # Emptied here, not by the child's redirection: a wait that ran before the
@@ -181,6 +174,54 @@ shows_scene() {
 # not end the saver): nothing to wait for, so a short look.
 observe() { sleep "$1"; }
 
+# wait_for_dialog WHAT: the saver ($pid) shows its configuration dialog.
+wait_for_dialog() {
+  local deadline=$((SECONDS + 60))
+  until xdotool search --onlyvisible --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || fail "$1: no configuration dialog"
+    kill -0 "$pid" 2>/dev/null || fail "$1: ended without a configuration dialog"
+    sleep 0.2
+  done
+}
+# as_user CMD... &: CMD in place of the background shell, as an unprivileged
+# user when the tests run as root (a process limit binds no root process),
+# with a home of its own in the case's folder and the display's authority
+# readable to it ($! is CMD's pid).
+as_user() {
+  if [ "$(id -u)" != 0 ]; then exec "$@"; fi
+  local home="$out/user" lib
+  mkdir -p "$home/lib"
+  [ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$home/xauth"
+  # A library the program finds in root's home (the sanitized build's kept
+  # copy of the driver) comes along where that user can read it.
+  for lib in $(ldd "$marevia" | awk '$3 ~ "^/root/" { print $3 }'); do
+    ln -sf "$(readlink -f "$lib")" "$home/lib/${lib##*/}"
+  done
+  chown -R 65534:65534 "$home"
+  exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_STATE_HOME="$home/state" XAUTHORITY="$home/xauth" LD_LIBRARY_PATH="$home/lib" "$@"
+}
+# with_spare_tasks N CMD...: CMD (as_user) under a process limit (ulimit -u,
+# which counts every process and thread of the user) that leaves it N
+# besides itself. Counted without a process of its own.
+tasks_of_user() {
+  local uid f k v n=0
+  uid="$(id -u)"
+  for f in /proc/[0-9]*/status; do
+    while read -r k v _; do
+      [ "$k" = Uid: ] && [ "$v" != "$uid" ] && break
+      [ "$k" = Threads: ] && { n=$((n + v)); break; }
+    done 2>/dev/null <"$f"
+  done
+  echo "$n"
+}
+export -f tasks_of_user
+with_spare_tasks() {
+  local n="$1"; shift
+  # shellcheck disable=SC2016
+  as_user bash -c 'tasks_of_user >"$HOME/tasks"; ulimit -u $(($(<"$HOME/tasks") + $0)) && exec "$@"' "$n" "$@"
+}
+
 # reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
 # in the screen (or the crop of it), for up to 20 tries a second apart.
 reads() {
@@ -215,7 +256,7 @@ case "$case_name" in
     # The panorama: the two screens show different halves.
     cmp -s "$out/screen0.png" "$out/screen1.png" && fail "both screens show the same picture"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   two_monitors)
     # Two monitors of one screen, as two outputs would be: a unit on each,
@@ -230,7 +271,7 @@ case "$case_name" in
     drawn both 1280x1024+1280+0
     joined both 1280
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   second_instance)
     # xscreensaver's one hack per monitor, the second starting late: the
@@ -264,10 +305,10 @@ case "$case_name" in
     wait_for_members 1
     kill -0 "$pid" 2>/dev/null || fail "the second instance ended with the first"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     wait_for_members 0
     pid=$first_pid
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     kill "$left_helper" "$helper_pid" 2>/dev/null
     ;;
   window_id | xscreensaver_window)
@@ -294,7 +335,7 @@ case "$case_name" in
     shows_scene grown 500x250+10+10
     if [ "$case_name" = window_id ]; then
       kill -TERM "$pid"
-      expect_clean_end SIGTERM
+      expect_signal_end TERM
       kill -TERM "$helper_pid"
     else
       # The window going away ends the saver too.
@@ -308,7 +349,7 @@ case "$case_name" in
     grep -q "back buffer 1024x768" "$log" || fail "the root is not drawn at its size"
     shows_scene root 1024x768+0+0
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   preview_destroyed)
     # A preview (/p) in a control panel's window ends when the window goes.
@@ -363,14 +404,14 @@ case "$case_name" in
     observe 1
     kill -0 "$pid" 2>/dev/null || fail "the test window ended on input or focus loss"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     kill -TERM "$helper_pid"
     ;;
   sigint)
     start_saver /t
     wait_for "first frame presented" "$log"
     kill -INT "$pid"
-    expect_clean_end SIGINT
+    expect_signal_end INT
     ;;
   test_window_resize)
     start_saver /t
@@ -387,7 +428,7 @@ case "$case_name" in
     wait_for "back buffer 320x480" "$log"
     shows_scene narrow "320x480+$X+$Y"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   screen_4k | screen_ultrawide)
     size=3840x2160; [ "$case_name" = screen_ultrawide ] && size=3440x1440
@@ -396,7 +437,7 @@ case "$case_name" in
     grep -q "back buffer $size" "$log" || fail "not drawn at the screen's own $size"
     shows_scene full "$size+0+0"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   frame_limit)
     # The test-only frame limit ends every drawing mode as the saver's end does.
@@ -422,7 +463,7 @@ case "$case_name" in
     white="$(convert "$out/preview.png" -crop 280x30+20+20 +repage -format "%[fx:mean]" info:)"
     awk -v w="$white" 'BEGIN { exit !(w > 0.95) }' || fail "the box does not cover the window ($white)"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     kill -TERM "$helper_pid"
     # The test-only frame limit counts the box's frames too (it once never ended).
     MESA_GL_VERSION_OVERRIDE=3.0 MAREVIA_TEST_FRAMES=5 start_saver /s
@@ -478,7 +519,7 @@ case "$case_name" in
     # and in every case the log is a complete page. (QUIT is no case: a job
     # started with & inherits it ignored, and an ignored signal stays so.)
     logfile="$out/state/marevia_log.html"
-    for c in "HUP 0" "TERM 0" "INT 0" "PIPE 0" "USR1 138" "ALRM 142" "USR2 140" "VTALRM 154"; do
+    for c in "HUP 129" "TERM 143" "INT 130" "PIPE 143" "USR1 138" "ALRM 142" "USR2 140" "VTALRM 154"; do
       read -r sig want <<< "$c"
       rm -f "$logfile"
       start_saver /t
@@ -490,14 +531,24 @@ case "$case_name" in
         fail "the log after SIG$sig is not a complete page: $(head -c 200 "$logfile")"
       ! grep -q "</BODY>.*</BODY>" "$logfile" || fail "the log after SIG$sig has two tails"
     done
+    # A TERM that is already waiting when the program starts (its parent
+    # handed it down blocked): the program ends by it, and never starts the
+    # surf (sound opens after the first frame; it once did after the TERM).
+    for args in "/t" "/s"; do
+      rm -f "$out/early.raw"
+      : >"$log"
+      SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/early.raw" python3 -c '
+import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
+os.kill(os.getpid(), signal.SIGTERM)
+os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
+      pid=$!
+      expect_signal_end TERM
+      [ -e "$out/early.raw" ] && fail "$args: the surf started after a TERM that came before the first frame"
+    done
     # Outside the drawing modes too: the configuration dialog ended by HUP.
     start_saver /c
-    deadline=$((SECONDS + 60))
-    until xdotool search --onlyvisible --name "^Marevia 3D Screensaver$" >/dev/null 2>&1; do
-      [ $SECONDS -lt $deadline ] || fail "no configuration dialog"
-      kill -0 "$pid" 2>/dev/null || fail "ended without a configuration dialog"
-      sleep 0.2
-    done
+    wait_for_dialog "/c"
     kill -HUP "$pid"
     expect_end_by "SIGHUP in the dialog" 129
     [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] || fail "the dialog's log has no tail"
@@ -505,11 +556,15 @@ case "$case_name" in
   limits)
     # Too little memory or too few descriptors: one line that says so and
     # status 1, never an abort. A soft descriptor limit is raised instead.
+    # Between 800 MiB and 2.4 GiB of address space the OpenGL driver crashed
+    # (SIGSEGV, SIGABRT) in every mode that opens it: it is never started.
     # (The sanitized build has no address-space cases: its shadow memory
     # needs more than any of them allows.)
     cases=("-n 8|/c|too few file descriptors" "-n 8|/t|too few file descriptors")
     [ -n "${MAREVIA_SANITIZED:-}" ] ||
-      cases+=("-v 300000|/t|too little address space" "-v 300000|/c|too little address space")
+      cases+=("-v 300000|/t|too little address space" "-v 300000|/c|too little address space"
+              "-v 1000000|/t|too little address space" "-v 2400000|/s|too little address space"
+              "-v 1500000|/c|too little address space")
     for c in "${cases[@]}"; do
       IFS='|' read -r limit args words <<< "$c"
       # shellcheck disable=SC2086
@@ -538,12 +593,66 @@ case "$case_name" in
     fi
     (ulimit -S -n 8 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>"$log"; rc=$?
     [ "$rc" = 0 ] || fail "a soft limit of 8 descriptors was not raised: status $rc"
+    # No file may grow (ulimit -f 0): the program runs and says once that its
+    # log cannot be written (SIGXFSZ ended it, status 153). Its stderr goes
+    # through a pipe, which the limit does not bind.
+    (ulimit -f 0 && MAREVIA_TEST_FRAMES=3 exec "$marevia" /t) 2>&1 </dev/null >/dev/null | cat >"$log"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" = 0 ] || fail "ulimit -f 0: status $rc, not 0"
+    [ "$(grep -c "^marevia: the log .*: it cannot be written (File too large); running without it" "$log")" = 1 ] ||
+      fail "ulimit -f 0: not one line about the log"
+    say "ulimit -f 0: $(grep "the log" "$log")"
+    # Processes and threads (ulimit -u): too few for the program, one line
+    # and status 1; a few more than it needs, every mode runs, with fewer of
+    # the driver's threads (it waited for ever in the driver, or GLib aborted
+    # in the dialog).
+    for c in "1|/s|1" "3|/c|1" "8|/s|run" "8|/c|run" "20|/t|run" "20|/c|run"; do
+      IFS='|' read -r spare args want <<< "$c"
+      : >"$log"
+      # shellcheck disable=SC2086
+      MAREVIA_TEST_FRAMES=10 with_spare_tasks "$spare" "$marevia" $args 2>>"$log" </dev/null &
+      pid=$!
+      what="ulimit -u leaving $spare, $args"
+      if [ "$want" = 1 ]; then
+        expect_end_by "$what" 1
+        [ "$(wc -l < "$log")" = 1 ] && grep -q "^marevia: too few processes" "$log" ||
+          fail "$what: not one line that says so"
+        say "$what: $(cat "$log")"
+      elif [ "$args" = /c ]; then
+        wait_for_dialog "$what"
+        kill -TERM "$pid"
+        expect_signal_end TERM
+      else
+        expect_clean_end "$what: 10 frames"
+      fi
+    done
+    # More of the driver's threads than the limit leaves (LP_NUM_THREADS, as
+    # a user may set it): the main thread waits in the driver for ever, and
+    # TERM still ends the program within seconds, with the log's tail. (The
+    # driver, its threads not made, loses blocks of its own: no leak check.)
+    : >"$log"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      LP_NUM_THREADS=15 with_spare_tasks 6 "$marevia" /s 2>>"$log" </dev/null &
+    pid=$!
+    deadline=$((SECONDS + 60))
+    until [ "$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" -ge 4 ] 2>/dev/null; do
+      [ $SECONDS -lt $deadline ] || fail "the driver did not use up the threads the limit leaves"
+      kill -0 "$pid" 2>/dev/null || fail "ended before it used up the threads the limit leaves"
+      sleep 0.1
+    done
+    kill -TERM "$pid"
+    expect_signal_end TERM
+    logfile="$out/user/state/marevia_log.html"
+    [ "$(tail -c 14 "$logfile")" = "</BODY></HTML>" ] || fail "the log of a run ended in the driver has no tail"
     ;;
   no_display)
     env -u DISPLAY "$marevia" /s 2>"$log"; rc=$?
     [ "$rc" != 0 ] || fail "exit status 0 without a display"
     grep -qi "display" "$log" || fail "no word about the display"
-    DISPLAY=:59999 "$marevia" /t 2>"$log"; rc=$?
+    # A display no server holds (each server locks its number).
+    absent=59999
+    while [ -e "/tmp/.X$absent-lock" ]; do absent=$((absent - 1)); done
+    DISPLAY=":$absent" "$marevia" /t 2>"$log"; rc=$?
     [ "$rc" != 0 ] || fail "exit status 0 with an absent display"
     say "refused: $(head -1 "$log")"
     ;;
@@ -569,10 +678,13 @@ case "$case_name" in
       [ -s "$log" ] && fail "\"$args\" wrote to stderr"
     done
     say "--help: $(grep -c . "$out/stdout.txt") lines of usage on stdout"
-    for args in "-window-id 0x1ffffff0" "/p 12345"; do
+    # The id is read decimal or 0x hex either way, and named as it was given.
+    for args in "-window-id 0x1ffffff0" "/p 12345" "/p 0x1ffffff0" "-window-id 536870896"; do
       # shellcheck disable=SC2086
       "$marevia" $args 2>"$log"; rc=$?
       [ "$rc" = 1 ] || fail "\"$args\" (no such window) gave status $rc, not 1"
+      grep -qx "marevia: no window ${args##* } to draw into" "$log" ||
+        fail "\"$args\": $(head -1 "$log")"
       say "\"$args\": $(head -1 "$log")"
     done
     ;;
@@ -595,7 +707,7 @@ case "$case_name" in
     # --fps reports the size drawn at, the window's, not the screen's.
     reads fps_status "320x200x32" "160x30+30+40"
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     ;;
   surf_once)
     # Four hacks started at once in windows that cover the monitor, as the
@@ -627,7 +739,7 @@ case "$case_name" in
     # The daemon replacing the one that plays: another takes the surf over.
     pid=${pids[$((winner - 1))]}
     kill -TERM "$pid"
-    expect_clean_end SIGTERM
+    expect_signal_end TERM
     deadline=$((SECONDS + 60))
     until [ "$(find "$out" -name 'surf*.raw' | wc -l)" = 2 ]; do
       [ $SECONDS -lt $deadline ] || fail "no other hack took the surf over in 60 s"
@@ -639,8 +751,18 @@ case "$case_name" in
     kill -TERM "${rest[@]}"
     for p in "${rest[@]}"; do
       pid=$p
-      expect_clean_end SIGTERM
+      expect_signal_end TERM
     done
+    # Another client holding the surf's selection: the instance stays
+    # silent and says so, once, however often it looks again.
+    MAREVIA_HELPER_OWNS=_MAREVIA_SURF start_helper 64 64
+    SDL_DISKAUDIOFILE="$out/foreign.raw" XSCREENSAVER_WINDOW="$root" MAREVIA_TEST_FRAMES=80 start_saver --root
+    expect_clean_end "80 frames beside another holder of the surf"
+    kill -TERM "$helper_pid"
+    [ "$(grep -c "^marevia: the surf stays silent: another X client (window $helper_id) holds _MAREVIA_SURF$" "$log")" = 1 ] ||
+      fail "not one line about the other holder of the surf"
+    [ -e "$out/foreign.raw" ] && fail "the sound output opened beside another holder of the surf"
+    say "$(grep "the surf stays silent" "$log")"
     ;;
   *)
     fail "no such case"

@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gfx/vs_assembler.h"
 #include "platform/linux/x11/linux_saver_os.h"
+#include "resources/strings.h"
 
 namespace {
 
@@ -55,6 +57,15 @@ class SaverOsTest : public ::testing::Test {
   LinuxSaverOs os;
   Recorder rec;
 };
+
+// The no-Direct3D text keeps its advice for Windows and names, on a line of
+// its own, what this system lacks; every other text is the table's.
+TEST(LinuxSaverOsStrings, TheNoDirect3DTextNamesOpenGL) {
+  LinuxSaverOs os;
+  const std::string seed = resources::FindString(resources::IDS_ERR_NODIRECT3D);
+  EXPECT_EQ(os.LoadString(resources::IDS_ERR_NODIRECT3D), seed + "\nSu questo sistema manca OpenGL 3.3.");
+  EXPECT_EQ(os.LoadString(resources::IDS_ERR_CREATEDEVICE), resources::FindString(resources::IDS_ERR_CREATEDEVICE));
+}
 
 TEST_F(SaverOsTest, PostedMessagesComeBeforeQuitAndTimersTick) {
   gfx::WindowHandle w = os.CreateSaverWindow(os::WindowKind::Test, {50, 50, 650, 450}, 0, "t");

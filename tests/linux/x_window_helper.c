@@ -2,7 +2,9 @@
  * control panel would make one (WIDTH HEIGHT [X Y], at 10, 10 unless
  * given): prints its id (0x hex) on stdout, then
  * keeps it until SIGTERM. SIGUSR1 destroys the window (the helper exits a
- * second later), as a control panel does when its preview goes away. */
+ * second later), as a control panel does when its preview goes away. With
+ * MAREVIA_HELPER_OWNS=NAME the window also owns the selection NAME, as any
+ * other client could. */
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <stdio.h>
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
                              CWBackPixel | CWOverrideRedirect, &a);
   XStoreName(d, win, "marevia test host");
   XMapRaised(d, win);
+  const char* owns = getenv("MAREVIA_HELPER_OWNS");
+  if (owns && *owns) XSetSelectionOwner(d, XInternAtom(d, owns, False), win, CurrentTime);
   XSync(d, False);
   printf("0x%lx\n", (unsigned long)win);
   fflush(stdout);

@@ -126,6 +126,28 @@ TEST(StatusLayout, TextSitsInTheTopLeftCornerAndKeepsToTheLeftHalf) {
   }
 }
 
+TEST(StatusLayout, ASmallPreviewShowsTheWholeStatusOverSeveralRows) {
+  // xscreensaver's preview is about 320 x 240: both lines, broken at their
+  // spaces, every character drawn, in the top-left quarter.
+  const std::vector<std::string> lines = {
+      "49.56 fps (320x240x32) (D16)", "HAL (hw vp): Mesa/X.org llvmpipe (LLVM 15.0.6, 256 bits)"};
+  for (uint32_t w : {320u, 200u}) {
+    const auto quads = app::LayOutStatus(lines, w, 240);
+    size_t glyphs = 0;
+    for (const std::string& l : lines)
+      glyphs += l.size() - size_t(std::count(l.begin(), l.end(), ' '));
+    ASSERT_EQ(quads.size(), 1 + glyphs) << w;
+    const app::OverlayQuad& box = quads[0];
+    EXPECT_LE(box.width, int(w) / 2) << w;
+    EXPECT_LE(box.height, 240 / 2) << w;
+    EXPECT_GT(box.height, 2 * app::kCellHeight) << w;  // more rows than lines
+    for (size_t i = 1; i < quads.size(); ++i) {
+      EXPECT_LE(quads[i].x + quads[i].width, box.width) << w;
+      EXPECT_LE(quads[i].y + quads[i].height, box.height) << w;
+    }
+  }
+}
+
 TEST(StatusLayout, CharactersOutsideTheFontShowAsQuestionMarks) {
   const auto odd = app::LayOutStatus({"\xC3\xA9\t"}, 800, 600);
   const auto marks = app::LayOutStatus({"???"}, 800, 600);

@@ -26,8 +26,9 @@ finish() {
 }
 
 # Runs a command on the current display, or on a private one when there is none.
+with_xvfb="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/with-xvfb"
 on_display() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else "$with_xvfb" "$@"; fi
 }
 
 # Builds one package of the configured build tree into $scratch/pkg; prints its path.

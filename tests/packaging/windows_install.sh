@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 build=$1 wine_run=$2 mode=$3
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+  exec "$with_xvfb" bash "$0" "$@"
 fi
 
 zip=$(make_package "$build" ZIP 'Marevia-3D-*-windows-x64.zip')

@@ -57,6 +57,21 @@ if [ -n "$pid" ]; then
 fi
 check "the screen shows the scene ($shot)" [ "$drawn" = 0 ]
 
+# -cycle replaces the hack: the old one ends by the daemon's SIGTERM itself,
+# after its cleanup, which the daemon takes as a normal end (one that exits 0
+# on SIGTERM it logs as "exited abnormally with status 0").
+if [ -n "$pid" ]; then
+  xscreensaver-command -cycle >/dev/null
+  cycled=""
+  for _ in $(seq 300); do
+    cycled=$(display_hacks | grep -vx "$pid" | head -n 1)
+    [ -n "$cycled" ] && ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.1
+  done
+  check "-cycle replaces the hack" [ -n "$cycled" ]
+  [ -n "$cycled" ] && pid=$cycled
+fi
+
 xscreensaver-command -deactivate >/dev/null
 gone=1
 # A generous deadline: on a loaded machine llvmpipe's threads take a while.
@@ -68,5 +83,6 @@ check "deactivate ends the hack" [ "$gone" = 0 ]
 # Nothing to wait for when all is well: a second for the daemon to log a bad end.
 sleep 1
 check "the daemon saw no crash or error exit" no_bad_end
+echo "the daemon on the hack's ends: $(grep -E "\(marevia\)|pid [0-9]+: .*marevia" "$scratch/daemon.log" | tr '\n' ' ')"
 [ "$failures" = 0 ] || { echo "--- daemon log"; tail -n 40 "$scratch/daemon.log"; }
 finish

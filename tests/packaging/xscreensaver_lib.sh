@@ -86,6 +86,9 @@ start_daemon() {
   done
   check "daemon is up" [ "$ready" = 1 ]
   [ "$ready" = 1 ] || { cat "$scratch/daemon.log"; finish; }
+  # It read the file add wrote (with its comment line) without a complaint.
+  check "the daemon reads ~/.xscreensaver without a complaint" \
+    sh -c "! grep -E 'unparsable line|unknown option' '$scratch/daemon.log'"
 }
 
 # The daemon names a hack that died by itself: a signal other than its own

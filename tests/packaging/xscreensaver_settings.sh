@@ -98,6 +98,17 @@ for attempt in 1 2 3; do
 done
 check "Save puts --speed 9 on the hack's command line" [ "$saved" = 0 ]
 [ "$saved" = 0 ] || grep -n 'marevia' "$home/.xscreensaver" || true
+# The settings program wrote the file anew: comment lines, the one in which
+# add keeps the pick it replaced among them, do not survive. remove then
+# takes the hack out with mode random and no hack selected.
+if [ "$saved" = 0 ]; then
+  check "the settings program keeps no comment line" \
+    sh -c "! grep -q '^#.*marevia-xscreensaver' '$home/.xscreensaver'"
+  runuser -u "$user" -- "${user_env[@]}" marevia-xscreensaver remove >"$scratch/remove.log" 2>&1 || cat "$scratch/remove.log"
+  after=$(sed -n 's/^mode:[[:space:]]*//p; s/^selected:[[:space:]]*//p' "$home/.xscreensaver" | tr '\n' ' ')
+  check "then remove: mode random, none selected (got $after)" [ "$after" = "random -1 " ]
+  check "and the hack is gone from the list" sh -c "! grep -q 'marevia --root' '$home/.xscreensaver'"
+fi
 # By now the preview has drawn for a while; had it opened the sound, the file
 # would exist.
 check "the preview pane drew the scene" grep -q "first frame presented" "$scratch/settings.log"

@@ -62,5 +62,6 @@ endif()
 if(NOT MAREVIA_PORTABLE_ONLY AND NOT WIN32)
   add_test(NAME settings_instances_together
     COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/instances_together.sh" "$<TARGET_FILE:marevia>")
-  set_tests_properties(settings_instances_together PROPERTIES TIMEOUT 300)
+  # They run on the display ctest runs under (display_present in tests/CMakeLists.txt).
+  set_tests_properties(settings_instances_together PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED marevia_display)
 endif()

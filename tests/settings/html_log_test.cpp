@@ -44,7 +44,7 @@ class HtmlLogTest : public ::testing::Test {
 TEST_F(HtmlLogTest, PageIsHeadThenTail) {
   fs::path file = dir_ / "marevia_log.html";
   for (int run = 0; run < 2; ++run) {
-    std::ofstream(file) << "left from before";
+    std::ofstream(file) << "<HTML><BODY><style>left from an earlier run";
     {
       diag::Singleton_FileHTML log(file.string().c_str());
       EXPECT_TRUE(log.good());

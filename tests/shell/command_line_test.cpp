@@ -42,7 +42,13 @@ TEST(ParseCommandLine, SelectsTheModeAndHandle) {
       {"m.scr - /t", SaverMode::Full, 0},            // the first switch character decides
       {"m.scr words first /t", SaverMode::Test, 0},  // text before the switch is skipped
       {"\"C:\\a b\\m.scr\"/p 5", SaverMode::Preview, 5},
-      {"m.scr /c:0x1F", SaverMode::Config, 0},      // decimal only: "0", no window
+      // 0x hex as X tools print window ids; a bare "0x" is the number 0.
+      {"m.scr /c:0x1F", SaverMode::Config, 0x1F},
+      {"m.scr /p 0x1a2B", SaverMode::Preview, 0x1A2B},
+      {"m.scr /p 0x", SaverMode::Preview, 0},
+      {"m.scr /p 0xg1", SaverMode::Preview, 0},
+      {"m.scr /p 0x7fffffffffffffff", SaverMode::Preview, INTPTR_MAX},
+      {"m.scr /p 0x8000000000000000", SaverMode::Preview, 0},
       {"m.scr /p -5", SaverMode::Preview, 5},
       {"m.scr /p 12ab34", SaverMode::Preview, 12},
       // Too large for any handle: none, never an overflow.
@@ -69,6 +75,9 @@ TEST(ParseCommandLine, SelectsTheModeAndHandle) {
   }
   EXPECT_EQ(shell::ParseArguments({}).mode, SaverMode::Config);
   EXPECT_EQ(shell::ParseArguments({"/p", "123"}).parentWindow, 123);
+  // Messages name the handle as it was written.
+  EXPECT_EQ(shell::ParseArguments({"/p", "0x01F"}).parentText, "0x01F");
+  EXPECT_EQ(shell::ParseCommandLine("m.scr /p:0042").parentText, "0042");
 }
 
 TEST(ParseCommandLine, LargestHandleIsKept) {

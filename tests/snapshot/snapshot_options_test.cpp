@@ -37,6 +37,34 @@ TEST(SnapshotOptions, ReadsEveryOptionAndStartsFromTheDefaults) {
   const app::MomentOptions m = app::ToMomentOptions(o);
   EXPECT_EQ(m.time, 86400);
   EXPECT_EQ(m.view, scene::ViewKind::Center);
+  EXPECT_FALSE(m.sway);  // drawn from the generator, as a lone saver does
+  EXPECT_FALSE(m.waterFromMoment);
+}
+
+TEST(SnapshotOptions, TakesTheSharedRecordsSwayAndTheMomentsWater) {
+  // The record writes the sway offset as the float's bits in hex; seconds do
+  // as well. Both reach the moment, as does the water of the moment.
+  struct Case {
+    const char* sway;
+    float expected;
+  };
+  for (const Case& c : {Case{"0x42a1b3c4", 80.85110473632812f}, Case{"0x0", 0.0f},
+                        Case{"77.5", 77.5f}, Case{"200", 200.0f}}) {
+    app::SnapshotOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--time", "3.84", "--size", "8x8", "--out", "a", "--sway", c.sway,
+                       "--water", "moment"},
+                      &o, &error))
+        << c.sway << ": " << error;
+    const app::MomentOptions m = app::ToMomentOptions(o);
+    ASSERT_TRUE(m.sway) << c.sway;
+    EXPECT_EQ(*m.sway, c.expected) << c.sway;
+    EXPECT_TRUE(m.waterFromMoment);
+  }
+  app::SnapshotOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--time", "1", "--size", "8x8", "--out", "a", "--water", "frames"}, &o, &error));
+  EXPECT_FALSE(o.waterFromMoment);
 }
 
 TEST(SnapshotOptions, RefusesBadCommandLinesWithTheReason) {
@@ -76,6 +104,17 @@ TEST(SnapshotOptions, RefusesBadCommandLinesWithTheReason) {
       {{"--time", "1", "--size", "8x8", "--out", "a", "--brightness", "+3"}, "--brightness wants"},
       {{"--time", "1", "--size", "8x8", "--out", "a", "--speed", "0"}, "--speed wants"},
       {{"--time", "1", "--size", "8x8", "--out", ""}, "--out wants a file name"},
+      // A sway offset the camera never draws (NaN, negative, past 200 s) or
+      // not a number; the water as neither of its two.
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "0x7fc00000"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "0xbf800000"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "200.5"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "0x"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "0x123456789"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "0x4g"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "nan"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--sway", "3s"}, "--sway wants"},
+      {{"--time", "1", "--size", "8x8", "--out", "a", "--water", "steady"}, "--water wants"},
   };
   for (const Case& c : cases) {
     app::SnapshotOptions o;

@@ -45,7 +45,8 @@ if alive $pid; then
   # One fresh position at a time, each until the saver has handled it: a busy
   # saver reads moves late and the system keeps only the last it has not read
   # (Windows does too), so a move it never reports was merged into a later one.
-  made="$(( sw - 50 )),$(( sh - 50 ))"
+  # Xvfb starts with the pointer at the screen's centre: a position it had.
+  made="$(( sw / 2 )),$(( sh / 2 )) $(( sw - 50 )),$(( sh - 50 ))"
   i=0
   while alive $pid && [ "$(counted)" -lt 5 ] && [ $i -lt 12 ]; do
     i=$(( i + 1 ))

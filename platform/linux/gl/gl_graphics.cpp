@@ -1,66 +1,20 @@
 #include "platform/linux/gl/gl_graphics.h"
 
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/forwarding_device.h"
+#include "platform/linux/gl/gl_api.h"
 #include "platform/linux/gl/gl_device.h"
-#include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
 
 using gfx::Format;
 
 namespace {
-
-using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
-using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
-using SwapIntervalMesa = int (*)(unsigned);
-
-CreateContextAttribs CreateContextAttribsFn() {
-  static auto f = reinterpret_cast<CreateContextAttribs>(
-      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-  return f;
-}
-
-GLXContext CreateCoreContext(Display* d, GLXFBConfig config) {
-  CreateContextAttribs create = CreateContextAttribsFn();
-  if (!create || !config) return nullptr;
-  const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3,
-                            GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
-  XSync(d, False);
-  LinuxSaverOs::TakeXErrors();
-  GLXContext c = create(d, config, nullptr, True, attributes);
-  XSync(d, False);
-  if (LinuxSaverOs::TakeXErrors() && c) {
-    glXDestroyContext(d, c);
-    return nullptr;
-  }
-  return c;
-}
-
-// Current with no window: for the probe, and for releasing a device whose
-// window has gone. GLX allows it for 3.0 and later contexts.
-bool MakeCurrentWithoutWindow(Display* d, GLXContext c) {
-  return glXMakeContextCurrent(d, None, None, c) == True;
-}
-
-void SetSwapInterval(Display* d, GLXDrawable drawable, int interval) {
-  static auto ext = reinterpret_cast<SwapIntervalExt>(
-      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-  static auto mesa = reinterpret_cast<SwapIntervalMesa>(
-      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
-  const char* extensions = glXQueryExtensionsString(d, DefaultScreen(d));
-  if (ext && extensions && std::strstr(extensions, "GLX_EXT_swap_control"))
-    ext(d, drawable, interval);
-  else if (mesa && extensions && std::strstr(extensions, "GLX_MESA_swap_control"))
-    mesa(unsigned(interval));
-}
 
 bool IsDepthFormat(Format f) { return f == Format::D16 || f == Format::D24X8 || f == Format::D32; }
 bool IsDisplayFormat(Format f) { return f == Format::X8R8G8B8 || f == Format::R5G6B5; }
@@ -106,7 +60,7 @@ void ReportBackBuffer(uint32_t w, uint32_t h, gfx::WindowHandle window) {
 // unit's context is current when they are used or released.
 class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
  public:
-  GlUnitDevice(LinuxSaverOs* os, gfx::WindowHandle window, GLXContext context, bool autoSize,
+  GlUnitDevice(GlContextSystem* os, gfx::WindowHandle window, void* context, bool autoSize,
                Format backBuffer)
       : os_(os), window_(window), context_(context), autoSize_(autoSize),
         backBuffer_(backBuffer) {}
@@ -124,31 +78,22 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
 
   // gl::PresentTarget
   void DrawableSize(int* width, int* height) override {
-    LinuxSaverOs::DrawTarget t;
-    if (os_->Target(window_, &t)) {
-      *width = t.width;
-      *height = t.height;
-    }
+    bool alive = false;
+    os_->WindowState(window_, width, height, &alive);
   }
   bool CanDrawDirectly(uint32_t w, uint32_t h, Format depth) override {
     if (backBuffer_ != Format::X8R8G8B8 && backBuffer_ != Format::A8R8G8B8) return false;
-    LinuxSaverOs::DrawTarget t;
-    if (!os_->Target(window_, &t) || !t.alive || !t.config || uint32_t(t.width) != w ||
-        uint32_t(t.height) != h)
+    int width = 0, height = 0;
+    bool alive = false;
+    if (!os_->WindowState(window_, &width, &height, &alive) || !alive || uint32_t(width) != w ||
+        uint32_t(height) != h)
       return false;
     // The context was made with the window's configuration: its buffers are
     // the framebuffer's.
-    auto attribute = [&](int which) {
-      int v = -1;
-      return glXGetFBConfigAttrib(os_->XDisplay(), t.config, which, &v) == Success ? v : -1;
-    };
-    return attribute(GLX_DOUBLEBUFFER) == True && attribute(GLX_RED_SIZE) == 8 &&
-           attribute(GLX_GREEN_SIZE) == 8 && attribute(GLX_BLUE_SIZE) == 8 &&
-           attribute(GLX_DEPTH_SIZE) == gl::DepthBits(depth) && OffscreenNotForced();
+    return os_->FramebufferHas(window_, gl::DepthBits(depth)) && OffscreenNotForced();
   }
   void Swap() override {
-    LinuxSaverOs::DrawTarget t;
-    if (os_->Target(window_, &t) && t.alive) glXSwapBuffers(os_->XDisplay(), GLXDrawable(window_));
+    if (Alive()) os_->Swap(window_);
   }
 
   // gfx::Device: every call reaches the GlDevice through Target(); these add
@@ -160,8 +105,7 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
     return hr;
   }
   HRESULT TestCooperativeLevel() override {
-    LinuxSaverOs::DrawTarget t;
-    if (!os_->Target(window_, &t) || !t.alive) return D3DERR_DEVICELOST;
+    if (!Alive()) return D3DERR_DEVICELOST;
     if (needsReset_) return D3DERR_DEVICENOTRESET;
     Bind();
     return inner_->TestCooperativeLevel();
@@ -187,7 +131,6 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
 
  private:
   ~GlUnitDevice() override {
-    Display* d = os_->XDisplay();
     Bind();
     if (inner_) {
       // Resources still held elsewhere outlive this unit: they must not reach it.
@@ -195,9 +138,9 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
       inner_->Release();
       --g_liveDevices;
     }
-    glXMakeContextCurrent(d, None, None, nullptr);
+    os_->MakeCurrent(0, nullptr);
     if (current_ == this) current_ = nullptr;
-    glXDestroyContext(d, context_);
+    os_->DestroyContext(context_);
   }
 
   gfx::Device* Target() override {
@@ -205,13 +148,15 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
     return inner_;
   }
 
+  bool Alive() {
+    int w = 0, h = 0;
+    bool alive = false;
+    return os_->WindowState(window_, &w, &h, &alive) && alive;
+  }
+
   void Bind() {
     if (current_ == this) return;
-    Display* d = os_->XDisplay();
-    LinuxSaverOs::DrawTarget t;
-    bool alive = os_->Target(window_, &t) && t.alive;
-    if (!alive || glXMakeContextCurrent(d, GLXDrawable(window_), GLXDrawable(window_), context_) != True)
-      MakeCurrentWithoutWindow(d, context_);
+    if (!Alive() || !os_->MakeCurrent(window_, context_)) os_->MakeCurrent(0, context_);
     current_ = this;
   }
 
@@ -244,9 +189,9 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
   }
 
   static inline GlUnitDevice* current_ = nullptr;
-  LinuxSaverOs* os_;
+  GlContextSystem* os_;
   gfx::WindowHandle window_;
-  GLXContext context_;
+  void* context_;
   bool autoSize_;
   Format backBuffer_;
   gl::GlDevice* inner_ = nullptr;
@@ -268,15 +213,12 @@ void DeviceIdentifierOf(const std::string& vendor, const std::string& renderer, 
   }
 }
 
-GlGraphics* GlGraphics::Create(LinuxSaverOs* os) {
-  Display* d = os->XDisplay();
-  if (!d || os->Displays().empty()) return nullptr;
-  int screen = os->Displays()[0].screen;
-  GLXFBConfig config = os->ConfigForScreen(screen);
-  GLXContext c = CreateCoreContext(d, config);
+GlGraphics* GlGraphics::Create(GlContextSystem* os) {
+  if (!os || os->Displays().empty()) return nullptr;
+  void* c = os->CreateContext(0);
   if (!c) return nullptr;
-  if (!MakeCurrentWithoutWindow(d, c)) {
-    glXDestroyContext(d, c);
+  if (!os->MakeCurrent(0, c)) {
+    os->DestroyContext(c);
     return nullptr;
   }
   auto* g = new GlGraphics(os);
@@ -290,14 +232,13 @@ GlGraphics* GlGraphics::Create(LinuxSaverOs* os) {
   GLint maxTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   g->maxTexture_ = maxTexture > 0 ? std::min(maxTexture, 4096) : 4096;
-  glXMakeContextCurrent(d, None, None, nullptr);
+  os->MakeCurrent(0, nullptr);
   g->spareContext_ = c;
-  g->spareScreen_ = screen;
   return g;
 }
 
 GlGraphics::~GlGraphics() {
-  if (spareContext_) glXDestroyContext(os_->XDisplay(), static_cast<GLXContext>(spareContext_));
+  if (spareContext_) os_->DestroyContext(spareContext_);
 }
 
 bool GlGraphics::ValidAdapter(uint32_t adapter) const { return adapter < os_->Displays().size(); }
@@ -405,8 +346,9 @@ HRESULT GlGraphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
   gfx::WindowHandle window = params->hDeviceWindow
                                  ? reinterpret_cast<gfx::WindowHandle>(params->hDeviceWindow)
                                  : focusWindow;
-  LinuxSaverOs::DrawTarget t;
-  if (!os_->Target(window, &t) || !t.alive || !t.config) return D3DERR_INVALIDCALL;
+  int windowW = 0, windowH = 0;
+  bool alive = false;
+  if (!os_->WindowState(window, &windowW, &windowH, &alive) || !alive) return D3DERR_INVALIDCALL;
 
   uint32_t w = params->BackBufferWidth, h = params->BackBufferHeight;
   bool autoSize = false;
@@ -417,8 +359,8 @@ HRESULT GlGraphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
                         true) != S_OK)
       return D3DERR_NOTAVAILABLE;
     autoSize = w == 0 && h == 0;
-    if (!w) w = uint32_t(std::max(1, t.width));
-    if (!h) h = uint32_t(std::max(1, t.height));
+    if (!w) w = uint32_t(std::max(1, windowW));
+    if (!h) h = uint32_t(std::max(1, windowH));
   } else {
     // Only the display's own modes; the picture fills the display at any of them.
     bool listed = false;
@@ -429,13 +371,12 @@ HRESULT GlGraphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
   Format depth = params->EnableAutoDepthStencil ? params->AutoDepthStencilFormat : Format::D16;
   if (params->EnableAutoDepthStencil && !IsDepthFormat(depth)) return D3DERR_NOTAVAILABLE;
 
-  Display* d = os_->XDisplay();
-  GLXContext c = nullptr;
-  if (spareContext_ && t.screen == spareScreen_ && t.config == os_->ConfigForScreen(t.screen)) {
-    c = static_cast<GLXContext>(spareContext_);
+  void* c = nullptr;
+  if (spareContext_ && os_->ProbeContextFits(window)) {
+    c = spareContext_;
     spareContext_ = nullptr;
   } else {
-    c = CreateCoreContext(d, t.config);
+    c = os_->CreateContext(window);
   }
   if (!c) return D3DERR_NOTAVAILABLE;
   Format backBuffer = params->BackBufferFormat;
@@ -448,7 +389,7 @@ HRESULT GlGraphics::CreateDevice(uint32_t adapter, gfx::DeviceType type,
   }
   // Presentation waits for the display once per frame: the first device
   // paces the loop, the others do not wait again.
-  SetSwapInterval(d, GLXDrawable(window), g_liveDevices == 1 ? 1 : 0);
+  os_->SetSwapInterval(window, g_liveDevices == 1 ? 1 : 0);
   *out = device;
   return S_OK;
 }

@@ -10,11 +10,12 @@ namespace linuxos {
 // Exit status of a program that ran out of memory, threads or descriptors.
 constexpr int kOutOfResourcesStatus = 1;
 
-// Checks the address-space and descriptor limits (ulimit -v, -n) for a run
-// that draws (OpenGL) or not. A limit under which the program cannot start
-// gives false and *error; one under which the OpenGL driver may fail gives a
-// line in *warning and true. The soft descriptor limit is raised towards the
-// hard one first.
-bool CheckProcessLimits(bool drawing, std::string* error, std::string* warning);
+// Checks the descriptor, address-space and process limits (ulimit -n, -v,
+// -u) for a run that draws or not, and opens the OpenGL driver or not. A
+// limit under which the program cannot start, or the driver is known to
+// crash, gives false and *error. The soft descriptor limit is raised towards
+// the hard one first, and a process limit that leaves fewer threads than
+// cores caps the driver's rasteriser threads (LP_NUM_THREADS) to what is left.
+bool CheckProcessLimits(bool drawing, bool driver, std::string* error);
 
 }  // namespace linuxos

@@ -529,16 +529,29 @@ long SettingsFile::EndUse() {
   return result;
 }
 
+namespace {
+constexpr char kDefaultsKept[] = ": the settings are the defaults, and are not saved there";
+
+const char* WhyNotSaved(long code) {
+  switch (code) {
+    case os::REG_ACCESS_DENIED: return "permission denied";
+    case os::REG_DISK_FULL: return "the disk is full";
+    case os::REG_NOT_A_FILE: return "something that is no folder is in the way";
+    case os::REG_FILE_TOO_LARGE: return "the file would be too large";
+    default: return "it could not be written";
+  }
+}
+}  // namespace
+
 void SettingsFile::Report(const std::string& what) {
   // Once per process: the log's path setting reads the same file first.
   static std::mutex lock;
   static std::set<std::string> told;
   {
     std::lock_guard<std::mutex> hold(lock);
-    if (!told.insert(path_).second) return;
+    if (!told.insert(path_ + "\n" + what).second) return;
   }
-  std::fprintf(stderr, "marevia: %s %s: the settings are the defaults, and are not saved there\n", path_.c_str(),
-               what.c_str());
+  std::fprintf(stderr, "marevia: %s %s\n", path_.c_str(), what.c_str());
 }
 
 namespace {
@@ -599,9 +612,9 @@ void SettingsFile::Read() {
   int error = 0;
   const long loaded = storage_.Load(path_, kMaxFileBytes + 1, &text, &error);
   if (loaded == os::REG_NOT_A_FILE) {
-    Report("is not a regular file");
+    Report(std::string("is not a regular file") + kDefaultsKept);
   } else if (loaded != os::REG_OK && loaded != os::REG_FILE_NOT_FOUND) {
-    Report(std::string("cannot be read (") + std::strerror(error) + ")");
+    Report(std::string("cannot be read (") + std::strerror(error) + ")" + kDefaultsKept);
   }
   if (loaded != os::REG_OK) {
     // What is there was not read, so it is not replaced either.
@@ -659,11 +672,20 @@ long SettingsFile::Write() {
   if (!damagedText_.empty()) {
     // The old file stays whole beside the new one, or is not replaced.
     lastWrite_ = storage_.KeepDamaged(path_, damagedText_);
+    // The configuration dialog says so at OK; a saver run only here.
+    if (lastWrite_ == os::REG_FILE_EXISTS)
+      Report("is damaged and " + std::to_string(kDamagedCopies) +
+             " damaged copies are kept beside it already: nothing is saved there until one of them is deleted");
     if (lastWrite_ != os::REG_OK) return lastWrite_;
     damagedText_.clear();
   }
   lastWrite_ = storage_.Replace(path_, text);
-  if (lastWrite_ == os::REG_OK) loadedText_ = text;
+  if (lastWrite_ == os::REG_OK) {
+    loadedText_ = text;
+  } else {
+    // The configuration dialog says so at OK; a saver run only here.
+    Report(std::string("cannot be saved (") + WhyNotSaved(lastWrite_) + "): it keeps what it held");
+  }
   return lastWrite_;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 
@@ -33,6 +34,27 @@ int64_t DistanceSquared(const gfx::Rect& a, const gfx::Rect& b) {
 }
 
 }  // namespace
+
+bool DisplayDeviceOf(const std::vector<DisplayRecord>& displays, uint32_t index,
+                     os::DisplayDevice* out) {
+  if (!out || index >= displays.size()) return false;
+  *out = {};
+  std::snprintf(out->DeviceString, sizeof out->DeviceString, "%s", displays[index].name.c_str());
+  out->StateFlags = os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP |
+                    (index == 0 ? os::DisplayDeviceFlags::PRIMARY_DEVICE : 0);
+  const gfx::Rect& r = displays[index].desktopRect;
+  out->current = {r.left, r.top, uint32_t(r.right - r.left), uint32_t(r.bottom - r.top)};
+  return true;
+}
+
+bool MonitorInfoOf(const std::vector<DisplayRecord>& displays, gfx::MonitorHandle monitor,
+                   os::MonitorInfo* out) {
+  int i = MonitorIndexOf(displays, monitor);
+  if (i < 0 || !out) return false;
+  out->rcMonitor = out->rcWork = displays[size_t(i)].desktopRect;
+  out->dwFlags = i == 0 ? 1u : 0u;  // MONITORINFOF_PRIMARY
+  return true;
+}
 
 int MonitorIndexOf(const std::vector<DisplayRecord>& displays, gfx::MonitorHandle handle) {
   for (size_t i = 0; i < displays.size(); ++i)

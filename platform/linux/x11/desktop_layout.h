@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/graphics.h"
+#include "os/saver_os.h"
 #include "platform/linux/x11/x_monitors.h"
 
 namespace linuxos {
@@ -61,6 +62,13 @@ std::vector<DisplayRecord> QueryDisplays(int defaultScreen,
 // new order.
 std::vector<DisplayRecord> SplitByMonitors(const std::vector<DisplayRecord>& displays,
                                            const std::vector<std::vector<XMonitor>>& monitorsOfScreen);
+
+// EnumDisplayDevices and GetMonitorInfo over the records: every display is
+// on the desktop, the first is the primary.
+bool DisplayDeviceOf(const std::vector<DisplayRecord>& displays, uint32_t index,
+                     os::DisplayDevice* out);
+bool MonitorInfoOf(const std::vector<DisplayRecord>& displays, gfx::MonitorHandle monitor,
+                   os::MonitorInfo* out);
 
 // SDL's pixel format as the nearest Direct3D display format.
 gfx::Format DisplayFormatOfBits(int bitsPerPixel);

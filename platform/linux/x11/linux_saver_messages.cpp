@@ -10,31 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <iterator>
 
+#include "platform/linux/process/ending_signals.h"
 #include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
-
-namespace {
-
-// The signal that asked the saver to end (0: none yet).
-volatile std::sig_atomic_t g_signalled = 0;
-
-void OnTerminate(int sig) { g_signalled = sig; }
-// A reader that went away is the writer's EPIPE, not the end of the saver. A
-// handler rather than SIG_IGN: a started browser gets the default back.
-void OnBrokenPipe(int) {}
-
-// The signals that end the saver cleanly, and what they did before.
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction g_before[std::size(kEndingSignals)];
-bool g_installed = false;
-
-}  // namespace
-
-bool LinuxSaverOs::SignalArrived() { return g_signalled != 0; }
 
 uint32_t VirtualKeyOfKeysym(unsigned long k) {
   if (k >= XK_a && k <= XK_z) return uint32_t('A' + (k - XK_a));
@@ -80,47 +61,19 @@ intptr_t PointLParam(int x, int y) {
   return intptr_t(uint32_t(uint16_t(int16_t(x))) | (uint32_t(uint16_t(int16_t(y))) << 16));
 }
 
-void LinuxSaverOs::InstallSignalHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnTerminate;
-  sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-    sigaction(kEndingSignals[i], &sa, g_installed ? nullptr : &g_before[i]);
-  g_installed = true;
-  struct sigaction pipe {};
-  pipe.sa_handler = OnBrokenPipe;
-  sigemptyset(&pipe.sa_mask);
-  sigaction(SIGPIPE, &pipe, nullptr);
-}
-
-void LinuxSaverOs::RestoreDefaultSignals() {
-  if (!g_installed) return;
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-    sigaction(kEndingSignals[i], &g_before[i], nullptr);
-  g_installed = false;
-  if (g_signalled) std::raise(g_signalled);
-}
-
 void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
-  KillTimer(window, id);
-  timers_.push_back({window, id, std::max(ms, 1u), NowMs() + std::max(ms, 1u)});
+  messages_.SetTimer(window, id, ms);
 }
 
 void LinuxSaverOs::KillTimer(gfx::WindowHandle window, uint32_t id) {
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+  messages_.KillTimer(window, id);
 }
 
 // --- messages ---------------------------------------------------------------
 
-int64_t LinuxSaverOs::NowMs() const {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void LinuxSaverOs::Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) {
-  queue_.push_back({window, message, wParam, lParam});
+  messages_.Enqueue(window, message, wParam, lParam);
 }
 
 void LinuxSaverOs::PostMessage(gfx::WindowHandle window, uint32_t message) {
@@ -132,7 +85,7 @@ void LinuxSaverOs::WindowGone(gfx::WindowHandle window) {
   if (!w || w->destroyed) return;
   w->destroyed = true;
   w->invalid = false;
-  std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+  messages_.DropTimers(window);
   Dispatch({window, os::WM::DESTROY, 0, 0});
 }
 
@@ -241,12 +194,13 @@ void LinuxSaverOs::PumpX() {
 }
 
 void LinuxSaverOs::CheckSignal() {
-  if (!g_signalled || signalHandled_) return;
+  if (!EndingSignal() || signalHandled_) return;
   signalHandled_ = true;
+  TakeEndingSignal();
   if (onSignal_)
     onSignal_();
   else
-    quitPosted_ = true;
+    messages_.PostQuit();
 }
 
 void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
@@ -257,35 +211,18 @@ void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
 }
 
 bool LinuxSaverOs::NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit) {
-  *quit = false;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-    if (only && it->window != only && it->window != 0) continue;
-    *out = *it;
-    queue_.erase(it);
-    return true;
-  }
-  if (quitPosted_) {
-    quitPosted_ = false;
-    *quit = true;
-    *out = {0, os::WM::QUIT, 0, 0};
-    return true;
-  }
-  for (auto& [id, w] : windows_) {
-    if (w.invalid && !w.destroyed && (!only || id == only)) {
-      w.invalid = false;
-      *out = {id, os::WM::PAINT, 0, 0};
-      return true;
-    }
-  }
-  int64_t now = NowMs();
-  for (Timer& t : timers_) {
-    if (t.due <= now && (!only || t.window == only)) {
-      t.due = now + t.period;
-      *out = {t.window, os::WM::TIMER, t.id, 0};
-      return true;
-    }
-  }
-  return false;
+  return messages_.Next(
+      only,
+      [this](gfx::WindowHandle one) -> gfx::WindowHandle {
+        for (auto& [id, w] : windows_) {
+          if (w.invalid && !w.destroyed && (!one || id == one)) {
+            w.invalid = false;
+            return id;
+          }
+        }
+        return 0;
+      },
+      out, quit);
 }
 
 bool LinuxSaverOs::PeekAndDispatch(bool* quit) {
@@ -325,17 +262,14 @@ bool LinuxSaverOs::GetAndDispatch(gfx::WindowHandle window) {
       // GetMessage on a window that no longer exists fails.
       return false;
     }
-    int64_t wait = 50;
-    int64_t now = NowMs();
-    for (const Timer& t : timers_) wait = std::min(wait, t.due - now);
-    WaitForEvents(wait);
+    WaitForEvents(messages_.WaitMs(50));
   }
 }
 
 void LinuxSaverOs::Sleep(uint32_t milliseconds) {
   if (display_) XFlush(display_);
   timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !g_signalled) {
+  while (nanosleep(&t, &t) != 0 && errno == EINTR && !EndingSignal()) {
   }
 }
 

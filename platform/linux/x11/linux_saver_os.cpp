@@ -20,8 +20,10 @@
 #include <cstring>
 
 #include "platform/linux/gl/gl_graphics.h"
+#include "platform/linux/glx/glx_context_system.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
+#include "platform/linux/process/ending_signals.h"
 #include "resources/strings.h"
 
 namespace linuxos {
@@ -101,6 +103,8 @@ bool LinuxSaverOs::Open(const char* displayName, std::string* error) {
   return true;
 }
 
+LinuxSaverOs::LinuxSaverOs() = default;
+
 LinuxSaverOs::~LinuxSaverOs() {
   if (!display_) return;
   for (auto& [id, w] : windows_) {
@@ -133,13 +137,23 @@ void LinuxSaverOs::LowerThreadPriority() {
   setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
 
-std::string LinuxSaverOs::LoadString(uint32_t id) {
+std::string LinuxSaverOs::LoadString(uint32_t id) { return SaverString(id); }
+
+std::string LinuxSaverOs::SaverString(uint32_t id) {
   const char* s = resources::FindString(id);
+  // The text names what Windows lacks; one more line names what is missing
+  // here.
+  if (id == resources::IDS_ERR_NODIRECT3D && s)
+    return std::string(s) + "\nSu questo sistema manca OpenGL 3.3.";
   return s ? s : "";
 }
 
 void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
                                     const char* caption) {
+  ShowGtkErrorMessage(text, caption);
+}
+
+void LinuxSaverOs::ShowGtkErrorMessage(const char* text, const char* caption) {
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "marevia", text ? text : "");
   if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
@@ -151,29 +165,21 @@ void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
   guint watch = g_timeout_add(
       100,
       [](gpointer dialog) -> gboolean {
-        if (!LinuxSaverOs::SignalArrived()) return G_SOURCE_CONTINUE;
+        if (!EndingSignal()) return G_SOURCE_CONTINUE;
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
       },
       d);
   gtk_dialog_run(GTK_DIALOG(d));
-  if (!SignalArrived()) g_source_remove(watch);
+  if (!EndingSignal()) g_source_remove(watch);
   gtk_widget_destroy(d);
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
 // --- monitors ---------------------------------------------------------------
 
-// Every display is on the desktop; the first is the primary.
 bool LinuxSaverOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
-  if (!out || index >= displays_.size()) return false;
-  *out = {};
-  std::snprintf(out->DeviceString, sizeof out->DeviceString, "%s", displays_[index].name.c_str());
-  out->StateFlags = os::DisplayDeviceFlags::ATTACHED_TO_DESKTOP |
-                    (index == 0 ? os::DisplayDeviceFlags::PRIMARY_DEVICE : 0);
-  const gfx::Rect& r = displays_[index].desktopRect;
-  out->current = {r.left, r.top, uint32_t(r.right - r.left), uint32_t(r.bottom - r.top)};
-  return true;
+  return DisplayDeviceOf(displays_, index, out);
 }
 
 gfx::MonitorHandle LinuxSaverOs::MonitorFromRect(const os::Rect& rect, uint32_t flags) {
@@ -187,11 +193,7 @@ gfx::MonitorHandle LinuxSaverOs::MonitorFromWindow(gfx::WindowHandle window, uin
 }
 
 bool LinuxSaverOs::GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) {
-  int i = MonitorIndexOf(displays_, monitor);
-  if (i < 0 || !out) return false;
-  out->rcMonitor = out->rcWork = displays_[size_t(i)].desktopRect;
-  out->dwFlags = i == 0 ? 1u : 0u;  // MONITORINFOF_PRIMARY
-  return true;
+  return MonitorInfoOf(displays_, monitor, out);
 }
 
 // --- windows ----------------------------------------------------------------
@@ -538,7 +540,8 @@ void LinuxSaverOs::EndPaint(gfx::WindowHandle, os::PaintContext* context) {
 }
 
 gfx::Graphics* LinuxSaverOs::Direct3DCreate8(uint32_t sdkVersion) {
-  return GlGraphics::Create(this);
+  if (!glx_) glx_ = std::make_unique<GlxContextSystem>(this);
+  return GlGraphics::Create(glx_.get());
 }
 
 }  // namespace linuxos

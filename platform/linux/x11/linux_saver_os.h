@@ -1,7 +1,7 @@
 // LinuxSaverOs: the os::SaverOs seam on X11 (windows, events, focus, cursor,
 // timers), SDL2 (the displays and their modes), Cairo and Pango (painting
 // the error box), GTK 3 (message boxes) and GLX (Direct3DCreate8 gives a
-// GlGraphics, gl_graphics.h). X events become the Win32 messages the saver's
+// GlGraphics on a GlxContextSystem, glx_context_system.h). X events become the Win32 messages the saver's
 // window procedure expects. Windows: Full = one override-redirect window
 // over each display, Test = a 600 x 400 captioned window, Preview = a child
 // of a foreign window, or that window itself when drawing straight into it
@@ -11,12 +11,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/saver_os.h"
 #include "platform/linux/x11/desktop_layout.h"
+#include "platform/linux/x11/saver_message_queue.h"
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 struct _XDisplay;
@@ -25,14 +27,6 @@ typedef struct __GLXFBConfigRec* GLXFBConfig;
 
 namespace linuxos {
 
-// One queued window message.
-struct QueuedMessage {
-  gfx::WindowHandle window;
-  uint32_t message;
-  uintptr_t wParam;
-  intptr_t lParam;
-};
-
 // Win32 virtual-key code of an X keysym (0 when it has none) and whether
 // Windows reports it as WM_SYSKEYDOWN (Alt, F10, anything with Alt held).
 uint32_t VirtualKeyOfKeysym(unsigned long keysym);
@@ -40,8 +34,11 @@ bool IsSystemKey(unsigned long keysym, bool altHeld);
 // MAKELPARAM of client coordinates, each a signed 16-bit half.
 intptr_t PointLParam(int x, int y);
 
+class GlxContextSystem;
+
 class LinuxSaverOs : public os::SaverOs {
  public:
+  LinuxSaverOs();
   // Opens the display (null: $DISPLAY); false with the reason when there is none.
   bool Open(const char* displayName, std::string* error);
   ~LinuxSaverOs() override;
@@ -51,15 +48,14 @@ class LinuxSaverOs : public os::SaverOs {
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
   // -geometry: the test window's size and place instead of the shell's.
   void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
-  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived.
+  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived
+  // (process/ending_signals.h).
   void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  // SIGTERM, SIGINT and SIGHUP only set a flag the message loop reads
-  // (installed first thing, so that none is lost), and SIGPIPE is caught and
-  // dropped. Outside the drawing modes the three get back what they had
-  // before (the log's tail, then the default), and a pending one then ends
-  // the process.
-  static void InstallSignalHandlers();
-  static void RestoreDefaultSignals();
+  // A GTK message box (and the text on stderr); a signal that ends the
+  // saver closes it.
+  static void ShowGtkErrorMessage(const char* text, const char* caption);
+  // The string table's text as this system shows it (both SaverOs classes).
+  static std::string SaverString(uint32_t id);
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
   unsigned long RootWindowOfDefaultScreen();
@@ -79,8 +75,6 @@ class LinuxSaverOs : public os::SaverOs {
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
-  // SIGTERM, SIGINT or SIGHUP has arrived.
-  static bool SignalArrived();
 
   // os::SaverOs
   void LowerThreadPriority() override;
@@ -108,7 +102,7 @@ class LinuxSaverOs : public os::SaverOs {
   os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
   void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
   void PostMessage(gfx::WindowHandle window, uint32_t message) override;
-  void PostQuitMessage() override { quitPosted_ = true; }
+  void PostQuitMessage() override { messages_.PostQuit(); }
   bool PeekAndDispatch(bool* quit) override;
   bool GetAndDispatch(gfx::WindowHandle window) override;
   void Sleep(uint32_t milliseconds) override;
@@ -130,12 +124,6 @@ class LinuxSaverOs : public os::SaverOs {
     GLXFBConfig config = nullptr;
     unsigned long colormap = 0;
   };
-  struct Timer {
-    gfx::WindowHandle window;
-    uint32_t id, period;
-    int64_t due;  // ms on the monotonic clock
-  };
-
   SaverWindow* Find(gfx::WindowHandle window);
   const SaverWindow* Find(gfx::WindowHandle window) const;
   unsigned long CreateXWindow(int screen, unsigned long parent, int x, int y, int w, int h,
@@ -150,17 +138,14 @@ class LinuxSaverOs : public os::SaverOs {
   bool NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit);
   void CheckSignal();
   bool FocusIsOurs();
-  int64_t NowMs() const;
   void WaitForEvents(int64_t timeoutMs);
 
   _XDisplay* display_ = nullptr;
   std::vector<DisplayRecord> displays_;
   os::WindowProcedure* procedure_ = nullptr;
   std::map<gfx::WindowHandle, SaverWindow> windows_;
-  std::deque<QueuedMessage> queue_;
-  std::vector<Timer> timers_;
+  SaverMessageQueue messages_;
   std::map<int, GLXFBConfig> configs_;
-  bool quitPosted_ = false;
   bool drawIntoParent_ = false;
   std::optional<WindowGeometry> testGeometry_;
   bool cursorHidden_ = false;
@@ -168,6 +153,7 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
   std::function<void()> onSignal_;
   bool signalHandled_ = false;
+  std::unique_ptr<GlxContextSystem> glx_;  // outlives every device made with it
 };
 
 }  // namespace linuxos

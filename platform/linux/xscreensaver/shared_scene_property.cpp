@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@ namespace linuxos {
 namespace {
 
 constexpr char kAtomName[] = "_MAREVIA_SHARED_SCENE";
+constexpr char kStrideAtomName[] = "_MAREVIA_FRAME_STRIDE";  // on each token
 constexpr long kMaxPropertyLongs = 4096;  // 16 KiB: far more than a record
 
 std::optional<std::string> ReadRecord(Display* d, Atom atom) {
@@ -74,6 +76,7 @@ bool SharedSceneProperty::Join(const char* displayName) {
   if (!display_) return false;
   Display* d = display_;
   atom_ = XInternAtom(d, kAtomName, False);
+  strideAtom_ = XInternAtom(d, kStrideAtomName, False);
   XSetWindowAttributes a{};
   a.override_redirect = True;
   token_ = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly,
@@ -95,6 +98,49 @@ bool SharedSceneProperty::Join(const char* displayName) {
 
 double SharedSceneProperty::Seconds() const {
   return app::SharedSceneSeconds(scene_, boot_, startNs_, MonotonicNs());
+}
+
+// The stride a token asks for; 0 when it has none (or is gone).
+uint32_t ReadStride(Display* d, Window w, Atom atom) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  uint32_t out = 0;
+  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 1)
+    out = uint32_t(std::min<unsigned long>(*reinterpret_cast<unsigned long*>(data),
+                                           SharedSceneProperty::kMaxStride));
+  if (data) XFree(data);
+  return out;
+}
+
+uint32_t SharedSceneProperty::AgreeStride(uint32_t own) {
+  own = std::clamp<uint32_t>(own, 1, kMaxStride);
+  if (!display_) return own;
+  Display* d = display_;
+  if (own != published_) {
+    const unsigned long value = own;  // format 32 travels as longs
+    XChangeProperty(d, Window(token_), Atom(strideAtom_), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    published_ = own;
+  }
+  // The record as it is now: whoever joined since this instance did.
+  app::SharedScene now;
+  const std::optional<std::string> text = ReadRecord(d, Atom(atom_));
+  uint32_t most = own;
+  bool others = false;
+  if (text && app::ParseSharedScene(*text, &now))
+    for (uint32_t m : now.members)
+      if (m != uint32_t(token_)) {
+        const uint32_t theirs = ReadStride(d, Window(m), Atom(strideAtom_));
+        others = others || theirs > 0;
+        most = std::max(most, theirs);
+      }
+  // Alone there is no one to keep step with: every tick is its to take, and
+  // its frames come as fast as without ticks, rounded up to one.
+  return others ? most : 1;
 }
 
 SharedSceneProperty::~SharedSceneProperty() {

@@ -26,10 +26,18 @@ class SharedSceneProperty {
   const app::SharedScene& Scene() const { return scene_; }
   // Seconds of the shared clock now.
   double Seconds() const;
+  // The ticks per frame every instance draws (app/frame_ticks.h): the most
+  // that any member of the record asks for, own included; 1 while no other
+  // member asks (alone). Publishes own on this instance's token, where the
+  // others read it; a value another client wrote counts as no more than
+  // kMaxStride.
+  uint32_t AgreeStride(uint32_t own);
+  static constexpr uint32_t kMaxStride = 200;  // a frame a second
 
  private:
   _XDisplay* display_ = nullptr;
-  unsigned long token_ = 0, atom_ = 0;
+  unsigned long token_ = 0, atom_ = 0, strideAtom_ = 0;
+  uint32_t published_ = 0;
   app::SharedScene scene_;
   std::string boot_;
   int64_t startNs_ = 0;

@@ -8,7 +8,8 @@
 // taken looks again now and then: when the daemon replaces a hack, the new
 // one may start before the old one has gone. Pairs with the shell's
 // previewPlaysSound. The monitors are the X server's own (x_monitors.h), as
-// the daemon sees them.
+// the daemon sees them. A holder that is none of ours (another client took
+// the name) is said once on stderr: the surf stays silent.
 #pragma once
 
 struct _XDisplay;
@@ -34,6 +35,7 @@ class SurfElection {
   _XDisplay* connection_ = nullptr;
   unsigned long owner_ = 0;
   bool won_ = false;
+  bool toldForeign_ = false;  // another client's claim, said once on stderr
 };
 
 }  // namespace linuxos

@@ -90,6 +90,13 @@ const char* UsageText() {
          "  --display NAME         the X display (default $DISPLAY)\n"
          "  /s  /t  /p ID  /c      full screen, test window, preview, settings dialog\n"
          "\n"
+         "On Wayland (used when $WAYLAND_DISPLAY is set and $DISPLAY is not):\n"
+         "  /s                     every output, until a key, a click or a mouse move;\n"
+         "                         for an idle daemon: swayidle timeout 300 'marevia /s'\n"
+         "  --background           every output, behind the windows, silent unless\n"
+         "                         --sound; ends on SIGTERM (lockers, live wallpaper)\n"
+         "  --wayland              Wayland even when $DISPLAY is set\n"
+         "\n"
          "For this run only (the settings file keeps its values):\n"
          "  --speed N              1 to 9\n"
          "  --brightness N         caustic light, 1 (off) to 9\n"
@@ -122,6 +129,7 @@ int ReportCommandLine(const HackOptions& options, const std::string& settingsErr
 HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* env) {
   HackOptions o;
   bool root = false;
+  std::string windowText;  // the window id as given, for messages
   auto refuse = [&o](const std::string& text) {
     o.error = "unknown option " + text;
     return o;
@@ -149,11 +157,16 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.testWindow = true;
     } else if (name == "fps") {
       o.fps = true;
+    } else if (name == "wayland") {
+      o.wayland = true;
+    } else if (name == "background") {
+      o.background = true;
     } else if (name == "window-id" || name == "delay" || name == "geometry" || name == "display") {
       if (i + 1 >= argv.size()) return refuse(a + " without its value");
       const std::string& v = argv[++i];
       if (name == "window-id") {
         o.window = ParseWindowId(v);
+        windowText = v;
         if (!o.window) return refuse(a + " " + v + " (a window id: decimal or 0x hex)");
       } else if (name == "delay") {
         std::optional<OptionNumber> us = ReadOptionNumber(v, 0, kMaxDelayUs);
@@ -177,6 +190,7 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
     bool useEnv = env && *env && (root || !HasSaverSwitch(o.saverArguments));
     if (useEnv) {
       o.window = ParseWindowId(env);
+      windowText = env;
       if (!o.window) {
         o.error = std::string("bad $XSCREENSAVER_WINDOW \"") + env + "\"";
         return o;
@@ -185,13 +199,19 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
       o.rootWindow = true;
     }
   }
+  if (o.background && (o.window || o.rootWindow || o.testWindow)) {
+    o.error = "--background draws on the outputs of a Wayland session, in no window";
+    return o;
+  }
   // A mode chosen here wins over any switch of the saver's own.
-  if (o.testWindow)
-    o.run = {shell::SaverMode::Test, 0};
+  if (o.background)
+    o.run = {shell::SaverMode::Full, 0, {}};
+  else if (o.testWindow)
+    o.run = {shell::SaverMode::Test, 0, {}};
   else if (o.window)
-    o.run = {shell::SaverMode::Preview, intptr_t(*o.window)};
+    o.run = {shell::SaverMode::Preview, intptr_t(*o.window), windowText};
   else if (o.rootWindow)
-    o.run = {shell::SaverMode::Preview, 0};
+    o.run = {shell::SaverMode::Preview, 0, {}};
   else
     o.run = shell::ParseArguments(o.saverArguments);
   return o;

@@ -1,6 +1,7 @@
 // The options xscreensaver hands a hack (-root, -window, -window-id ID,
 // -delay USEC, -fps, -geometry, -display, -help, one or two dashes, and
-// $XSCREENSAVER_WINDOW), and the run they come to: a window to draw into is
+// $XSCREENSAVER_WINDOW), the Wayland ones (--wayland, --background), and the
+// run they come to: a window to draw into is
 // the preview of that window, -window the test window; otherwise the saver's
 // own switches ("/s", "-p 123", "-c:5678") choose, as written. Any other
 // option is refused, as a stock hack refuses it.
@@ -35,6 +36,8 @@ struct HackOptions {
   std::optional<WindowGeometry> geometry;   // of the -window / test window
   std::optional<std::string> display;       // -display NAME
   bool help = false;                        // -h, -help: the usage text, nothing else
+  bool wayland = false;                     // --wayland: Wayland even where $DISPLAY is set
+  bool background = false;                  // --background: full screen behind the windows
   std::vector<std::string> warnings;        // values moved into their range
   std::string error;                        // non-empty: refuse to start, with this text
   // Whether any of these options chose the run mode.

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "diag/html_log.h"
 #include "diag/log_file.h"
@@ -103,6 +109,110 @@ TEST(LinuxLog, PlantedFilesAreNotFollowed) {
   }
   EXPECT_EQ(ReadAll(victim), "precious");
   EXPECT_NE(access((dir / "created-through-link").c_str(), F_OK), 0);
+}
+
+// A log that cannot be written, or may not be replaced, says so in one line
+// on stderr and leaves what is there as it was: things that are no file
+// (a FIFO, a folder, a socket, a link to /dev/zero, a folder that is a
+// FIFO), the settings file and the names of its damaged copies (made or not),
+// and a file that holds anything but an earlier log.
+TEST(LinuxLog, ALogThatCannotBeWrittenOrReplacedSaysSoOnce) {
+  TempDir dir;
+  ScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", dir / "config");
+  mkdir((dir / "config").c_str(), 0700);
+  mkdir((dir / "config/marevia").c_str(), 0700);
+  const std::string settings = dir / "config/marevia/settings.ini";
+  const std::string stored = "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\nMute=dword:1\n";
+  std::ofstream(settings) << stored;
+  std::ofstream(settings + ".damaged") << "kept";
+  std::ofstream(dir / "notes.txt") << "my notes";
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo-folder").c_str(), 0600), 0);
+  mkdir((dir / "folder").c_str(), 0700);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  ASSERT_EQ(link(settings.c_str(), (dir / "hard-link").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {dir / "fifo", "it is a FIFO"},
+      {dir / "folder", "it is a folder"},
+      {socketPath, "it is a socket"},
+      {dir / "zero", "it is a symbolic link"},
+      {dir / "fifo-folder/log.html", "its folder cannot be made (Not a directory)"},
+      {settings, "it is the settings file"},
+      {settings + ".damaged", "it is the settings file"},
+      {settings + ".damaged.7", "it is the settings file"},
+      {dir / "config/../config/marevia/settings.ini", "it is the settings file"},
+      {dir / "hard-link", "it is the settings file"},
+      {dir / "notes.txt", "it holds something else than an earlier log"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    {
+      diag::Singleton_FileHTML log(c.path.c_str());
+      EXPECT_TRUE(log.fail()) << c.path;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("marevia: the log " + c.path + ": " + c.says), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  close(sock);
+  EXPECT_EQ(ReadAll(settings), stored);
+  EXPECT_EQ(ReadAll(settings + ".damaged"), "kept");
+  EXPECT_NE(access((settings + ".damaged.7").c_str(), F_OK), 0);
+  EXPECT_EQ(ReadAll(dir / "notes.txt"), "my notes");
+}
+
+// What the log replaces: nothing, an empty file, an earlier log (whole or
+// cut short); each becomes one page and nothing goes to stderr.
+TEST(LinuxLog, ReplacesOnlyAnEmptyFileOrAnEarlierLog) {
+  TempDir dir;
+  const char* before[] = {nullptr, "", "<HTML><BO",
+                          "<HTML><BODY><style><!--body { x }--></style></BODY></HTML><HTML><BODY>"};
+  for (const char* text : before) {
+    const std::string path = dir / "log.html";
+    std::remove(path.c_str());
+    if (text) std::ofstream(path) << text;
+    testing::internal::CaptureStderr();
+    { diag::Singleton_FileHTML log(path.c_str()); }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (text ? text : "(none)");
+    EXPECT_EQ(ReadAll(path).size(), 128u) << (text ? text : "(none)");
+  }
+}
+
+// The page is whole from its first write: a write that fails at the end (a
+// disk full by then; here a file-size limit, ulimit -f, set meanwhile) still
+// leaves the tail, and the limit ends no program.
+TEST(LinuxLog, AWriteThatFailsAtTheEndLeavesTheWholePage) {
+  TempDir dir;
+  const std::string path = dir / "log.html";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    {
+      diag::Singleton_FileHTML log(path.c_str());
+      const rlimit small{64, 64};
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string page = ReadAll(path);
+  EXPECT_EQ(page.size(), 128u);
+  EXPECT_EQ(page.substr(page.size() - 14), "</BODY></HTML>");
 }
 
 // Whatever signal ends the program, the page is complete: the head is on

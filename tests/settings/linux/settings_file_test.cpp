@@ -3,6 +3,7 @@
 // edited by hand.
 #include "platform/linux/settings/settings_file.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -409,10 +411,16 @@ TEST(SettingsFile, DamagedCopiesAreNeverReplaced) {
   EXPECT_EQ(LoadAndSave(file), os::REG_OK);
   EXPECT_EQ(DamagedCopies(file).size(), size_t(linuxos::kDamagedCopies));
 
-  // No name left: the damaged file stays, still read, and the save says why.
+  // No name left: the damaged file stays, still read, and the save says why,
+  // and once on stderr (a saver run has no dialog to say it in).
   const std::string last = damaged(50);
   WriteAll(file, last);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(LoadAndSave(file), os::REG_FILE_EXISTS);
+  EXPECT_EQ(LoadAndSave(file), os::REG_FILE_EXISTS);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(file + " is damaged and 9 damaged copies are kept"), std::string::npos) << said;
   EXPECT_EQ(ReadAll(file), last);
   EXPECT_EQ(Load(file).sound.volume, 50);
   for (int n = 1; n <= linuxos::kDamagedCopies; ++n) EXPECT_EQ(ReadAll(copies[n - 1]), damaged(n)) << n;
@@ -526,29 +534,33 @@ TEST(SettingsFile, WhatIsNotARegularFileIsNeitherOpenedNorReplaced) {
 
 // A save that cannot get to the disk says why, and the file keeps what it
 // held.
+// ... and a save that fails says so once on stderr, with the reason (a
+// saver run has no dialog to say it in); one refused at the read (a folder
+// in place of the file) was said there.
 TEST(SettingsFile, RefusedSavesSayWhy) {
   struct Case {
     const char* what;
     std::function<std::string(const TempDir& dir)> make;  // the settings path
     long expected;
     bool needsUser;  // permissions do not hold for root: the child drops to another user
+    const char* says;  // on stderr
   };
   const Case cases[] = {
       {"a folder in place of the file", [](const TempDir& d) {
          mkdir((d / "settings.ini").c_str(), 0700);
          return d / "settings.ini";
-       }, os::REG_NOT_A_FILE, false},
+       }, os::REG_NOT_A_FILE, false, "is not a regular file: the settings are the defaults"},
       {"a file in place of the folder", [](const TempDir& d) {
          WriteAll(d / "marevia", "x\n");
          return d / "marevia/settings.ini";
-       }, os::REG_NOT_A_FILE, false},
+       }, os::REG_NOT_A_FILE, false, "cannot be saved (something that is no folder is in the way)"},
       {"a read-only folder", [](const TempDir& d) {
          mkdir((d / "marevia").c_str(), 0755);
          WriteAll(d / "marevia/settings.ini", kHead + "Mute=dword:1\n");
          chmod((d / "marevia").c_str(), 0555);
          chmod(d.Path().c_str(), 0755);
          return d / "marevia/settings.ini";
-       }, os::REG_ACCESS_DENIED, true},
+       }, os::REG_ACCESS_DENIED, true, "cannot be saved (permission denied): it keeps what it held"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -556,19 +568,28 @@ TEST(SettingsFile, RefusedSavesSayWhy) {
     const std::string before = ReadAll(file);
     pid_t child = fork();
     ASSERT_GE(child, 0);
+    const std::string said = dir / "stderr.txt";
     if (child == 0) {
+      const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(3);
       if (c.needsUser && getuid() == 0 && setuid(65534) != 0) _exit(2);
-      linuxos::SettingsFile store(file);
-      app::SettingsTable table = SaverTable();
-      table.rows[1].number = 9;
-      const long saved = app::SaveSettings(store, kPath, table, app::SoundSettings{7, 8, 0}, nullptr);
-      _exit(saved == c.expected ? 0 : 1);
+      for (int save = 0; save < 2; ++save) {
+        linuxos::SettingsFile store(file);
+        app::SettingsTable table = SaverTable();
+        table.rows[1].number = 9;
+        const long saved = app::SaveSettings(store, kPath, table, app::SoundSettings{7, 8, 0}, nullptr);
+        if (saved != c.expected) _exit(1);
+      }
+      _exit(0);
     }
     bool finished = false;
     const int status = WaitWithDeadline(child, std::chrono::seconds(60), &finished);
     ASSERT_TRUE(finished) << c.what;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << WEXITSTATUS(status);
     EXPECT_EQ(ReadAll(file), before) << c.what;
+    const std::string text = ReadAll(said);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.what << ": " << text;
+    EXPECT_EQ(text.find("marevia: " + file + " " + c.says), 0u) << c.what << ": " << text;
   }
 }
 

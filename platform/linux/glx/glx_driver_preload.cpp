@@ -1,4 +1,4 @@
-#include "platform/linux/gl/gl_driver_preload.h"
+#include "platform/linux/glx/glx_driver_preload.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
