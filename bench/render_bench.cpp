@@ -79,6 +79,7 @@ class NullDevice : public gfx::Device {
   bool SupportsTextureFormat(gfx::Format) override { return true; }
   bool SupportsAddedLight() override { return false; }
   bool SupportsPassMipFilter() override { return false; }
+  bool SupportsPassCull() override { return false; }
   HRESULT SetRenderState(gfx::RenderState, uint32_t) override { return S_OK; }
   HRESULT GetRenderState(gfx::RenderState, uint32_t*) override { return S_OK; }
   HRESULT SetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t) override { return S_OK; }

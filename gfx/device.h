@@ -128,6 +128,12 @@ constexpr uint32_t kNone = 1;     // the largest level only
 constexpr uint32_t kNearest = 2;  // the one level nearest the texel size
 }  // namespace PassMip
 
+// Not a Direct3D 8 state. On a device that SupportsPassCull, a CULL mode
+// that replaces CULLMODE while it is not 0: a renderer sets it per pass to
+// the winding its closed meshes turn away from the eye, triangles that never
+// show, so that the device need not rasterise them.
+constexpr RenderState kPassCull = RenderState(253);
+
 class Device : public RefCounted {
  public:
   // Resources.
@@ -147,6 +153,8 @@ class Device : public RefCounted {
   virtual bool SupportsAddedLight() = 0;
   // Whether kPassMipFilter works: again our OpenGL device's alone.
   virtual bool SupportsPassMipFilter() = 0;
+  // Whether kPassCull works: our OpenGL device's alone as well.
+  virtual bool SupportsPassCull() = 0;
 
   // States.
   virtual HRESULT SetRenderState(RenderState state, uint32_t value) = 0;

@@ -34,6 +34,7 @@ class ForwardingDevice : public Device {
   }
   bool SupportsAddedLight() override { return Target()->SupportsAddedLight(); }
   bool SupportsPassMipFilter() override { return Target()->SupportsPassMipFilter(); }
+  bool SupportsPassCull() override { return Target()->SupportsPassCull(); }
 
   HRESULT SetRenderState(RenderState state, uint32_t value) override {
     return Target()->SetRenderState(state, value);

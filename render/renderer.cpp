@@ -67,6 +67,7 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   r.device = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
   r.addedLight = r.device && r.device->SupportsAddedLight();
   r.passMips = r.device && r.device->SupportsPassMipFilter();
+  r.passCull = r.device && r.device->SupportsPassCull();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
                                       false);
@@ -200,6 +201,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
   }
   for (const scene::MeshNode* node : list) {
     if (!HasGeometry(*node)) continue;
+    UsePassCull(node->hidesClockwise ? gfx::CULL::CW : 0);
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
@@ -209,6 +211,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
                                  node->indices.triangleCount);
   }
   if (withCaustics) AddCausticLight(false);
+  UsePassCull(0);
 }
 
 void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
@@ -234,6 +237,10 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
 void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics) {
   if (!device) return;
   UsePassMips(gfx::PassMip::kNone);
+  // The sharks are closed, their outside wound counter-clockwise on screen:
+  // a clockwise triangle faces away and is hidden by the near side (at most
+  // a few pixels along the outline change).
+  UsePassCull(gfx::CULL::CW);
   BindProgram(withCaustics ? programs.KeyframeLitCausticProgram : programs.KeyframeLitProgram);
   if (withCaustics) {
     AddCausticLight(true);
@@ -251,6 +258,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, boo
                                  node->indices.triangleCount);
   }
   if (withCaustics) AddCausticLight(false);
+  UsePassCull(0);
 }
 
 }  // namespace render

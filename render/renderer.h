@@ -124,6 +124,7 @@ class Renderer {
   gfx::Ref<gfx::Device> device;
   bool addedLight = false;               // the device SupportsAddedLight
   bool passMips = false;                 // the device SupportsPassMipFilter
+  bool passCull = false;                 // the device SupportsPassCull
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;
@@ -150,6 +151,11 @@ class Renderer {
   // device that takes one; elsewhere the stage's trilinear filter serves.
   void UsePassMips(uint32_t passMip) const {
     if (passMips) device->SetRenderState(gfx::kPassMipFilter, passMip);
+  }
+  // The faces the pass about to draw may leave out (a gfx::CULL mode, 0 for
+  // CULLMODE's), on a device that takes them; elsewhere every face is drawn.
+  void UsePassCull(uint32_t cull) const {
+    if (passCull) device->SetRenderState(gfx::kPassCull, cull);
   }
   // The passes' program and constant calls, on the renderer's device; they
   // hide vertex_programs.h's current-device forms in the passes.

@@ -127,6 +127,9 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   rocks.Load(id::kRockFormation, id::kRock, true);
   chest.Load(id::kWoodenChest, id::kChestWood, true);
   skeleton.Load(id::kSkeleton, id::kBone, false);
+  // Culled, the wreck's thin planks would lose pixels along their edges;
+  // these two lose a few, and they hold most of the scenery's far faces.
+  skeleton.hidesClockwise = rocks.hidesClockwise = true;
   for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) StaticList.push_back(n);
   for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) root.AddChild(n);
 

@@ -52,6 +52,10 @@ class MeshNode : public SceneNode {
   uint32_t primitiveCount = 0;  // non-indexed draws only (quads: 2)
   assets::IndexHolder indices{};
   gfx::Ref<gfx::Texture> texture;
+  // Where it hides its clockwise triangles behind its near side: a closed
+  // surface, wound counter-clockwise outside, that a device may cull
+  // without a visible change.
+  bool hidesClockwise = false;
 };
 
 // The fish: three vertex frames blended by weights that follow a sine.

@@ -223,6 +223,8 @@ class D3D8Device : public gfx::Device {
   bool SupportsAddedLight() override { return false; }
   // Its sampling is the stages' states, as the passes set them.
   bool SupportsPassMipFilter() override { return false; }
+  // It draws every face CULLMODE lets through, as the passes set it.
+  bool SupportsPassCull() override { return false; }
 
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override {
     return dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);

@@ -171,6 +171,8 @@ class RecordingDevice : public gfx::Device {
   void SetSupportsAddedLight(bool on) { supportsAddedLight_ = on; }
   // Whether it takes a mip filter per pass (kPassMipFilter); off likewise.
   void SetSupportsPassMipFilter(bool on) { supportsPassMipFilter_ = on; }
+  // Whether it takes a cull mode per pass (kPassCull); off likewise.
+  void SetSupportsPassCull(bool on) { supportsPassCull_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
   // Observation.
@@ -213,6 +215,7 @@ class RecordingDevice : public gfx::Device {
   bool SupportsTextureFormat(gfx::Format format) override;
   bool SupportsAddedLight() override { return supportsAddedLight_; }
   bool SupportsPassMipFilter() override { return supportsPassMipFilter_; }
+  bool SupportsPassCull() override { return supportsPassCull_; }
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
@@ -272,6 +275,7 @@ class RecordingDevice : public gfx::Device {
   bool supportsDxt3_ = true;
   bool supportsAddedLight_ = false;
   bool supportsPassMipFilter_ = false;
+  bool supportsPassCull_ = false;
   uint32_t bbWidth_, bbHeight_;
 
   std::map<uint32_t, uint32_t> renderStates_;

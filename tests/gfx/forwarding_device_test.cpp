@@ -58,6 +58,7 @@ std::vector<double> Exercise(gfx::Device& d) {
   out.push_back(d.SupportsTextureFormat(Format::DXT3));
   out.push_back(d.SupportsAddedLight());
   out.push_back(d.SupportsPassMipFilter());
+  out.push_back(d.SupportsPassCull());
   uint32_t value = 0;
   note(d.SetRenderState(gfx::RenderState::FOGSTART, 0x3F800000));
   note(d.GetRenderState(gfx::RenderState::FOGSTART, &value));

@@ -183,18 +183,23 @@ TEST_F(GlDeviceTest, PreTransformedRectangleCoversIntegerCentres) {
 }
 
 // Direct3D's front faces are clockwise on screen; CULLMODE names the winding
-// that is removed.
+// that is removed, and the pass's cull mode stands in for it while set.
 TEST_F(GlDeviceTest, CullModeRemovesTheNamedWinding) {
   struct Case {
-    uint32_t cull;
+    uint32_t cull, passCull;
     bool clockwiseDrawn, counterClockwiseDrawn;
   };
-  for (const Case& c : {Case{gfx::CULL::NONE, true, true}, Case{gfx::CULL::CCW, true, false},
-                        Case{gfx::CULL::CW, false, true}}) {
-    SCOPED_TRACE(c.cull);
+  for (const Case& c :
+       {Case{gfx::CULL::NONE, 0, true, true}, Case{gfx::CULL::CCW, 0, true, false},
+        Case{gfx::CULL::CW, 0, false, true}, Case{gfx::CULL::NONE, gfx::CULL::CW, false, true},
+        Case{gfx::CULL::NONE, gfx::CULL::CCW, true, false},
+        Case{gfx::CULL::CCW, gfx::CULL::CW, false, true},
+        Case{gfx::CULL::CW, gfx::CULL::NONE, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "cull " << c.cull << ", pass " << c.passCull);
     ClearTo(0);
     D().SetRenderState(RenderState::ZENABLE, 0);
     D().SetRenderState(RenderState::CULLMODE, c.cull);
+    D().SetRenderState(gfx::kPassCull, c.passCull);
     // Left: (0,0) (20,0) (0,20) runs clockwise on a y-down screen; right: reversed.
     DrawStrip(std::vector<TVertex>{{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
                                    {20, 0, 0, 1, 0xFFFFFFFF, 0, 0},
@@ -208,6 +213,7 @@ TEST_F(GlDeviceTest, CullModeRemovesTheNamedWinding) {
     EXPECT_EQ(At(3, 3).r == 255, c.clockwiseDrawn);
     EXPECT_EQ(At(43, 3).r == 255, c.counterClockwiseDrawn);
   }
+  D().SetRenderState(gfx::kPassCull, 0);
 }
 
 // v = 0 samples the texture's first row; the stage-0 operations and

@@ -110,9 +110,14 @@ class RenderTest : public ::testing::Test {
   }
   // Render state in effect before call `index`: the last set value, else `initial`.
   uint32_t StateBefore(size_t index, gfx::RenderState state, uint32_t initial) const {
+    return StateSetBetween(0, index, state, initial);
+  }
+  // The last value set in calls [from, index), else `initial`.
+  uint32_t StateSetBetween(size_t from, size_t index, gfx::RenderState state,
+                           uint32_t initial) const {
     uint32_t value = initial;
     const auto& calls = device.Calls();
-    for (size_t i = 0; i < index && i < calls.size(); ++i)
+    for (size_t i = from; i < index && i < calls.size(); ++i)
       if (calls[i].name == "SetRenderState" && calls[i].args[0] == double(uint32_t(state)))
         value = uint32_t(calls[i].args[1]);
     return value;

@@ -562,13 +562,7 @@ TEST_F(FrameTest, EachPassTellsItsMipFilterWhereTheDeviceTakesOne) {
       const size_t start = Frame(0.5f);
       // Set in this frame (the device records every build's calls).
       auto passMipBefore = [&](size_t index) {
-        uint32_t value = kUnset;
-        const auto& calls = device.Calls();
-        for (size_t i = start; i < index; ++i)
-          if (calls[i].name == "SetRenderState" &&
-              calls[i].args[0] == double(uint32_t(gfx::kPassMipFilter)))
-            value = uint32_t(calls[i].args[1]);
-        return value;
+        return StateSetBetween(start, index, gfx::kPassMipFilter, kUnset);
       };
       const auto& p = renderer->programs;
       const std::map<uint32_t, uint32_t> want = {
@@ -583,6 +577,50 @@ TEST_F(FrameTest, EachPassTellsItsMipFilterWhereTheDeviceTakesOne) {
         EXPECT_EQ(passMipBefore(d->callIndex), takes ? it->second : kUnset);
       }
       EXPECT_EQ(passMipBefore(device.Calls().size()), takes ? kStage : kUnset);
+    }
+  }
+}
+
+// A device that takes a cull mode per pass is told to leave out the faces
+// turned away (clockwise) of the sharks and of the scenery that hides them,
+// fused or not, and CULLMODE's back after them; every other draw keeps all
+// faces. Direct3D 8 is never told.
+TEST_F(FrameTest, ClosedMeshesLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull) {
+  constexpr uint32_t kUnset = 99;
+  for (bool adds : {false, true}) {
+    for (bool takes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "added light " << adds << ", pass cull " << takes);
+      o = std::make_unique<Objects>();
+      device.SetSupportsAddedLight(adds);
+      device.SetSupportsPassCull(takes);
+      Build(3);
+      o->rock.hidesClockwise = true;
+      const size_t start = Frame(0.5f);
+      auto passCullBefore = [&](size_t index) {
+        return StateSetBetween(start, index, gfx::kPassCull, kUnset);
+      };
+      const auto& p = renderer->programs;
+      size_t sharks = 0, scenery = 0;
+      for (const fakes::DrawRecord* d : DrawsFrom(start)) {
+        SCOPED_TRACE(d->shader);
+        const bool shark = d->shader == p.KeyframeLitProgram ||
+                           d->shader == p.KeyframeLitCausticProgram;
+        // The seabed, then the rock.
+        const bool rock = (d->shader == p.StaticLitProgram ||
+                           d->shader == p.StaticLitCausticProgram) &&
+                          scenery++ == 1;
+        sharks += shark;
+        const uint32_t cull = passCullBefore(d->callIndex);
+        if (!takes)
+          EXPECT_EQ(cull, kUnset);
+        else if (shark || rock)
+          EXPECT_EQ(cull, gfx::CULL::CW);
+        else
+          EXPECT_TRUE(cull == 0 || cull == kUnset) << cull;
+      }
+      EXPECT_EQ(sharks, 1u);
+      EXPECT_EQ(scenery, 2u);
+      EXPECT_EQ(passCullBefore(device.Calls().size()), takes ? 0 : kUnset);
     }
   }
 }

@@ -76,6 +76,7 @@ class GlDevice : public gfx::Device {
   bool SupportsTextureFormat(gfx::Format format) override;
   bool SupportsAddedLight() override { return true; }
   bool SupportsPassMipFilter() override { return true; }
+  bool SupportsPassCull() override { return true; }
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,

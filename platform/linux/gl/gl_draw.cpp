@@ -351,7 +351,8 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     g.colorMask = cw;
   }
   int cull = 0;
-  switch (rs(R::CULLMODE)) {
+  const uint32_t passCull = rs(gfx::kPassCull);
+  switch (passCull != 0 ? passCull : rs(R::CULLMODE)) {
     case gfx::CULL::NONE: cull = 0; break;
     case gfx::CULL::CW: cull = GL_FRONT; break;
     default: cull = GL_BACK; break;

@@ -234,6 +234,9 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case gfx::kPassMipFilter:
       if (value > gfx::PassMip::kNearest) ReportUnsupported("pass mip filter", value);
       break;
+    case gfx::kPassCull:
+      if (value > gfx::CULL::CCW) ReportUnsupported("pass cull mode", value);
+      break;
     case R::FOGVERTEXMODE:
       if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
         ReportUnsupported("FOGVERTEXMODE", value);
