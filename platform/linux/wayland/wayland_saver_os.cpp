@@ -450,6 +450,17 @@ gfx::WindowHandle WaylandSaverOs::CreateSaverWindow(os::WindowKind kind, const o
   return s->handle;
 }
 
+void WaylandSaverOs::DestroySaverWindow(gfx::WindowHandle window) {
+  Surface* s = Find(window);
+  if (!s || s->kind != os::WindowKind::Full) return;
+  messages_.DropTimers(window);
+  if (pointerWindow_ == window) pointerWindow_ = 0;
+  if (keyboardWindow_ == window) keyboardWindow_ = 0;
+  DestroySurface(s);
+  windows_.erase(window);
+  if (!lost_) wl_display_flush(display_);
+}
+
 bool WaylandSaverOs::WaitForConfigure(Surface* s) {
   const int64_t deadline = SaverMessageQueue::NowMs() + kConfigureDeadlineMs;
   while (!s->configured && !s->destroyed && SaverMessageQueue::NowMs() < deadline)
@@ -878,7 +889,15 @@ bool WaylandSaverOs::ReadEvents(int timeoutMs) {
 
 void WaylandSaverOs::FollowOutputs() {
   outputsChanged_ = false;
+  const std::vector<DisplayRecord> before = displays_;
   RebuildDisplays();
+  if (!SameDisplays(before, displays_)) monitorsChanged_ = true;
+}
+
+bool WaylandSaverOs::TakeMonitorChange() {
+  const bool changed = monitorsChanged_;
+  monitorsChanged_ = false;
+  return changed;
 }
 
 bool WaylandSaverOs::PeekAndDispatch(bool* quit) {

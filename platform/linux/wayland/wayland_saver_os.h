@@ -91,9 +91,11 @@ class WaylandSaverOs : public os::SaverOs {
   gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
+  bool TakeMonitorChange() override;
   void RegisterSaverClass(os::WindowProcedure* procedure) override { procedure_ = procedure; }
   gfx::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                       gfx::WindowHandle parent, const char* title) override;
+  void DestroySaverWindow(gfx::WindowHandle window) override;
   bool GetClientRect(gfx::WindowHandle window, os::Rect* out) override;
   void ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(gfx::WindowHandle window, const os::Rect& screenRect) override {}
@@ -202,6 +204,7 @@ class WaylandSaverOs : public os::SaverOs {
   bool background_ = false;
   bool lost_ = false;
   bool outputsChanged_ = false;
+  bool monitorsChanged_ = false;  // the display table differs from the one the shell took
   bool cursorHidden_ = false;
   uint32_t pointerSerial_ = 0;
   bool pointerEntered_ = false;
