@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_state.h"
@@ -67,6 +68,7 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   std::deque<bool> passwordAnswers;        // VerifyPassword results; true when empty
   std::function<void()> whileVerifying;    // runs inside VerifyPassword
   std::function<void(int sleepCount)> onSleep;  // after the clock advanced
+  bool monitorsChanged = false;  // TakeMonitorChange answers it once
   // Ends any run after this many sleeps (a guard against endless loops).
   int sleepLimit = 100000;
 
@@ -74,6 +76,7 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   core::VirtualClock clock;
   os::WindowProcedure* procedure = nullptr;
   std::vector<FakeWindow> windows;  // handle = index + 1
+  std::vector<os::WindowHandle> destroyedWindows;
   std::deque<Message> queue;
   std::vector<Message> delivered;
   std::map<std::pair<os::WindowHandle, uint32_t>, uint32_t> timers;
@@ -102,9 +105,13 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   os::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(os::MonitorHandle monitor, os::MonitorInfo* out) override;
+  bool TakeMonitorChange() override { return std::exchange(monitorsChanged, false); }
   void RegisterSaverClass(os::WindowProcedure* p) override { procedure = p; }
   os::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                      os::WindowHandle parent, const char* title) override;
+  void DestroySaverWindow(os::WindowHandle window) override {
+    destroyedWindows.push_back(window);
+  }
   bool GetClientRect(os::WindowHandle window, os::Rect* out) override;
   void ScreenToClient(os::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(os::WindowHandle window, const os::Rect& screenRect) override;

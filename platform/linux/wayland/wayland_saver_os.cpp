@@ -310,7 +310,7 @@ void WaylandSaverOs::OnRegistryRemove(uint32_t name) {
       on.push_back(s.get());
   for (Surface* s : on) OnSurfaceClosed(s);
   if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
-  wl_output_destroy((*it)->output);
+  if ((*it)->output) wl_output_destroy((*it)->output);
   outputs_.erase(it);
   outputsChanged_ = true;
 }

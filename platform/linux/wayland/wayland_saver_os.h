@@ -159,6 +159,9 @@ class WaylandSaverOs : public os::SaverOs {
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnPing(uint32_t serial);
   void OnBufferReleased(wl_buffer* buffer);
+  // After the events are dispatched: the display table again, from the
+  // outputs as they now are, and a monitor change when it differs.
+  void FollowOutputs();
   std::set<wl_buffer*> paintBuffers_;  // the error box's, until the compositor is done
   std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
 
@@ -180,7 +183,6 @@ class WaylandSaverOs : public os::SaverOs {
   // false once the connection is gone.
   bool ReadEvents(int timeoutMs);
   void ConnectionLost();
-  void FollowOutputs();
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
