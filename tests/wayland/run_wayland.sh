@@ -389,6 +389,21 @@ case "$case_name" in
     key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash
+    # Without layer-shell the new output gets a full-screen toplevel; three
+    # outputs each show the whole view.
+    MAREVIA_TEST_NO_LAYER_SHELL=1 start_saver /s
+    wait_first_frame
+    wait_for 20 fullscreen_on_each 2 || fail "not one full-screen toplevel on each output"
+    swaymsg -q create_output
+    wait_for 20 output_exists HEADLESS-3 || fail "no output HEADLESS-3"
+    swaymsg -q -- output HEADLESS-3 mode --custom 640x480 position 1280 0 ||
+      fail "HEADLESS-3 does not take 640x480"
+    wait_for 20 outputs_placed 640x480 640x480 || fail "HEADLESS-3 is not where it was put"
+    wait_for 20 fullscreen_on_each 3 || fail "not one full-screen toplevel on each of 3 outputs"
+    shown third 640x480+0+0 640x480+640+0 640x480+1280+0
+    key_ends
+    [ "$status" = 0 ] || fail "status $status after a key"
+    no_crash
     ;;
   mutter)
     # GNOME's compositor, headless: no layer-shell, so a full-screen
