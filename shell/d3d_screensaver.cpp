@@ -80,25 +80,30 @@ HRESULT CD3DScreensaver::OpenDirect3D() {
 void CD3DScreensaver::FollowMonitorChange() {
   // An error box stays where it is.
   if (mode != SaverMode::Full || ended || errorMode) return;
-  StopRendering();
-  for (auto& a : adapters) a.reset();
-  adapterCount = 0;
-  for (uint32_t m = 0; m < monitorCount; ++m)
-    if (monitors[m].window) os.DestroySaverWindow(monitors[m].window);
-  mainWindow = 0;
-  DiscoverMonitors();
-  // No monitor left: nothing to draw until one comes.
-  bool any = false;
-  for (uint32_t m = 0; m < monitorCount; ++m) any = any || monitors[m].monitorHandle;
-  if (!any) return;
-  HRESULT hr = CreateSaverWindows();
-  if (SUCCEEDED(hr)) hr = OpenDirect3D();
-  if (FAILED(hr)) {
-    SetErrorMode(hr);
-    return;
+  HRESULT hr = S_OK;
+  // A table that changes again while its windows are made is taken again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    StopRendering();
+    for (auto& a : adapters) a.reset();
+    adapterCount = 0;
+    for (uint32_t m = 0; m < monitorCount; ++m)
+      if (monitors[m].window) os.DestroySaverWindow(monitors[m].window);
+    mainWindow = 0;
+    DiscoverMonitors();
+    // No monitor left: nothing to draw until one comes.
+    bool any = false;
+    for (uint32_t m = 0; m < monitorCount; ++m) any = any || monitors[m].monitorHandle;
+    if (!any) return;
+    hr = CreateSaverWindows();
+    if (SUCCEEDED(hr)) hr = OpenDirect3D();
+    if (SUCCEEDED(hr)) {
+      LoadSettings();
+      StartRendering();
+      return;
+    }
+    if (!os.TakeMonitorChange()) break;
   }
-  LoadSettings();
-  StartRendering();
+  SetErrorMode(hr);
 }
 
 int CD3DScreensaver::Execute() {

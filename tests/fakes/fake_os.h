@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/run_state.h"
@@ -62,13 +61,13 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   bool win9x = false;
   gfx::Graphics* graphics = nullptr;  // Direct3DCreate8 hands out a new reference
   os::Rect parentClient{0, 0, 152, 112};  // the preview's parent
-  int failWindowCreation = -1;             // index of the creation that fails
+  int failWindowCreation = -1;             // index of the creation that fails (once)
   bool passwordLibraries = true;           // false: a system without them (Linux)
   bool verifierAvailable = true;
   std::deque<bool> passwordAnswers;        // VerifyPassword results; true when empty
   std::function<void()> whileVerifying;    // runs inside VerifyPassword
   std::function<void(int sleepCount)> onSleep;  // after the clock advanced
-  bool monitorsChanged = false;  // TakeMonitorChange answers it once
+  int monitorChanges = 0;  // TakeMonitorChange answers true this many times
   // Ends any run after this many sleeps (a guard against endless loops).
   int sleepLimit = 100000;
 
@@ -105,7 +104,11 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   os::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(os::MonitorHandle monitor, os::MonitorInfo* out) override;
-  bool TakeMonitorChange() override { return std::exchange(monitorsChanged, false); }
+  bool TakeMonitorChange() override {
+    if (monitorChanges == 0) return false;
+    --monitorChanges;
+    return true;
+  }
   void RegisterSaverClass(os::WindowProcedure* p) override { procedure = p; }
   os::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                      os::WindowHandle parent, const char* title) override;

@@ -203,7 +203,7 @@ TEST_F(FrameLoop, AChangedMonitorTableGetsItsWindowsAndUnitsAnew) {
       rig.os.monitors.clear();
       rig.graphics.adapters.clear();
       fakes::AddMonitors(rig.os, rig.graphics, c.after);
-      rig.os.monitorsChanged = true;
+      rig.os.monitorChanges = 1;
     };
     rig.saver->Execute();
 
@@ -249,12 +249,12 @@ TEST_F(FrameLoop, NoMonitorLeftDrawsNothingUntilOneComes) {
     if (n == 2) {
       os.monitors.clear();
       graphics.adapters.clear();
-      os.monitorsChanged = true;
+      os.monitorChanges = 1;
     } else if (n == 3) {
       unitsWhileGone = saver->UnitCount();
     } else if (n == 4) {
       fakes::AddMonitors(os, graphics, 1);
-      os.monitorsChanged = true;
+      os.monitorChanges = 1;
     }
   };
   saver->Execute();
@@ -269,10 +269,35 @@ TEST_F(FrameLoop, NoMonitorLeftDrawsNothingUntilOneComes) {
   test.Make();
   test.saver->Startup();
   test.os.sleepLimit = test.os.sleeps + 3;
-  test.os.onSleep = [&](int) { test.os.monitorsChanged = true; };
+  test.os.onSleep = [&](int) { test.os.monitorChanges = 1; };
   test.saver->Execute();
   EXPECT_TRUE(test.os.destroyedWindows.empty());
   EXPECT_EQ(test.graphics.devices.size(), 1u);
+}
+
+// A window of the new table that cannot be made: taken again when the
+// table changed meanwhile, else the error box.
+TEST_F(FrameLoop, AFailedWindowOfANewTableIsRetriedOnlyAfterAFurtherChange) {
+  for (const bool changedAgain : {true, false}) {
+    SCOPED_TRACE(changedAgain ? "changed again" : "no further change");
+    Rig rig;
+    rig.Configure("m.scr /s", 1);
+    rig.Make();
+    rig.saver->Startup();
+    rig.os.sleepLimit = rig.os.sleeps + 4;
+    rig.os.onSleep = [&](int n) {
+      if (n != 2) return;
+      rig.os.monitors.clear();
+      rig.graphics.adapters.clear();
+      fakes::AddMonitors(rig.os, rig.graphics, 2);
+      rig.os.failWindowCreation = 2;  // the second window of the new table
+      rig.os.monitorChanges = changedAgain ? 2 : 1;
+    };
+    rig.saver->Execute();
+    EXPECT_EQ(rig.saver->ErrorMode(), !changedAgain);
+    EXPECT_EQ(rig.graphics.devices.size(), changedAgain ? 3u : 1u);
+    EXPECT_EQ(rig.graphics.LiveDevices(), 0u);
+  }
 }
 
 }  // namespace
