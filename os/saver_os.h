@@ -139,6 +139,10 @@ class SaverOs {
   virtual MonitorHandle MonitorFromRect(const Rect& rect, uint32_t flags) = 0;
   virtual MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags) = 0;
   virtual bool GetMonitorInfo(MonitorHandle monitor, MonitorInfo* out) = 0;
+  // True once after the monitors changed while running (a Wayland output
+  // came or went): the windows and devices of the old table are to be
+  // built again. Windows and X11 keep their monitors for the whole run.
+  virtual bool TakeMonitorChange() { return false; }
 
   // Windows of the class "D3DSaverWndClass"; every message goes to procedure.
   virtual void RegisterSaverClass(WindowProcedure* procedure) = 0;
@@ -147,6 +151,9 @@ class SaverOs {
   // parent: the preview's parent, the owner of a full-screen window, or 0.
   virtual WindowHandle CreateSaverWindow(WindowKind kind, const Rect& rect, WindowHandle parent,
                                          const char* title) = 0;
+  // A full-screen window of a monitor table that has been replaced; no
+  // WM_DESTROY reaches the procedure.
+  virtual void DestroySaverWindow(WindowHandle window) {}
   virtual bool GetClientRect(WindowHandle window, Rect* out) = 0;
   virtual void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y) = 0;
   virtual void SetWindowPosTopmost(WindowHandle window, const Rect& screenRect) = 0;

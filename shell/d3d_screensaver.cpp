@@ -49,27 +49,9 @@ HRESULT CD3DScreensaver::Startup() {
   }
   if (mode == SaverMode::Preview && mainWindow) RunPreviewStartPause();
 
-  direct3D = gfx::Ref<gfx::Graphics>::Adopt(os.Direct3DCreate8(kD3DSdkVersion));
-  if (!direct3D) {
-    SetErrorMode(SAVERERR_NO_DIRECT3D);
-    return S_OK;
-  }
-  HRESULT hr = AddSoftwareDevice();
+  HRESULT hr = OpenDirect3D();
   if (FAILED(hr)) {
     SetErrorMode(hr);
-    return S_OK;
-  }
-  hr = EnumerateAdapters();
-  if (FAILED(hr)) {
-    SetErrorMode(hr);
-    return S_OK;
-  }
-  bool usable = false;
-  for (uint32_t i = 0; i < adapterCount; ++i)
-    if (adapters[i] && (adapters[i]->hasCompatibleHal || adapters[i]->hasCompatibleSoftware))
-      usable = true;
-  if (!usable) {
-    SetErrorMode(SAVERERR_NO_COMPATIBLE_DEVICE);
     return S_OK;
   }
 
@@ -80,6 +62,48 @@ HRESULT CD3DScreensaver::Startup() {
   if (watched && soundSettings.mute == 0)
     soundPlayer.Init(mainWindow, soundSettings.volume - 1, soundSettings.balance - 1);
   return S_OK;
+}
+
+HRESULT CD3DScreensaver::OpenDirect3D() {
+  direct3D = gfx::Ref<gfx::Graphics>::Adopt(os.Direct3DCreate8(kD3DSdkVersion));
+  if (!direct3D) return SAVERERR_NO_DIRECT3D;
+  HRESULT hr = AddSoftwareDevice();
+  if (FAILED(hr)) return hr;
+  hr = EnumerateAdapters();
+  if (FAILED(hr)) return hr;
+  for (uint32_t i = 0; i < adapterCount; ++i)
+    if (adapters[i] && (adapters[i]->hasCompatibleHal || adapters[i]->hasCompatibleSoftware))
+      return S_OK;
+  return SAVERERR_NO_COMPATIBLE_DEVICE;
+}
+
+void CD3DScreensaver::FollowMonitorChange() {
+  // An error box stays where it is.
+  if (mode != SaverMode::Full || ended || errorMode) return;
+  HRESULT hr = S_OK;
+  // A table that changes again while its windows are made is taken again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    StopRendering();
+    for (auto& a : adapters) a.reset();
+    adapterCount = 0;
+    for (uint32_t m = 0; m < monitorCount; ++m)
+      if (monitors[m].window) os.DestroySaverWindow(monitors[m].window);
+    mainWindow = 0;
+    DiscoverMonitors();
+    // No monitor left: nothing to draw until one comes.
+    bool any = false;
+    for (uint32_t m = 0; m < monitorCount; ++m) any = any || monitors[m].monitorHandle;
+    if (!any) return;
+    hr = CreateSaverWindows();
+    if (SUCCEEDED(hr)) hr = OpenDirect3D();
+    if (SUCCEEDED(hr)) {
+      LoadSettings();
+      StartRendering();
+      return;
+    }
+    if (!os.TakeMonitorChange()) break;
+  }
+  SetErrorMode(hr);
 }
 
 int CD3DScreensaver::Execute() {

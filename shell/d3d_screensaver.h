@@ -114,6 +114,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
 
   // Monitors.
   void DiscoverMonitors();
+  // Direct3D, its software device and the adapters; the failure to record.
+  HRESULT OpenDirect3D();
 
   // Adapters, devices and modes.
   HRESULT EnumerateAdapters();
@@ -144,6 +146,10 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
 
   // Frame loop.
   HRESULT RunSaverLoop();
+  // The monitors changed while the full-screen saver runs: every unit and
+  // window goes, and the new table gets its windows and units, the scene's
+  // clock running on.
+  void FollowMonitorChange();
   void RenderAllUnits();
   void ActivateUnit(uint32_t unitIndex);
 

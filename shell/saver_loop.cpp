@@ -25,6 +25,7 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
   while (!quit) {
     if (os.PeekAndDispatch(&quit)) continue;
     if (quit) break;
+    if (os.TakeMonitorChange()) FollowMonitorChange();
     os.Sleep(frameSleepMs);
     if (errorMode) {
       AnimateErrorBox();

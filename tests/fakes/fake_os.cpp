@@ -124,6 +124,7 @@ os::WindowHandle FakeOs::CreateSaverWindow(os::WindowKind kind, const os::Rect& 
                                            os::WindowHandle parent, const char* title) {
   const int index = int(windows.size());
   if (index == failWindowCreation) {
+    failWindowCreation = -1;
     events.push_back("CreateSaverWindow failed");
     return 0;
   }

@@ -61,12 +61,13 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   bool win9x = false;
   gfx::Graphics* graphics = nullptr;  // Direct3DCreate8 hands out a new reference
   os::Rect parentClient{0, 0, 152, 112};  // the preview's parent
-  int failWindowCreation = -1;             // index of the creation that fails
+  int failWindowCreation = -1;             // index of the creation that fails (once)
   bool passwordLibraries = true;           // false: a system without them (Linux)
   bool verifierAvailable = true;
   std::deque<bool> passwordAnswers;        // VerifyPassword results; true when empty
   std::function<void()> whileVerifying;    // runs inside VerifyPassword
   std::function<void(int sleepCount)> onSleep;  // after the clock advanced
+  int monitorChanges = 0;  // TakeMonitorChange answers true this many times
   // Ends any run after this many sleeps (a guard against endless loops).
   int sleepLimit = 100000;
 
@@ -74,6 +75,7 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   core::VirtualClock clock;
   os::WindowProcedure* procedure = nullptr;
   std::vector<FakeWindow> windows;  // handle = index + 1
+  std::vector<os::WindowHandle> destroyedWindows;
   std::deque<Message> queue;
   std::vector<Message> delivered;
   std::map<std::pair<os::WindowHandle, uint32_t>, uint32_t> timers;
@@ -102,9 +104,17 @@ class FakeOs : public os::SaverOs, public os::SaverPasswords {
   os::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(os::MonitorHandle monitor, os::MonitorInfo* out) override;
+  bool TakeMonitorChange() override {
+    if (monitorChanges == 0) return false;
+    --monitorChanges;
+    return true;
+  }
   void RegisterSaverClass(os::WindowProcedure* p) override { procedure = p; }
   os::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                      os::WindowHandle parent, const char* title) override;
+  void DestroySaverWindow(os::WindowHandle window) override {
+    destroyedWindows.push_back(window);
+  }
   bool GetClientRect(os::WindowHandle window, os::Rect* out) override;
   void ScreenToClient(os::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(os::WindowHandle window, const os::Rect& screenRect) override;

@@ -182,5 +182,123 @@ TEST_F(FrameLoop, WindowedStatusGivesTheWindowSize) {
   EXPECT_STREQ(saver->Unit(0).frameStatus, "100.00 fps (600x400x32) (D16)");
 }
 
+// A monitor that comes or goes while the full-screen saver runs (a Wayland
+// output): the old units and windows go, the new table gets a window and a
+// unit per monitor, and the scene's clock runs on without a restart.
+TEST_F(FrameLoop, AChangedMonitorTableGetsItsWindowsAndUnitsAnew) {
+  struct Case {
+    int before, after;
+  };
+  for (const Case c : {Case{1, 2}, Case{2, 1}, Case{2, 3}}) {
+    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
+    Rig rig;
+    rig.Configure("m.scr /s", c.before);
+    rig.Make();
+    rig.saver->Startup();
+    std::vector<float> app;
+    rig.os.sleepLimit = rig.os.sleeps + 6;
+    rig.os.onSleep = [&](int n) {
+      app.push_back(rig.saver->appTime);
+      if (n != 3) return;
+      rig.os.monitors.clear();
+      rig.graphics.adapters.clear();
+      fakes::AddMonitors(rig.os, rig.graphics, c.after);
+      rig.os.monitorChanges = 1;
+    };
+    rig.saver->Execute();
+
+    // Every window of the old table went, none of the new one.
+    std::vector<os::WindowHandle> old;
+    for (int i = 0; i < c.before; ++i) old.push_back(1000 + os::WindowHandle(i));
+    EXPECT_EQ(rig.os.destroyedWindows, old);
+    ASSERT_EQ(rig.os.windows.size(), size_t(c.before + c.after));
+    ASSERT_EQ(rig.graphics.devices.size(), size_t(c.before + c.after));
+    for (int i = 0; i < c.after; ++i) {
+      const fakes::FakeWindow& w = rig.os.windows[size_t(c.before + i)];
+      EXPECT_EQ(w.kind, os::WindowKind::Full);
+      EXPECT_EQ(w.rect.left, 1024 * i);
+      const fakes::CreateRequest& r = rig.graphics.creations[size_t(c.before + i)];
+      EXPECT_EQ(r.adapter, uint32_t(i));
+      EXPECT_EQ(r.params.hDeviceWindow, reinterpret_cast<void*>(1000 + c.before + i));
+      // The new units draw: frames 4 to 6.
+      auto names = rig.graphics.devices[size_t(c.before + i)]->CallNames();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "Present"), 3);
+    }
+    // The old devices went before the new ones came, the scene stayed.
+    for (int i = 0; i < c.before; ++i) {
+      auto names = rig.graphics.devices[size_t(i)]->CallNames();
+      EXPECT_EQ(std::count(names.begin(), names.end(), "Present"), 3);
+    }
+    EXPECT_EQ(std::count(rig.saver->hooks.begin(), rig.saver->hooks.end(), "PrepareScene"), 1);
+    EXPECT_EQ(std::count(rig.saver->hooks.begin(), rig.saver->hooks.end(), "ReleaseScene"), 0);
+    EXPECT_EQ(rig.graphics.LiveDevices(), 0u);
+    EXPECT_FALSE(rig.saver->ErrorMode());
+    for (size_t i = 1; i < app.size(); ++i) EXPECT_GT(app[i], app[i - 1]) << "frame " << i;
+  }
+}
+
+// Every monitor gone: no window and no unit, the loop waits; one that
+// comes back is drawn again. A test window has no monitors to follow.
+TEST_F(FrameLoop, NoMonitorLeftDrawsNothingUntilOneComes) {
+  Configure("m.scr /s", 1);
+  Make();
+  saver->Startup();
+  os.sleepLimit = os.sleeps + 6;
+  uint32_t unitsWhileGone = 99;
+  os.onSleep = [&](int n) {
+    if (n == 2) {
+      os.monitors.clear();
+      graphics.adapters.clear();
+      os.monitorChanges = 1;
+    } else if (n == 3) {
+      unitsWhileGone = saver->UnitCount();
+    } else if (n == 4) {
+      fakes::AddMonitors(os, graphics, 1);
+      os.monitorChanges = 1;
+    }
+  };
+  saver->Execute();
+  EXPECT_EQ(unitsWhileGone, 0u);
+  EXPECT_EQ(os.destroyedWindows, (std::vector<os::WindowHandle>{1000}));
+  ASSERT_EQ(graphics.devices.size(), 2u);
+  EXPECT_EQ(Presents(1), 2);
+  EXPECT_EQ(graphics.LiveDevices(), 0u);
+
+  Rig test;
+  test.Configure("m.scr /t", 1);
+  test.Make();
+  test.saver->Startup();
+  test.os.sleepLimit = test.os.sleeps + 3;
+  test.os.onSleep = [&](int) { test.os.monitorChanges = 1; };
+  test.saver->Execute();
+  EXPECT_TRUE(test.os.destroyedWindows.empty());
+  EXPECT_EQ(test.graphics.devices.size(), 1u);
+}
+
+// A window of the new table that cannot be made: taken again when the
+// table changed meanwhile, else the error box.
+TEST_F(FrameLoop, AFailedWindowOfANewTableIsRetriedOnlyAfterAFurtherChange) {
+  for (const bool changedAgain : {true, false}) {
+    SCOPED_TRACE(changedAgain ? "changed again" : "no further change");
+    Rig rig;
+    rig.Configure("m.scr /s", 1);
+    rig.Make();
+    rig.saver->Startup();
+    rig.os.sleepLimit = rig.os.sleeps + 4;
+    rig.os.onSleep = [&](int n) {
+      if (n != 2) return;
+      rig.os.monitors.clear();
+      rig.graphics.adapters.clear();
+      fakes::AddMonitors(rig.os, rig.graphics, 2);
+      rig.os.failWindowCreation = 2;  // the second window of the new table
+      rig.os.monitorChanges = changedAgain ? 2 : 1;
+    };
+    rig.saver->Execute();
+    EXPECT_EQ(rig.saver->ErrorMode(), !changedAgain);
+    EXPECT_EQ(rig.graphics.devices.size(), changedAgain ? 3u : 1u);
+    EXPECT_EQ(rig.graphics.LiveDevices(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace shelltest

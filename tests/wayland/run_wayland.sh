@@ -375,15 +375,38 @@ case "$case_name" in
     [ "$status" = 0 ] || fail "status $status after closing the settings dialog"
     ;;
   output_added)
-    # An output added while the saver runs leaves it running on the others.
+    # An output added while the saver runs gets a surface of its own, and
+    # the two become the left and right halves of one picture; the saver
+    # draws on without a restart.
     start_sway 640x480
     start_saver /s
     wait_first_frame
     shown before 640x480+0+0 -o HEADLESS-1
     swaymsg -q create_output
     wait_for 20 output_exists HEADLESS-2 || fail "no output HEADLESS-2"
-    still_running 2 "after an output was added"
-    shown after 640x480+0+0 -o HEADLESS-1
+    swaymsg -q -- output HEADLESS-2 mode --custom 640x480 position 640 0 ||
+      fail "HEADLESS-2 does not take 640x480"
+    wait_for 20 outputs_placed 640x480 || fail "HEADLESS-2 is not where it was put"
+    shown added 640x480+0+0 640x480+640+0
+    figure="$(python3 "$seam_figure" "$out/added.png" x 640)" || fail "no seam figure"
+    say "seam: $figure"
+    awk -v f="${figure##* }" 'BEGIN { exit !(f < 10) }' || fail "the outputs do not join"
+    still_running 1 "after an output was added"
+    key_ends
+    [ "$status" = 0 ] || fail "status $status after a key"
+    no_crash
+    # Without layer-shell the new output gets a full-screen toplevel; three
+    # outputs each show the whole view.
+    MAREVIA_TEST_NO_LAYER_SHELL=1 start_saver /s
+    wait_first_frame
+    wait_for 20 fullscreen_on_each 2 || fail "not one full-screen toplevel on each output"
+    swaymsg -q create_output
+    wait_for 20 output_exists HEADLESS-3 || fail "no output HEADLESS-3"
+    swaymsg -q -- output HEADLESS-3 mode --custom 640x480 position 1280 0 ||
+      fail "HEADLESS-3 does not take 640x480"
+    wait_for 20 outputs_placed 640x480 640x480 || fail "HEADLESS-3 is not where it was put"
+    wait_for 20 fullscreen_on_each 3 || fail "not one full-screen toplevel on each of 3 outputs"
+    shown third 640x480+0+0 640x480+640+0 640x480+1280+0
     key_ends
     [ "$status" = 0 ] || fail "status $status after a key"
     no_crash

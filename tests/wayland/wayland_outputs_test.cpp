@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "platform/linux/wayland/wayland_outputs.h"
 #include "platform/linux/wayland/wayland_saver_os.h"
@@ -53,6 +55,48 @@ TEST(WaylandOutputs, SideBySideOutputsKeepTheirPlacesAndUnusableOnesAreLeftOut) 
   EXPECT_EQ(Text(d[1].desktopRect), "640,0,1280,480");
   EXPECT_NE(refused[0].find("HEADLESS-3 is 16384x768"), std::string::npos) << refused[0];
   EXPECT_NE(refused[1].find("HEADLESS-4 is 1x1"), std::string::npos) << refused[1];
+}
+
+// Headless sway cannot take an output away (its "output X disable" answers
+// success and leaves the output on), so removal is tested on the output
+// table: a change of outputs is a monitor change once, an unchanged
+// description none.
+TEST(WaylandOutputs, AddedRemovedMovedOrResizedOutputsAreAMonitorChange) {
+  WaylandSaverOs os;
+  auto add = [&](uint32_t id, int x, int width) {
+    auto o = std::make_unique<WaylandSaverOs::Output>();
+    o->info = {id, "HEADLESS-" + std::to_string(id), x, 0, width, 480, width, 480, 60000};
+    o->done = true;
+    os.Outputs().push_back(std::move(o));
+  };
+  add(31, 0, 640);
+  os.FollowOutputs();
+  ASSERT_TRUE(os.TakeMonitorChange());
+  EXPECT_FALSE(os.TakeMonitorChange());  // once per change
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool change;
+    size_t displays;
+  };
+  const std::vector<Step> steps = {
+      {"the same description again", [&] { os.OnOutputChanged(os.Outputs()[0].get()); }, false, 1},
+      {"an output added", [&] { add(32, 640, 640); }, true, 2},
+      {"an output resized", [&] { os.Outputs()[1]->info.width = 800; }, true, 2},
+      {"an output moved", [&] { os.Outputs()[1]->info.y = 480; }, true, 2},
+      {"a global that is no output removed", [&] { os.OnRegistryRemove(99); }, false, 2},
+      {"an output removed", [&] { os.OnRegistryRemove(31); }, true, 1},
+      {"an output too small to draw on added", [&] { add(33, 2000, 1); }, false, 1},
+      {"the last output removed", [&] { os.OnRegistryRemove(32); }, true, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    os.FollowOutputs();
+    EXPECT_EQ(os.TakeMonitorChange(), step.change);
+    EXPECT_EQ(os.Displays().size(), step.displays);
+  }
 }
 
 TEST(WaylandChoice, WaylandOnlyWithoutAnXDisplayOrWhenAskedAndNeverForXscreensaversWindows) {

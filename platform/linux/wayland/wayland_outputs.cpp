@@ -60,4 +60,14 @@ std::vector<DisplayRecord> DisplaysOfOutputs(const std::vector<OutputInfo>& outp
   return displays;
 }
 
+bool SameDisplays(const std::vector<DisplayRecord>& a, const std::vector<DisplayRecord>& b) {
+  auto same = [](const DisplayRecord& x, const DisplayRecord& y) {
+    const gfx::Rect &r = x.desktopRect, &q = y.desktopRect;
+    return x.screen == y.screen && r.left == q.left && r.top == q.top && r.right == q.right &&
+           r.bottom == q.bottom && x.desktopMode.Width == y.desktopMode.Width &&
+           x.desktopMode.Height == y.desktopMode.Height;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
 }  // namespace linuxos

@@ -30,4 +30,8 @@ constexpr int kMinOutputSide = 16, kMaxOutputSide = 8192;
 std::vector<DisplayRecord> DisplaysOfOutputs(const std::vector<OutputInfo>& outputs,
                                              std::vector<std::string>* refused);
 
+// Whether two tables show the same outputs at the same places and sizes:
+// a change is what makes the saver build its surfaces and devices again.
+bool SameDisplays(const std::vector<DisplayRecord>& a, const std::vector<DisplayRecord>& b);
+
 }  // namespace linuxos

@@ -311,7 +311,7 @@ void WaylandSaverOs::OnRegistryRemove(uint32_t name) {
       on.push_back(s.get());
   for (Surface* s : on) OnSurfaceClosed(s);
   if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
-  wl_output_destroy((*it)->output);
+  if ((*it)->output) wl_output_destroy((*it)->output);
   outputs_.erase(it);
   outputsChanged_ = true;
 }
@@ -446,6 +446,17 @@ gfx::WindowHandle WaylandSaverOs::CreateSaverWindow(os::WindowKind kind, const o
   }
   s->invalid = true;
   return s->handle;
+}
+
+void WaylandSaverOs::DestroySaverWindow(gfx::WindowHandle window) {
+  Surface* s = Find(window);
+  if (!s || s->kind != os::WindowKind::Full) return;
+  messages_.DropTimers(window);
+  if (pointerWindow_ == window) pointerWindow_ = 0;
+  if (keyboardWindow_ == window) keyboardWindow_ = 0;
+  DestroySurface(s);
+  windows_.erase(window);
+  if (!lost_) wl_display_flush(display_);
 }
 
 bool WaylandSaverOs::WaitForConfigure(Surface* s) {
@@ -877,7 +888,15 @@ bool WaylandSaverOs::ReadEvents(int timeoutMs) {
 
 void WaylandSaverOs::FollowOutputs() {
   outputsChanged_ = false;
+  const std::vector<DisplayRecord> before = displays_;
   RebuildDisplays();
+  if (!SameDisplays(before, displays_)) monitorsChanged_ = true;
+}
+
+bool WaylandSaverOs::TakeMonitorChange() {
+  const bool changed = monitorsChanged_;
+  monitorsChanged_ = false;
+  return changed;
 }
 
 bool WaylandSaverOs::PeekAndDispatch(bool* quit) {

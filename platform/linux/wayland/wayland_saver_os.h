@@ -91,9 +91,11 @@ class WaylandSaverOs : public os::SaverOs {
   gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
   gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
   bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
+  bool TakeMonitorChange() override;
   void RegisterSaverClass(os::WindowProcedure* procedure) override { procedure_ = procedure; }
   gfx::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                       gfx::WindowHandle parent, const char* title) override;
+  void DestroySaverWindow(gfx::WindowHandle window) override;
   bool GetClientRect(gfx::WindowHandle window, os::Rect* out) override;
   void ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(gfx::WindowHandle window, const os::Rect& screenRect) override {}
@@ -157,6 +159,9 @@ class WaylandSaverOs : public os::SaverOs {
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnPing(uint32_t serial);
   void OnBufferReleased(wl_buffer* buffer);
+  // After the events are dispatched: the display table again, from the
+  // outputs as they now are, and a monitor change when it differs.
+  void FollowOutputs();
   std::set<wl_buffer*> paintBuffers_;  // the error box's, until the compositor is done
   std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
 
@@ -178,7 +183,6 @@ class WaylandSaverOs : public os::SaverOs {
   // false once the connection is gone.
   bool ReadEvents(int timeoutMs);
   void ConnectionLost();
-  void FollowOutputs();
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
@@ -202,6 +206,7 @@ class WaylandSaverOs : public os::SaverOs {
   bool background_ = false;
   bool lost_ = false;
   bool outputsChanged_ = false;
+  bool monitorsChanged_ = false;  // the display table differs from the one the shell took
   bool cursorHidden_ = false;
   uint32_t pointerSerial_ = 0;
   bool pointerEntered_ = false;
