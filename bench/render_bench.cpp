@@ -90,14 +90,10 @@ class NullDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material*) override { return S_OK; }
   HRESULT SetLight(uint32_t, const gfx::Light*) override { return S_OK; }
   HRESULT LightEnable(uint32_t, bool) override { return S_OK; }
-  HRESULT CreateVertexShader(const uint32_t*, const uint32_t*, uint32_t* handle,
-                             uint32_t) override {
+  HRESULT CreateVertexShaderSized(const uint32_t*, size_t, const uint32_t*, size_t,
+                                  uint32_t* handle, uint32_t) override {
     *handle = ++shaders_ * 2 + 1;
     return S_OK;
-  }
-  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
-                                  size_t, uint32_t* handle, uint32_t usage) override {
-    return CreateVertexShader(declaration, function, handle, usage);
   }
   HRESULT DeleteVertexShader(uint32_t) override { return S_OK; }
   HRESULT SetVertexShader(uint32_t) override { return S_OK; }

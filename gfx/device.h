@@ -172,12 +172,11 @@ class Device : public RefCounted {
   virtual HRESULT LightEnable(uint32_t index, bool enable) = 0;
 
   // Vertex programs. SetVertexShader takes an FVF code or a handle from
-  // CreateVertexShader; the back-end tells them apart (handles are never FVF codes).
-  virtual HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                                     uint32_t* handle, uint32_t usage) = 0;
-  // The same with the number of tokens each array holds: a back-end that reads
-  // the tokens itself refuses streams that do not end within them (an error,
-  // no program). One that hands the tokens to Direct3D 8 has no use for them.
+  // CreateVertexShaderSized; the back-end tells them apart (handles are never
+  // FVF codes). With the number of tokens each array holds: a back-end that
+  // reads the tokens itself refuses streams that do not end within them (an
+  // error, no program). One that hands the tokens to Direct3D 8 has no use
+  // for them.
   virtual HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                           const uint32_t* function, size_t functionTokens,
                                           uint32_t* handle, uint32_t usage) = 0;

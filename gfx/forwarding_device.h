@@ -63,10 +63,6 @@ class ForwardingDevice : public Device {
     return Target()->LightEnable(index, enable);
   }
 
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override {
-    return Target()->CreateVertexShader(declaration, function, handle, usage);
-  }
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                   const uint32_t* function, size_t functionTokens,
                                   uint32_t* handle, uint32_t usage) override {

@@ -226,8 +226,6 @@ class RecordingDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material* material) override;
   HRESULT SetLight(uint32_t index, const gfx::Light* light) override;
   HRESULT LightEnable(uint32_t index, bool enable) override;
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override;
   // Like the OpenGL device, refuses a stream that does not end within its
   // tokens (recorded as a CreateVertexShader that failed).
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
@@ -256,6 +254,9 @@ class RecordingDevice : public gfx::Device {
   HRESULT cooperativeLevel = S_OK;
 
  private:
+  // CreateVertexShaderSized once the streams are known to end in range.
+  HRESULT CreateShader(const uint32_t* declaration, const uint32_t* function, uint32_t* handle,
+                       uint32_t usage);
   friend class Tracked;
   void Record(const char* name, std::vector<double> args, std::vector<float> floats = {});
   bool FailCreation();

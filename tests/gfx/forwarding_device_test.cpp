@@ -78,7 +78,8 @@ std::vector<double> Exercise(gfx::Device& d) {
   note(d.LightEnable(2, true));
   const Tokens t;
   uint32_t a = 0, b = 0;
-  note(d.CreateVertexShader(t.declaration.data(), t.function.data(), &a, 5));
+  note(d.CreateVertexShaderSized(t.declaration.data(), t.declaration.size(), t.function.data(),
+                                 t.function.size(), &a, 5));
   note(d.CreateVertexShaderSized(t.declaration.data(), t.declaration.size(), t.function.data(),
                                  t.function.size(), &b, 6));
   out.push_back(a);

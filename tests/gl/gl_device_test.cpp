@@ -397,7 +397,7 @@ TEST_F(GlDeviceTest, VertexProgramDepthRangeAndFog) {
   const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
                            gfx::VSD::Reg(1, gfx::VSD::FLOAT4), gfx::VSD::End()};
   uint32_t handle = 0;
-  ASSERT_EQ(D().CreateVertexShader(decl, tokens.data(), &handle, 0), S_OK);
+  ASSERT_EQ(D().CreateVertexShaderSized(decl, std::size(decl), tokens.data(), tokens.size(), &handle, 0), S_OK);
   ASSERT_TRUE(handle & 1);
   struct V {
     float x, y, z, w, r, g, b, a;

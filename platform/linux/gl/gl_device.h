@@ -60,7 +60,6 @@ class GlDevice : public gfx::Device {
   uint32_t Height() const;
   // Driver facts for logs and tests.
   bool HasClipControl() const;
-  bool HasS3tc() const;
   bool DrawsDirectly() const;
 
   // gfx::Device
@@ -87,8 +86,6 @@ class GlDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material* material) override;
   HRESULT SetLight(uint32_t index, const gfx::Light* light) override;
   HRESULT LightEnable(uint32_t index, bool enable) override;
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override;
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                   const uint32_t* function, size_t functionTokens,
                                   uint32_t* handle, uint32_t usage) override;
