@@ -80,6 +80,9 @@ class NullDevice : public gfx::Device {
   bool SupportsAddedLight() override { return false; }
   bool SupportsPassMipFilter() override { return false; }
   bool SupportsPassCull() override { return false; }
+  HRESULT SetAddedLight(bool) override { return S_OK; }
+  HRESULT SetPassMipFilter(uint32_t) override { return S_OK; }
+  HRESULT SetPassCull(uint32_t) override { return S_OK; }
   HRESULT SetRenderState(gfx::RenderState, uint32_t) override { return S_OK; }
   HRESULT GetRenderState(gfx::RenderState, uint32_t*) override { return S_OK; }
   HRESULT SetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t) override { return S_OK; }

@@ -389,6 +389,18 @@ HRESULT RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
   renderStates_[uint32_t(state)] = value;
   return S_OK;
 }
+HRESULT RecordingDevice::SetAddedLight(bool on) {
+  Record("SetAddedLight", {on ? 1.0 : 0.0});
+  return S_OK;
+}
+HRESULT RecordingDevice::SetPassMipFilter(uint32_t passMip) {
+  Record("SetPassMipFilter", {double(passMip)});
+  return S_OK;
+}
+HRESULT RecordingDevice::SetPassCull(uint32_t cull) {
+  Record("SetPassCull", {double(cull)});
+  return S_OK;
+}
 HRESULT RecordingDevice::GetRenderState(RenderState state, uint32_t* value) {
   *value = RenderStateValue(state);
   return S_OK;

@@ -76,6 +76,9 @@ class GlDevice : public gfx::Device {
   bool SupportsAddedLight() override { return true; }
   bool SupportsPassMipFilter() override { return true; }
   bool SupportsPassCull() override { return true; }
+  HRESULT SetAddedLight(bool on) override;
+  HRESULT SetPassMipFilter(uint32_t passMip) override;
+  HRESULT SetPassCull(uint32_t cull) override;
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
