@@ -59,6 +59,9 @@ std::vector<double> Exercise(gfx::Device& d) {
   out.push_back(d.SupportsAddedLight());
   out.push_back(d.SupportsPassMipFilter());
   out.push_back(d.SupportsPassCull());
+  note(d.SetAddedLight(true));
+  note(d.SetPassMipFilter(gfx::PassMip::kNearest));
+  note(d.SetPassCull(gfx::CULL::CW));
   uint32_t value = 0;
   note(d.SetRenderState(gfx::RenderState::FOGSTART, 0x3F800000));
   note(d.GetRenderState(gfx::RenderState::FOGSTART, &value));
