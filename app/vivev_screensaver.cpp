@@ -14,10 +14,11 @@
 namespace app {
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
     : shell::CD3DScreensaver(platform), dialogs_(platform.dialogs) {
-  InitNumberSetting(settingsTable_, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
-  InitNumberSetting(settingsTable_, 0, 3, 1020, "Caustic Lighting",
-                  SettingKind::Trackbar);
-  InitTextSetting(settingsTable_, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
+  InitNumberSetting(settingsTable_, kDorodurSpeedRow, 5, 1018, "Dorodur Speed",
+                    SettingKind::Trackbar);
+  InitNumberSetting(settingsTable_, kCausticLightingRow, 3, 1020, "Caustic Lighting",
+                    SettingKind::Trackbar);
+  InitTextSetting(settingsTable_, kUrlRow, "", 0, "URL1", SettingKind::ReadOnlyText);
   os.InitCommonControls();
   core::CrtSrand(0);
   std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);

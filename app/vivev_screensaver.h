@@ -39,8 +39,8 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   SoundSettings& Sound() { return soundSettings; }
   AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
   SceneUnits& Scenes() { return scenes_; }
-  int32_t Brightness() const { return settingsTable_.rows[0].number; }
-  int32_t DorodurSpeed() const { return settingsTable_.rows[1].number; }
+  int32_t Brightness() const { return settingsTable_.rows[kCausticLightingRow].number; }
+  int32_t DorodurSpeed() const { return settingsTable_.rows[kDorodurSpeedRow].number; }
   // The half of the panorama the current unit shows.
   scene::ViewKind CurrentViewKind() const;
   // A unit drawn by this process alone among the monitors (xscreensaver runs

@@ -80,6 +80,9 @@ class NullDevice : public gfx::Device {
   bool SupportsAddedLight() override { return false; }
   bool SupportsPassMipFilter() override { return false; }
   bool SupportsPassCull() override { return false; }
+  HRESULT SetAddedLight(bool) override { return S_OK; }
+  HRESULT SetPassMipFilter(uint32_t) override { return S_OK; }
+  HRESULT SetPassCull(uint32_t) override { return S_OK; }
   HRESULT SetRenderState(gfx::RenderState, uint32_t) override { return S_OK; }
   HRESULT GetRenderState(gfx::RenderState, uint32_t*) override { return S_OK; }
   HRESULT SetTextureStageState(uint32_t, gfx::TextureStageState, uint32_t) override { return S_OK; }
@@ -90,14 +93,10 @@ class NullDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material*) override { return S_OK; }
   HRESULT SetLight(uint32_t, const gfx::Light*) override { return S_OK; }
   HRESULT LightEnable(uint32_t, bool) override { return S_OK; }
-  HRESULT CreateVertexShader(const uint32_t*, const uint32_t*, uint32_t* handle,
-                             uint32_t) override {
+  HRESULT CreateVertexShaderSized(const uint32_t*, size_t, const uint32_t*, size_t,
+                                  uint32_t* handle, uint32_t) override {
     *handle = ++shaders_ * 2 + 1;
     return S_OK;
-  }
-  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
-                                  size_t, uint32_t* handle, uint32_t usage) override {
-    return CreateVertexShader(declaration, function, handle, usage);
   }
   HRESULT DeleteVertexShader(uint32_t) override { return S_OK; }
   HRESULT SetVertexShader(uint32_t) override { return S_OK; }

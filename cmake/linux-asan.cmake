@@ -4,12 +4,10 @@
 # program of this build therefore links the driver as a needed library, so
 # that it stays mapped and its globals still reach those blocks. Its file
 # name is not its soname (libgallium_dri.so), hence the link that the
-# programs' run path points at (in the cache, not the build tree). The
-# packages are made from the release build: the test preset leaves out the
-# packaging tests.
-set(MAREVIA_MESA_DRIVER "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so")
-set(MAREVIA_MESA_KEEP "$ENV{HOME}/.cache/marevia/mesa-keep")
-if(EXISTS "${MAREVIA_MESA_DRIVER}")
-  file(MAKE_DIRECTORY "${MAREVIA_MESA_KEEP}")
-  file(CREATE_LINK "${MAREVIA_MESA_DRIVER}" "${MAREVIA_MESA_KEEP}/libgallium_dri.so" SYMBOLIC)
+# programs' run path points at (in the cache, not the build tree), which
+# `scripts/deps test` makes. The packages are made from the release build:
+# the test preset leaves out the packaging tests.
+set(MAREVIA_MESA_KEEP "$ENV{HOME}/.cache/marevia/mesa-keep/libgallium_dri.so")
+if(NOT EXISTS "${MAREVIA_MESA_KEEP}")
+  message(FATAL_ERROR "linux-asan: ${MAREVIA_MESA_KEEP} is missing; `scripts/deps test` makes it")
 endif()

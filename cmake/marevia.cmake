@@ -5,6 +5,12 @@ if(MSVC)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# On in scripts/test: a warning fails the build there. Generated code opts
+# out with -Wno-error on its own target.
+option(MAREVIA_WERROR "Treat warnings in the project's code as errors" OFF)
+if(MAREVIA_WERROR)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
+endif()
 # The two builds must compute the same bits: no fused multiply-adds behind our back.
 add_compile_options(-ffp-contract=off)
 if(CMAKE_CROSSCOMPILING AND WIN32)

@@ -107,16 +107,6 @@ Matrix Translation(float x, float y, float z) {
   return r;
 }
 
-Matrix RotationX(float angle) {
-  float c = Cos(angle), s = Sin(angle);
-  Matrix r = Identity();
-  r.m[1][1] = c;
-  r.m[1][2] = s;
-  r.m[2][1] = -s;
-  r.m[2][2] = c;
-  return r;
-}
-
 Matrix RotationY(float angle) {
   float c = Cos(angle), s = Sin(angle);
   Matrix r = Identity();

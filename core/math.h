@@ -48,7 +48,6 @@ Matrix Transpose(const Matrix& a);
 bool Inverse(const Matrix& a, Matrix* out, float* determinant = nullptr);
 Matrix Scaling(float sx, float sy, float sz);
 Matrix Translation(float x, float y, float z);
-Matrix RotationX(float angle);
 Matrix RotationY(float angle);
 Matrix RotationZ(float angle);
 Matrix LookAtRH(const Vec3& eye, const Vec3& at, const Vec3& up);

@@ -111,28 +111,12 @@ struct PresentParameters {
   uint32_t FullScreen_PresentationInterval = 0;
 };
 
-// Not a Direct3D 8 state. TRUE on a device that SupportsAddedLight: after
-// fog, each pixel adds stage 1's texel (at the program's oT1.xy) x oT2 x
-// oT1.z, saturating, as an additive pass with its own fog towards black would
-// add it: one pass draws what a lit pass and its additive pass over the same
-// geometry draw. Stage 1 samples with its own filter and address states.
-constexpr RenderState kAddedLight = RenderState(255);
-
-// Not a Direct3D 8 state. On a device that SupportsPassMipFilter, the mip
-// filter stage 0 samples with in place of its MIPFILTER, one of PassMip: a
-// renderer sets it per pass to what that pass's textures need on screen.
-constexpr RenderState kPassMipFilter = RenderState(254);
+// The mip filters of Device::SetPassMipFilter.
 namespace PassMip {
 constexpr uint32_t kStage = 0;    // the stage's own MIPFILTER
 constexpr uint32_t kNone = 1;     // the largest level only
 constexpr uint32_t kNearest = 2;  // the one level nearest the texel size
 }  // namespace PassMip
-
-// Not a Direct3D 8 state. On a device that SupportsPassCull, a CULL mode
-// that replaces CULLMODE while it is not 0: a renderer sets it per pass to
-// the winding its closed meshes turn away from the eye, triangles that never
-// show, so that the device need not rasterise them.
-constexpr RenderState kPassCull = RenderState(253);
 
 class Device : public RefCounted {
  public:
@@ -148,13 +132,31 @@ class Device : public RefCounted {
   virtual HRESULT GetBackBuffer(uint32_t index, BackBufferType type, Surface** out) = 0;
   // Whether textures of this format can be created (DXT3 is optional).
   virtual bool SupportsTextureFormat(Format format) = 0;
-  // Whether kAddedLight works: Direct3D 8 has no such stage, our OpenGL
+  // Whether SetAddedLight works: Direct3D 8 has no such stage, our OpenGL
   // device has.
   virtual bool SupportsAddedLight() = 0;
-  // Whether kPassMipFilter works: again our OpenGL device's alone.
+  // Whether SetPassMipFilter works: again our OpenGL device's alone.
   virtual bool SupportsPassMipFilter() = 0;
-  // Whether kPassCull works: our OpenGL device's alone as well.
+  // Whether SetPassCull works: our OpenGL device's alone as well.
   virtual bool SupportsPassCull() = 0;
+
+  // None of these three is Direct3D 8's; each is called only on a device
+  // that Supports it.
+  // While on, after fog, each pixel adds stage 1's texel (at the program's
+  // oT1.xy) x oT2 x oT1.z, saturating, as an additive pass with its own fog
+  // towards black would add it: one pass draws what a lit pass and its
+  // additive pass over the same geometry draw. Stage 1 samples with its own
+  // filter and address states. Off at first.
+  virtual HRESULT SetAddedLight(bool on) = 0;
+  // The mip filter stage 0 samples with in place of its MIPFILTER, one of
+  // PassMip: a renderer sets it per pass to what that pass's textures need on
+  // screen. PassMip::kStage at first.
+  virtual HRESULT SetPassMipFilter(uint32_t passMip) = 0;
+  // A CULL mode that replaces CULLMODE while it is not 0: a renderer sets it
+  // per pass to the winding its closed meshes turn away from the eye,
+  // triangles that never show, so that the device need not rasterise them.
+  // 0 at first.
+  virtual HRESULT SetPassCull(uint32_t cull) = 0;
 
   // States.
   virtual HRESULT SetRenderState(RenderState state, uint32_t value) = 0;
@@ -172,12 +174,11 @@ class Device : public RefCounted {
   virtual HRESULT LightEnable(uint32_t index, bool enable) = 0;
 
   // Vertex programs. SetVertexShader takes an FVF code or a handle from
-  // CreateVertexShader; the back-end tells them apart (handles are never FVF codes).
-  virtual HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                                     uint32_t* handle, uint32_t usage) = 0;
-  // The same with the number of tokens each array holds: a back-end that reads
-  // the tokens itself refuses streams that do not end within them (an error,
-  // no program). One that hands the tokens to Direct3D 8 has no use for them.
+  // CreateVertexShaderSized; the back-end tells them apart (handles are never
+  // FVF codes). With the number of tokens each array holds: a back-end that
+  // reads the tokens itself refuses streams that do not end within them (an
+  // error, no program). One that hands the tokens to Direct3D 8 has no use
+  // for them.
   virtual HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                           const uint32_t* function, size_t functionTokens,
                                           uint32_t* handle, uint32_t usage) = 0;

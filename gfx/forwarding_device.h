@@ -35,6 +35,11 @@ class ForwardingDevice : public Device {
   bool SupportsAddedLight() override { return Target()->SupportsAddedLight(); }
   bool SupportsPassMipFilter() override { return Target()->SupportsPassMipFilter(); }
   bool SupportsPassCull() override { return Target()->SupportsPassCull(); }
+  HRESULT SetAddedLight(bool on) override { return Target()->SetAddedLight(on); }
+  HRESULT SetPassMipFilter(uint32_t passMip) override {
+    return Target()->SetPassMipFilter(passMip);
+  }
+  HRESULT SetPassCull(uint32_t cull) override { return Target()->SetPassCull(cull); }
 
   HRESULT SetRenderState(RenderState state, uint32_t value) override {
     return Target()->SetRenderState(state, value);
@@ -63,10 +68,6 @@ class ForwardingDevice : public Device {
     return Target()->LightEnable(index, enable);
   }
 
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override {
-    return Target()->CreateVertexShader(declaration, function, handle, usage);
-  }
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                   const uint32_t* function, size_t functionTokens,
                                   uint32_t* handle, uint32_t usage) override {

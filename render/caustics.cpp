@@ -46,7 +46,7 @@ bool Renderer::FusesCaustics(const SceneDrawInputs& scene) const {
 
 void Renderer::AddCausticLight(bool on) {
   if (!device) return;
-  device->SetRenderState(gfx::kAddedLight, on ? 1 : 0);
+  device->SetAddedLight(on);
   device->SetTexture(1, on ? CurrentCausticTexture() : nullptr);
   if (on)
     SetConstant(kCausticFogRegister, {causticFogVector.x, causticFogVector.y, 0, 1});

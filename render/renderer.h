@@ -150,12 +150,12 @@ class Renderer {
   // Stage 0's mip filter for the pass about to draw (gfx::PassMip), on a
   // device that takes one; elsewhere the stage's trilinear filter serves.
   void UsePassMips(uint32_t passMip) const {
-    if (passMips) device->SetRenderState(gfx::kPassMipFilter, passMip);
+    if (passMips) device->SetPassMipFilter(passMip);
   }
   // The faces the pass about to draw may leave out (a gfx::CULL mode, 0 for
   // CULLMODE's), on a device that takes them; elsewhere every face is drawn.
   void UsePassCull(uint32_t cull) const {
-    if (passCull) device->SetRenderState(gfx::kPassCull, cull);
+    if (passCull) device->SetPassCull(cull);
   }
   // The passes' program and constant calls, on the renderer's device; they
   // hide vertex_programs.h's current-device forms in the passes.

@@ -246,10 +246,6 @@ void SetMatrixConstant(gfx::Device* device, uint32_t reg, const core::Matrix& m)
   if (device) device->SetVertexShaderConstant(reg, &transposed.m[0][0], 4);
 }
 
-void BindProgram(uint32_t handle) { BindProgram(gfx::CurrentDevice(), handle); }
-void SetConstant(uint32_t reg, const core::Vec4& value) {
-  SetConstant(gfx::CurrentDevice(), reg, value);
-}
 void SetMatrixConstant(uint32_t reg, const core::Matrix& m) {
   SetMatrixConstant(gfx::CurrentDevice(), reg, m);
 }

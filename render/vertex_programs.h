@@ -96,13 +96,11 @@ uint32_t VertexProgramHandle(const VertexPrograms& programs, VertexProgramId id)
 // The fused programs follow on a device that SupportsAddedLight.
 HRESULT CreateVertexPrograms(VertexPrograms* programs);
 
-// On the given device (nothing when it is null), or on the current one.
+// On the given device (nothing when it is null).
 void BindProgram(gfx::Device* device, uint32_t handle);
 void SetConstant(gfx::Device* device, uint32_t reg, const core::Vec4& value);
 // Loads M transposed into reg ... reg + 3: one column of M per register.
 void SetMatrixConstant(gfx::Device* device, uint32_t reg, const core::Matrix& m);
-void BindProgram(uint32_t handle);
-void SetConstant(uint32_t reg, const core::Vec4& value);
 void SetMatrixConstant(uint32_t reg, const core::Matrix& m);
 
 }  // namespace render

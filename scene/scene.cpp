@@ -81,7 +81,6 @@ Scene::~Scene() {
 }
 
 void Scene::MakeSceneCurrent(gfx::Device* device) {
-  device_ = device;
   gfx::SetCurrentDevice(device);
   SetCurrentCamera(&camera);
   assets::SetCurrentTextureCache(&textureCache);

@@ -79,9 +79,6 @@ class Scene {
   DrawList<KeyframeMeshNode> SharkCausticList;
   DrawList<render::LightShaft> ShaftList;
   SceneNode root;
-
- private:
-  gfx::Device* device_ = nullptr;
 };
 
 // The process-wide calendar clock the build seeds the generator from;

@@ -29,10 +29,6 @@ class CountingDevice : public gfx::ForwardingDevice {
                             gfx::IndexBuffer** o) override {
     return Note(ForwardingDevice::CreateIndexBuffer(n, u, f, p, o));
   }
-  HRESULT CreateVertexShader(const uint32_t* d, const uint32_t* f, uint32_t* h,
-                             uint32_t u) override {
-    return NoteProgram(ForwardingDevice::CreateVertexShader(d, f, h, u));
-  }
   HRESULT CreateVertexShaderSized(const uint32_t* d, size_t dn, const uint32_t* f, size_t fn,
                                   uint32_t* h, uint32_t u) override {
     return NoteProgram(ForwardingDevice::CreateVertexShaderSized(d, dn, f, fn, h, u));

@@ -225,6 +225,10 @@ class D3D8Device : public gfx::Device {
   bool SupportsPassMipFilter() override { return false; }
   // It draws every face CULLMODE lets through, as the passes set it.
   bool SupportsPassCull() override { return false; }
+  // Never called: the capabilities above say no.
+  HRESULT SetAddedLight(bool) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetPassMipFilter(uint32_t) override { return D3DERR_INVALIDCALL; }
+  HRESULT SetPassCull(uint32_t) override { return D3DERR_INVALIDCALL; }
 
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override {
     return dev_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
@@ -261,18 +265,14 @@ class D3D8Device : public gfx::Device {
     return dev_->LightEnable(index, enable ? TRUE : FALSE);
   }
 
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override {
+  // Direct3D 8 reads the tokens itself and takes no lengths.
+  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
+                                  size_t, uint32_t* handle, uint32_t usage) override {
     DWORD h = 0;
     HRESULT hr = dev_->CreateVertexShader(reinterpret_cast<const DWORD*>(declaration),
                                           reinterpret_cast<const DWORD*>(function), &h, usage);
     *handle = SUCCEEDED(hr) ? h : 0;
     return hr;
-  }
-  // Direct3D 8 reads the tokens itself and takes no lengths.
-  HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t, const uint32_t* function,
-                                  size_t, uint32_t* handle, uint32_t usage) override {
-    return CreateVertexShader(declaration, function, handle, usage);
   }
   HRESULT DeleteVertexShader(uint32_t handle) override { return dev_->DeleteVertexShader(handle); }
   HRESULT SetVertexShader(uint32_t handleOrFvf) override {

@@ -249,8 +249,11 @@ TEST(AssetGen, PlantsStandOnTheSeabedClearOfTheProps) {
     for (const Fsf& p : props) {
       float over;
       EXPECT_FALSE(MeshHeight(p, x, z, over) && over > y) << "plant " << i << " under or inside a prop";
-      for (const FsfVertex& v : p.frames[0])
-        if (v.p.y < y + 2.5f) EXPECT_GT(std::hypot(v.p.x - x, v.p.z - z), 1.0f) << "plant " << i;
+      for (const FsfVertex& v : p.frames[0]) {
+        if (v.p.y < y + 2.5f) {
+          EXPECT_GT(std::hypot(v.p.x - x, v.p.z - z), 1.0f) << "plant " << i;
+        }
+      }
     }
   }
   EXPECT_GE(lo.x, -23.9f - 1e-4f);
@@ -545,9 +548,9 @@ TEST(AssetGen, IconHasEveryExplorerSizeOfOnePicture) {
       const uint8_t* p = img.At(pt.u, pt.v);
       SCOPED_TRACE(::testing::Message() << img.side << " px at " << pt.u << "," << pt.v);
       EXPECT_EQ(p[3], pt.kind == Clear ? 0 : 255);
-      if (pt.kind == Water) EXPECT_GT(p[2], p[0] + 30);          // blue-green
-      if (pt.kind == Fish) EXPECT_GT(p[0], p[2] + 100);          // orange
-      if (pt.kind == Eye) EXPECT_LT(p[0] + p[1] + p[2], 200);    // dark
+      if (pt.kind == Water) { EXPECT_GT(p[2], p[0] + 30); }        // blue-green
+      if (pt.kind == Fish) { EXPECT_GT(p[0], p[2] + 100); }        // orange
+      if (pt.kind == Eye) { EXPECT_LT(p[0] + p[1] + p[2], 200); }  // dark
     }
   }
 }

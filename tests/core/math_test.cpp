@@ -109,7 +109,9 @@ TEST(Fmath, AgreesWithTheLibraryToTheLastBits) {
     EXPECT_NEAR(core::SinD(x), std::sin(x), 4e-16 * std::max(1.0, std::fabs(std::sin(x))));
     EXPECT_NEAR(core::CosD(x), std::cos(x), 4e-16 * std::max(1.0, std::fabs(std::cos(x))));
     double t = std::tan(x);
-    if (std::fabs(t) < 1e6) EXPECT_NEAR(core::TanD(x), t, 1e-15 * std::max(1.0, t * t));
+    if (std::fabs(t) < 1e6) {
+      EXPECT_NEAR(core::TanD(x), t, 1e-15 * std::max(1.0, t * t));
+    }
   }
   struct Case {
     double x, sin, cos;

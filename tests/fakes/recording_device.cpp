@@ -389,6 +389,18 @@ HRESULT RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
   renderStates_[uint32_t(state)] = value;
   return S_OK;
 }
+HRESULT RecordingDevice::SetAddedLight(bool on) {
+  Record("SetAddedLight", {on ? 1.0 : 0.0});
+  return S_OK;
+}
+HRESULT RecordingDevice::SetPassMipFilter(uint32_t passMip) {
+  Record("SetPassMipFilter", {double(passMip)});
+  return S_OK;
+}
+HRESULT RecordingDevice::SetPassCull(uint32_t cull) {
+  Record("SetPassCull", {double(cull)});
+  return S_OK;
+}
 HRESULT RecordingDevice::GetRenderState(RenderState state, uint32_t* value) {
   *value = RenderStateValue(state);
   return S_OK;
@@ -440,8 +452,8 @@ HRESULT RecordingDevice::LightEnable(uint32_t index, bool enable) {
   return S_OK;
 }
 
-HRESULT RecordingDevice::CreateVertexShader(const uint32_t* decl, const uint32_t* function,
-                                            uint32_t* handle, uint32_t usage) {
+HRESULT RecordingDevice::CreateShader(const uint32_t* decl, const uint32_t* function,
+                                      uint32_t* handle, uint32_t usage) {
   Record("CreateVertexShader", {double(usage)});
   if (!decl || !handle) return D3DERR_INVALIDCALL;
   *handle = 0;
@@ -474,7 +486,7 @@ HRESULT RecordingDevice::CreateVertexShaderSized(const uint32_t* decl, size_t de
     *handle = 0;
     return D3DERR_INVALIDCALL;
   }
-  return CreateVertexShader(decl, function, handle, usage);
+  return CreateShader(decl, function, handle, usage);
 }
 HRESULT RecordingDevice::DeleteVertexShader(uint32_t handle) {
   Record("DeleteVertexShader", {double(handle)});

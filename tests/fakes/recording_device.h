@@ -169,9 +169,9 @@ class RecordingDevice : public gfx::Device {
   // Whether the device claims the added light (the OpenGL device's way of
   // fusing a lit pass and its caustic pass); off, as on Direct3D 8.
   void SetSupportsAddedLight(bool on) { supportsAddedLight_ = on; }
-  // Whether it takes a mip filter per pass (kPassMipFilter); off likewise.
+  // Whether it takes a mip filter per pass (SetPassMipFilter); off likewise.
   void SetSupportsPassMipFilter(bool on) { supportsPassMipFilter_ = on; }
-  // Whether it takes a cull mode per pass (kPassCull); off likewise.
+  // Whether it takes a cull mode per pass (SetPassCull); off likewise.
   void SetSupportsPassCull(bool on) { supportsPassCull_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
@@ -216,6 +216,9 @@ class RecordingDevice : public gfx::Device {
   bool SupportsAddedLight() override { return supportsAddedLight_; }
   bool SupportsPassMipFilter() override { return supportsPassMipFilter_; }
   bool SupportsPassCull() override { return supportsPassCull_; }
+  HRESULT SetAddedLight(bool on) override;
+  HRESULT SetPassMipFilter(uint32_t passMip) override;
+  HRESULT SetPassCull(uint32_t cull) override;
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
@@ -226,8 +229,6 @@ class RecordingDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material* material) override;
   HRESULT SetLight(uint32_t index, const gfx::Light* light) override;
   HRESULT LightEnable(uint32_t index, bool enable) override;
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override;
   // Like the OpenGL device, refuses a stream that does not end within its
   // tokens (recorded as a CreateVertexShader that failed).
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
@@ -256,6 +257,9 @@ class RecordingDevice : public gfx::Device {
   HRESULT cooperativeLevel = S_OK;
 
  private:
+  // CreateVertexShaderSized once the streams are known to end in range.
+  HRESULT CreateShader(const uint32_t* declaration, const uint32_t* function, uint32_t* handle,
+                       uint32_t usage);
   friend class Tracked;
   void Record(const char* name, std::vector<double> args, std::vector<float> floats = {});
   bool FailCreation();

@@ -59,6 +59,9 @@ std::vector<double> Exercise(gfx::Device& d) {
   out.push_back(d.SupportsAddedLight());
   out.push_back(d.SupportsPassMipFilter());
   out.push_back(d.SupportsPassCull());
+  note(d.SetAddedLight(true));
+  note(d.SetPassMipFilter(gfx::PassMip::kNearest));
+  note(d.SetPassCull(gfx::CULL::CW));
   uint32_t value = 0;
   note(d.SetRenderState(gfx::RenderState::FOGSTART, 0x3F800000));
   note(d.GetRenderState(gfx::RenderState::FOGSTART, &value));
@@ -78,7 +81,8 @@ std::vector<double> Exercise(gfx::Device& d) {
   note(d.LightEnable(2, true));
   const Tokens t;
   uint32_t a = 0, b = 0;
-  note(d.CreateVertexShader(t.declaration.data(), t.function.data(), &a, 5));
+  note(d.CreateVertexShaderSized(t.declaration.data(), t.declaration.size(), t.function.data(),
+                                 t.function.size(), &a, 5));
   note(d.CreateVertexShaderSized(t.declaration.data(), t.declaration.size(), t.function.data(),
                                  t.function.size(), &b, 6));
   out.push_back(a);

@@ -49,11 +49,11 @@ class VertexProgramsTest : public ::testing::Test {
     SetMatrixConstant(4, core::Identity());
     SetMatrixConstant(8, core::Identity());
     SetMatrixConstant(16, core::Identity());
-    SetConstant(20, {0, 1, 0, 0});
-    SetConstant(21, {1, 1, 1, 1});
-    SetConstant(22, {0.25f, 0.25f, 0.25f, 0.25f});
-    SetConstant(25, {1.0f, 0.5f, 0.2f, 0.05f});
-    SetConstant(36, {1.2f, 0.02f, 0, 0});
+    SetConstant(&device, 20, {0, 1, 0, 0});
+    SetConstant(&device, 21, {1, 1, 1, 1});
+    SetConstant(&device, 22, {0.25f, 0.25f, 0.25f, 0.25f});
+    SetConstant(&device, 25, {1.0f, 0.5f, 0.2f, 0.05f});
+    SetConstant(&device, 36, {1.2f, 0.02f, 0, 0});
   }
 
   // Runs program `id` on one vertex per stream, inputs bound by its declaration.
@@ -193,16 +193,16 @@ TEST(CreateVertexPrograms, FailedCreationsKeepHandleZero) {
   VertexPrograms none;
   EXPECT_TRUE(FAILED(CreateVertexPrograms(&none)));
   for (Id id : kVertexProgramCreationOrder) EXPECT_EQ(VertexProgramHandle(none, id), 0u);
-  BindProgram(3);
-  SetConstant(20, {0, 1, 0, 0});
+  BindProgram(nullptr, 3);
+  SetConstant(nullptr, 20, {0, 1, 0, 0});
   SetMatrixConstant(4, core::Identity());
 }
 
 TEST(VertexProgramHelpers, BindAndLoadConstantsTransposingMatrices) {
   fakes::RecordingDevice device;
   gfx::SetCurrentDevice(&device);
-  BindProgram(5);
-  SetConstant(24, {1, 2, 3, 4});
+  BindProgram(&device, 5);
+  SetConstant(&device, 24, {1, 2, 3, 4});
   SetMatrixConstant(8, core::Translation(7, 8, 9));
   gfx::SetCurrentDevice(nullptr);
   EXPECT_EQ(device.CallTexts(),
@@ -218,7 +218,7 @@ TEST(VertexProgramHelpers, BindAndLoadConstantsTransposingMatrices) {
 TEST_F(VertexProgramsTest, LitClampOnlyInTheProgramsWithLit) {
   const Vertex down{1, 2, -5, 0, -1, 0, 0.5f, 0.5f};
   const Vertex up{1, 2, -5, 0, 1, 0, 0.5f, 0.5f};
-  SetConstant(24, {1, 0, 0, 0});  // all weight on frame or pose 0
+  SetConstant(&device, 24, {1, 0, 0, 0});  // all weight on frame or pose 0
   struct Case {
     Id id;
     float downDiffuse;
@@ -233,8 +233,8 @@ TEST_F(VertexProgramsTest, LitClampOnlyInTheProgramsWithLit) {
     ExpectVec(Run(c.id, {up, up, up}).oD[0], {1, 1, 1, 1});  // 1.25 clamped
   }
   // The ambient term alone reaches the caustic pass colour when c22 is zero.
-  SetConstant(22, {0, 0, 0, 0});
-  SetConstant(21, {0.5f, 0.5f, 0.5f, 0.5f});
+  SetConstant(&device, 22, {0, 0, 0, 0});
+  SetConstant(&device, 21, {0.5f, 0.5f, 0.5f, 0.5f});
   const Vertex slanted{0, 0, -5, 0, 0.6f, 0.8f, 0, 0};
   ExpectVec(Run(Id::KeyframeCaustic, {slanted, slanted}).oD[0], {0.3f, 0.3f, 0.3f, 0.3f});
 }
@@ -247,7 +247,7 @@ TEST_F(VertexProgramsTest, MorphWithWeightsOnFrameOneEqualsFrameOne) {
   const Vertex f0{3, 1, 2, 1, 0, 0, 0.1f, 0.2f};
   const Vertex f1{-1.5f, 2.25f, 4, 0, 0.6f, 0.8f, 0.7f, 0.8f};
   const Vertex f2{9, -9, 9, 0, -1, 0, 0.9f, 0.9f};
-  SetConstant(24, {0, 1, 0, 0});
+  SetConstant(&device, 24, {0, 1, 0, 0});
   gfx::VsOutputs morph = Run(Id::MorphLit, {f0, f1, f2});
   // The static program on frame 1 alone: the same position, fog and lighting.
   gfx::VsOutputs alone = Run(Id::StaticLit, {f1});
@@ -264,7 +264,7 @@ TEST_F(VertexProgramsTest, MorphWithWeightsOnFrameOneEqualsFrameOne) {
   EXPECT_EQ(morph.oT[0].y, 0.2f);
 
   // Keyframes blend (1 - f) and f.
-  SetConstant(24, {0.75f, 0.25f, 0, 0});
+  SetConstant(&device, 24, {0.75f, 0.25f, 0, 0});
   SetMatrixConstant(4, core::Identity());
   gfx::VsOutputs blend = Run(Id::KeyframeLit, {f0, f1});
   ExpectVec(blend.oPos, {0.75f * 3 - 0.25f * 1.5f, 0.75f + 0.25f * 2.25f, 1.5f + 1, 1});
@@ -289,11 +289,11 @@ TEST_F(VertexProgramsTest, SwayBillboardTopSwingsWithThePhase) {
       // The centre's distance shifts the phase: 0.005 * 104 = 0.52 over 0.48 is 1.0.
       {0.48f, 0.6f, 0, 0.005f, top, {-2.4f, 4, 0, 1}},
   };
-  SetConstant(25, {-0.5f, 0, 2, -1});
+  SetConstant(&device, 25, {-0.5f, 0, 2, -1});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase0 << " k " << c.k << " y "
                                     << c.corner.py);
-    SetConstant(24, {c.phase0, c.amplitude, c.lean, c.k});
+    SetConstant(&device, 24, {c.phase0, c.amplitude, c.lean, c.k});
     gfx::VsOutputs out = Run(Id::SwayBillboard, {c.corner});
     ExpectVec(out.oPos, {10 + c.offset.x, c.offset.y, 2 + c.offset.z, 1}, 2e-5f);
     ExpectVec(out.oD[0], {1, 1, 1, 1});
@@ -302,8 +302,8 @@ TEST_F(VertexProgramsTest, SwayBillboardTopSwingsWithThePhase) {
 }
 
 TEST_F(VertexProgramsTest, BillboardFacesTheCamera) {
-  SetConstant(25, {0, 1, 0, 0});
-  SetConstant(21, {1, 1, 1, 0.4f});
+  SetConstant(&device, 25, {0, 1, 0, 0});
+  SetConstant(&device, 21, {1, 1, 1, 0.4f});
   const Vertex corner{1, 2, 0, 5, 6, 7, 1, 0};
   gfx::VsOutputs out = Run(Id::Billboard, {corner});
   ExpectVec(out.oPos, {6, 8, 7, 1});  // identity view: centre + offset
@@ -323,7 +323,7 @@ TEST_F(VertexProgramsTest, BillboardFacesTheCamera) {
 }
 
 TEST_F(VertexProgramsTest, FogFallsLinearlyWithCameraDepth) {
-  SetConstant(24, {1, 0, 0, 0});
+  SetConstant(&device, 24, {1, 0, 0, 0});
   struct Case {
     float distance, fog;
   };
@@ -341,11 +341,11 @@ TEST_F(VertexProgramsTest, FogFallsLinearlyWithCameraDepth) {
 TEST_F(VertexProgramsTest, CausticCoordinatesFollowCameraSpaceXAndZ) {
   SetMatrixConstant(8, core::Translation(1, 0, -3));  // world-view
   const Vertex v{19, 5, -37, 0, 1, 0, 0.9f, 0.9f};   // camera space (20, 5, -40)
-  SetConstant(24, {0.05f, 0.05f, 0.1f, 0.2f});
+  SetConstant(&device, 24, {0.05f, 0.05f, 0.1f, 0.2f});
   gfx::VsOutputs s = Run(Id::StaticCaustic, {v});
   EXPECT_NEAR(s.oT[0].x, 0.05f * 20 + 0.1f, 1e-6f);
   EXPECT_NEAR(s.oT[0].y, 0.05f * -40 + 0.2f, 1e-6f);
-  SetConstant(24, {1, 0, 0, 0});
+  SetConstant(&device, 24, {1, 0, 0, 0});
   gfx::VsOutputs k = Run(Id::KeyframeCaustic, {v, v});  // c25.y = 0.5, no offset
   EXPECT_NEAR(k.oT[0].x, 10, 1e-5f);
   EXPECT_NEAR(k.oT[0].y, -20, 1e-5f);

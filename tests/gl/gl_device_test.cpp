@@ -199,7 +199,7 @@ TEST_F(GlDeviceTest, CullModeRemovesTheNamedWinding) {
     ClearTo(0);
     D().SetRenderState(RenderState::ZENABLE, 0);
     D().SetRenderState(RenderState::CULLMODE, c.cull);
-    D().SetRenderState(gfx::kPassCull, c.passCull);
+    D().SetPassCull(c.passCull);
     // Left: (0,0) (20,0) (0,20) runs clockwise on a y-down screen; right: reversed.
     DrawStrip(std::vector<TVertex>{{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
                                    {20, 0, 0, 1, 0xFFFFFFFF, 0, 0},
@@ -213,7 +213,7 @@ TEST_F(GlDeviceTest, CullModeRemovesTheNamedWinding) {
     EXPECT_EQ(At(3, 3).r == 255, c.clockwiseDrawn);
     EXPECT_EQ(At(43, 3).r == 255, c.counterClockwiseDrawn);
   }
-  D().SetRenderState(gfx::kPassCull, 0);
+  D().SetPassCull(0);
 }
 
 // v = 0 samples the texture's first row; the stage-0 operations and
@@ -397,7 +397,7 @@ TEST_F(GlDeviceTest, VertexProgramDepthRangeAndFog) {
   const uint32_t decl[] = {gfx::VSD::Stream(0), gfx::VSD::Reg(0, gfx::VSD::FLOAT4),
                            gfx::VSD::Reg(1, gfx::VSD::FLOAT4), gfx::VSD::End()};
   uint32_t handle = 0;
-  ASSERT_EQ(D().CreateVertexShader(decl, tokens.data(), &handle, 0), S_OK);
+  ASSERT_EQ(D().CreateVertexShaderSized(decl, std::size(decl), tokens.data(), tokens.size(), &handle, 0), S_OK);
   ASSERT_TRUE(handle & 1);
   struct V {
     float x, y, z, w, r, g, b, a;
@@ -605,7 +605,7 @@ TEST_F(GlDeviceTest, PassMipFilterReplacesTheStagesFilter) {
     SCOPED_TRACE(testing::Message() << "stage " << c.stageMip << ", pass " << c.passMip);
     ClearTo(0x808080);
     D().SetTextureStageState(0, TextureStageState::MIPFILTER, c.stageMip);
-    D().SetRenderState(gfx::kPassMipFilter, c.passMip);
+    D().SetPassMipFilter(c.passMip);
     Quad(0, 0, 3, 3, 0, 0xFFFFFFFF);
     Read();
     const Rgb got = At(1, 1);
@@ -616,7 +616,7 @@ TEST_F(GlDeviceTest, PassMipFilterReplacesTheStagesFilter) {
       EXPECT_TRUE(Near(got, ColourOf(levelColour[c.level]), 0));
     }
   }
-  D().SetRenderState(gfx::kPassMipFilter, gfx::PassMip::kStage);
+  D().SetPassMipFilter(gfx::PassMip::kStage);
   tex->Release();
 }
 

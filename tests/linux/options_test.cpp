@@ -147,10 +147,11 @@ TEST(HackOptions, DelayOutOfRangeIsMovedIntoIt) {
     ASSERT_TRUE(o.error.empty()) << c.value << ": " << o.error;
     EXPECT_EQ(o.frameSleepMs, c.sleepMs) << c.value;
     ASSERT_EQ(o.warnings.size(), c.warned ? 1u : 0u) << c.value;
-    if (c.warned)
+    if (c.warned) {
       EXPECT_NE(o.warnings[0].find("-delay " + std::string(c.value) + ": the range is 0 to 10000000"),
                 std::string::npos)
           << o.warnings[0];
+    }
   }
 }
 

@@ -122,6 +122,15 @@ class RenderTest : public ::testing::Test {
         value = uint32_t(calls[i].args[1]);
     return value;
   }
+  // The last value of a one-argument call (SetPassCull ...) in calls
+  // [from, index), else `initial`.
+  uint32_t ArgSetBetween(size_t from, size_t index, const char* call, uint32_t initial) const {
+    uint32_t value = initial;
+    const auto& calls = device.Calls();
+    for (size_t i = from; i < index && i < calls.size(); ++i)
+      if (calls[i].name == call) value = uint32_t(calls[i].args[0]);
+    return value;
+  }
   uint32_t StageStateBefore(size_t index, uint32_t stage, gfx::TextureStageState state,
                             uint32_t initial) const {
     uint32_t value = initial;

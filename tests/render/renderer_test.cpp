@@ -488,7 +488,7 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
     for (int i : {1, 2, 4}) {
       const size_t at = draws[i]->callIndex;
       SCOPED_TRACE(i);
-      EXPECT_EQ(StateBefore(at, gfx::kAddedLight, 0), 1u);
+      EXPECT_EQ(ArgSetBetween(0, at, "SetAddedLight", 0), 1u);
       EXPECT_EQ(textureOnStage1Before(at), caustic);
       EXPECT_EQ(Reg(*draws[i], 37), V4(fog.x, fog.y, 0, 1));
       ExpectOpaqueStates(at, *draws[i], "lit with caustics");
@@ -502,10 +502,10 @@ TEST_F(FrameTest, CausticsRideOnTheLitPassesWhereTheDeviceAddsLight) {
     EXPECT_EQ(Reg(*draws[4], 24),
               V4(o->shark.blend[0], o->shark.blend[1], o->shark.blend[2], o->shark.blend[3]));
     // The fish receive none, nor anything after the sharks.
-    EXPECT_EQ(StateBefore(draws[3]->callIndex, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(ArgSetBetween(0, draws[3]->callIndex, "SetAddedLight", 0), 0u);
     EXPECT_EQ(textureOnStage1Before(draws[3]->callIndex), 0u);
     const size_t end = device.Calls().size();
-    EXPECT_EQ(StateBefore(end, gfx::kAddedLight, 0), 0u);
+    EXPECT_EQ(ArgSetBetween(0, end, "SetAddedLight", 0), 0u);
     EXPECT_EQ(textureOnStage1Before(end), 0u);
     EXPECT_EQ(FindCall(Text("SetRenderState", {19, 2}), start), -1) << "no additive pass";
   }
@@ -562,7 +562,7 @@ TEST_F(FrameTest, EachPassTellsItsMipFilterWhereTheDeviceTakesOne) {
       const size_t start = Frame(0.5f);
       // Set in this frame (the device records every build's calls).
       auto passMipBefore = [&](size_t index) {
-        return StateSetBetween(start, index, gfx::kPassMipFilter, kUnset);
+        return ArgSetBetween(start, index, "SetPassMipFilter", kUnset);
       };
       const auto& p = renderer->programs;
       const std::map<uint32_t, uint32_t> want = {
@@ -597,7 +597,7 @@ TEST_F(FrameTest, ClosedMeshesLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull)
       o->rock.hidesClockwise = true;
       const size_t start = Frame(0.5f);
       auto passCullBefore = [&](size_t index) {
-        return StateSetBetween(start, index, gfx::kPassCull, kUnset);
+        return ArgSetBetween(start, index, "SetPassCull", kUnset);
       };
       const auto& p = renderer->programs;
       size_t sharks = 0, scenery = 0;

@@ -169,7 +169,8 @@ TEST_F(D3D8DeviceTest, VertexProgramFromTokensDrawsWithItsConstant) {
       0x0000FFFF,
   };
   uint32_t handle = 0;
-  ASSERT_EQ(device_->CreateVertexShader(declaration, program, &handle, 0), S_OK);
+  ASSERT_EQ(device_->CreateVertexShaderSized(declaration, std::size(declaration), program,
+                                             std::size(program), &handle, 0), S_OK);
   EXPECT_EQ(handle & 1u, 1u) << "program handles are odd, FVF codes even";
 
   // One triangle over the whole viewport, in clip space.

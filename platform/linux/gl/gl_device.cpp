@@ -161,7 +161,6 @@ void GlDevice::SetContextBinder(std::function<void()> bind) { s_->life->bind = s
 uint32_t GlDevice::Width() const { return s_->width; }
 uint32_t GlDevice::Height() const { return s_->height; }
 bool GlDevice::HasClipControl() const { return s_->clipControl; }
-bool GlDevice::HasS3tc() const { return s_->s3tc; }
 bool GlDevice::DrawsDirectly() const { return s_->direct; }
 
 HRESULT GlDevice::BeginScene() {

@@ -60,7 +60,6 @@ class GlDevice : public gfx::Device {
   uint32_t Height() const;
   // Driver facts for logs and tests.
   bool HasClipControl() const;
-  bool HasS3tc() const;
   bool DrawsDirectly() const;
 
   // gfx::Device
@@ -77,6 +76,9 @@ class GlDevice : public gfx::Device {
   bool SupportsAddedLight() override { return true; }
   bool SupportsPassMipFilter() override { return true; }
   bool SupportsPassCull() override { return true; }
+  HRESULT SetAddedLight(bool on) override;
+  HRESULT SetPassMipFilter(uint32_t passMip) override;
+  HRESULT SetPassCull(uint32_t cull) override;
   HRESULT SetRenderState(gfx::RenderState state, uint32_t value) override;
   HRESULT GetRenderState(gfx::RenderState state, uint32_t* value) override;
   HRESULT SetTextureStageState(uint32_t stage, gfx::TextureStageState state,
@@ -87,8 +89,6 @@ class GlDevice : public gfx::Device {
   HRESULT SetMaterial(const gfx::Material* material) override;
   HRESULT SetLight(uint32_t index, const gfx::Light* light) override;
   HRESULT LightEnable(uint32_t index, bool enable) override;
-  HRESULT CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                             uint32_t* handle, uint32_t usage) override;
   HRESULT CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                   const uint32_t* function, size_t functionTokens,
                                   uint32_t* handle, uint32_t usage) override;

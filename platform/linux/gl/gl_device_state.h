@@ -70,6 +70,10 @@ struct GlState {
   void DropPrograms(bool fixedToo);
 
   std::array<uint32_t, 256> rs{};
+  // The device's own per-pass states beside Direct3D's.
+  bool addedLight = false;
+  uint32_t passMip = gfx::PassMip::kStage;
+  uint32_t passCull = 0;
   std::array<std::array<uint32_t, 32>, 8> tss{};
   core::Matrix world = core::Identity(), view = core::Identity(), projection = core::Identity(),
                texture0 = core::Identity();

@@ -75,7 +75,7 @@ HRESULT GlDevice::SetIndices(gfx::IndexBuffer* buffer, uint32_t baseVertexIndex)
 
 HRESULT GlDevice::SetTexture(uint32_t stage, gfx::BaseTexture* texture) {
   if (stage >= 8) return D3DERR_INVALIDCALL;
-  // Stage 1 serves the added light (gfx::kAddedLight) only.
+  // Stage 1 serves the added light (gfx::Device::SetAddedLight) only.
   if (texture && stage > 1) ReportUnsupported("texture on stage", stage);
   gfx::ReplaceRef(s_->textures[stage], texture);
   return S_OK;
@@ -351,7 +351,7 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     g.colorMask = cw;
   }
   int cull = 0;
-  const uint32_t passCull = rs(gfx::kPassCull);
+  const uint32_t passCull = s.passCull;
   switch (passCull != 0 ? passCull : rs(R::CULLMODE)) {
     case gfx::CULL::NONE: cull = 0; break;
     case gfx::CULL::CW: cull = GL_FRONT; break;

@@ -143,13 +143,6 @@ ProgramInfo* GlState::Program(uint64_t stage, GLuint vertexShader, const Fragmen
 
 // --- vertex programs ---------------------------------------------------------
 
-HRESULT GlDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function,
-                                     uint32_t* handle, uint32_t usage) {
-  // Direct3D's own call has no lengths: the token streams are trusted to end
-  // within these.
-  return CreateVertexShaderSized(declaration, 4096, function, 65536, handle, usage);
-}
-
 HRESULT GlDevice::CreateVertexShaderSized(const uint32_t* declaration, size_t declarationTokens,
                                           const uint32_t* function, size_t functionTokens,
                                           uint32_t* handle, uint32_t) {

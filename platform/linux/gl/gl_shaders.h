@@ -35,7 +35,7 @@ struct FragmentKey {
   uint8_t alphaOp = 2, alphaArg1 = 2, alphaArg2 = 1;
   bool specularAdd = false, fog = false;
   uint8_t alphaFunc = 8;  // D3DCMP; ALWAYS is no test
-  // gfx::kAddedLight with a 2D texture on stage 1 (unit 2) and a program.
+  // gfx::Device::SetAddedLight with a 2D texture on stage 1 (unit 2) and a program.
   bool addedLight = false;
   uint64_t Packed() const;
 };

@@ -94,14 +94,14 @@ bool Primitive(gfx::PrimitiveType type, uint32_t count, GLenum* mode, GLsizei* v
 
 gfx::BaseTexture* AddedLightTexture(const GlState& s, bool program) {
   gfx::BaseTexture* t = s.textures[1];
-  if (!program || s.rs[uint32_t(gfx::kAddedLight)] == 0 || !t ||
+  if (!program || !s.addedLight || !t ||
       t->GetType() != gfx::ResourceType::TEXTURE)
     return nullptr;
   return t;
 }
 
 uint32_t StageZeroMipFilter(const GlState& s) {
-  switch (s.rs[uint32_t(gfx::kPassMipFilter)]) {
+  switch (s.passMip) {
     case gfx::PassMip::kNone: return gfx::TEXF::NONE;
     case gfx::PassMip::kNearest: return gfx::TEXF::POINT;
     default: return s.tss[0][uint32_t(gfx::TextureStageState::MIPFILTER)];
@@ -136,6 +136,9 @@ FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed) 
 
 void GlState::DefaultStates() {
   rs.fill(0);
+  addedLight = false;
+  passMip = gfx::PassMip::kStage;
+  passCull = 0;
   using R = RenderState;
   auto set = [this](R s, uint32_t v) { rs[uint32_t(s)] = v; };
   set(R::ZENABLE, 1);
@@ -229,13 +232,7 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case R::DIFFUSEMATERIALSOURCE: case R::SPECULARMATERIALSOURCE:
     case R::AMBIENTMATERIALSOURCE: case R::EMISSIVEMATERIALSOURCE: case R::COLORWRITEENABLE:
     case R::DITHERENABLE: case R::CLIPPING: case R::LASTPIXEL: case R::ALPHAREF:
-    case R::ALPHAFUNC: case R::FOGDENSITY: case gfx::kAddedLight:
-      break;
-    case gfx::kPassMipFilter:
-      if (value > gfx::PassMip::kNearest) ReportUnsupported("pass mip filter", value);
-      break;
-    case gfx::kPassCull:
-      if (value > gfx::CULL::CCW) ReportUnsupported("pass cull mode", value);
+    case R::ALPHAFUNC: case R::FOGDENSITY:
       break;
     case R::FOGVERTEXMODE:
       if (value != gfx::FOG::NONE && value != gfx::FOG::LINEAR)
@@ -260,6 +257,25 @@ HRESULT GlDevice::SetRenderState(RenderState state, uint32_t value) {
     }
   }
   s_->rs[n] = value;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetAddedLight(bool on) {
+  s_->addedLight = on;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetPassMipFilter(uint32_t passMip) {
+  // Reported, kept, and sampled as the stage's own MIPFILTER.
+  if (passMip > gfx::PassMip::kNearest) ReportUnsupported("pass mip filter", passMip);
+  s_->passMip = passMip;
+  return S_OK;
+}
+
+HRESULT GlDevice::SetPassCull(uint32_t cull) {
+  // Reported, kept, and drawn as CULL::CCW.
+  if (cull > gfx::CULL::CCW) ReportUnsupported("pass cull mode", cull);
+  s_->passCull = cull;
   return S_OK;
 }
 

@@ -38,7 +38,7 @@ bool Primitive(gfx::PrimitiveType type, uint32_t count, GLenum* mode, GLsizei* v
 // Texture stage 0 and the output tests as the fragment program needs them.
 // Stage 1's texture when the added light is on and a program gives its inputs.
 gfx::BaseTexture* AddedLightTexture(const GlState& s, bool program);
-// The mip filter stage 0 samples with: the pass's (gfx::kPassMipFilter) when
+// The mip filter stage 0 samples with: the pass's (gfx::Device::SetPassMipFilter) when
 // one is set, else the stage's MIPFILTER.
 uint32_t StageZeroMipFilter(const GlState& s);
 FragmentKey MakeFragmentKey(const GlState& s, int texKind, bool preTransformed);

@@ -27,13 +27,15 @@ const NumberOption kNumbers[] = {
 };
 
 // "--name", "-name", "--name=V", "-name=V": the name, and the value if attached.
-bool SplitOption(const char* arg, std::string* name, std::optional<std::string>* value) {
+// (The value stays in argv: an optional string here draws a false
+// maybe-uninitialized warning from gcc 12.)
+bool SplitOption(const char* arg, std::string* name, const char** value) {
   if (arg[0] != '-') return false;
   const char* p = arg + (arg[1] == '-' ? 2 : 1);
   if (!*p) return false;
   const char* eq = std::strchr(p, '=');
   *name = eq ? std::string(p, eq) : std::string(p);
-  if (eq) *value = std::string(eq + 1);
+  *value = eq ? eq + 1 : nullptr;
   return true;
 }
 
@@ -92,14 +94,14 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
     const char* arg = argv[i];
     if (std::strcmp(arg, "--") == 0) break;
     std::string name;
-    std::optional<std::string> value;
-    if (!SplitOption(arg, &name, &value)) {
+    const char* attached = nullptr;
+    if (!SplitOption(arg, &name, &attached)) {
       kept.push_back(argv[i]);
       continue;
     }
     const std::string shown = std::string(arg[1] == '-' ? "--" : "-") + name;  // as the user wrote it
     if (name == "mute" || name == "sound") {
-      if (value) {
+      if (attached) {
         *error = "unknown option " + std::string(arg) + " (" + shown + " takes no value)";
         return false;
       }
@@ -114,21 +116,22 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
       continue;
     }
     std::string range = "a whole number from " + std::to_string(option->low) + " to " + std::to_string(option->high);
-    if (!value) {
+    if (!attached) {
       if (i + 1 >= argc) {
         *error = "unknown option " + shown + " without its value (" + range + ")";
         return false;
       }
-      value = std::string(argv[++i]);
+      attached = argv[++i];
     }
+    const std::string value = attached;
     // Out of range: the nearest valid value and a warning; not a number: refused.
-    std::optional<OptionNumber> n = ReadOptionNumber(*value, option->low, option->high);
+    std::optional<OptionNumber> n = ReadOptionNumber(value, option->low, option->high);
     if (!n) {
-      *error = "unknown option " + shown + " \"" + *value + "\" (" + range + ")";
+      *error = "unknown option " + shown + " \"" + value + "\" (" + range + ")";
       return false;
     }
     if (n->adjusted)
-      adjusted.push_back(AdjustedWarning(shown, *value, option->low, option->high, n->value));
+      adjusted.push_back(AdjustedWarning(shown, value, option->low, option->high, n->value));
     found.*(option->field) = uint32_t(n->value) + option->offset;
   }
   for (; i < argc; ++i) kept.push_back(argv[i]);
