@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,50 +82,58 @@ double ProcessAgeMs() {
           double(start) / double(sysconf(_SC_CLK_TCK))) * 1e3;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
-  g_mainStart = std::chrono::steady_clock::now();
-  linuxos::InstallEndingSignals();
-  // The hack's setting options hold for this run only; the rest is
-  // xscreensaver's and the saver's.
-  linuxos::SettingOverrides overrides;
+// The command line: the hack's setting options hold for this run only; the
+// rest is xscreensaver's and the saver's. An exit status when it ends the run.
+std::optional<int> ReadCommandLine(int argc, char** argv, linuxos::SettingOverrides* overrides,
+                                   linuxos::HackOptions* hack) {
   std::string error;
   std::vector<std::string> warnings;
-  linuxos::HackOptions hack;
-  if (linuxos::ParseSettingOverrides(argc, argv, &overrides, &error, &warnings))
-    hack = linuxos::ParseHackOptions({argv, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
-  if (int rc = linuxos::ReportCommandLine(hack, error, warnings); rc >= 0) return rc;
-  if (hack.display) setenv("DISPLAY", hack.display->c_str(), 1);
+  if (linuxos::ParseSettingOverrides(argc, argv, overrides, &error, &warnings))
+    *hack = linuxos::ParseHackOptions({argv, argv + argc}, std::getenv("XSCREENSAVER_WINDOW"));
+  if (int rc = linuxos::ReportCommandLine(*hack, error, warnings); rc >= 0) return rc;
+  if (hack->display) setenv("DISPLAY", hack->display->c_str(), 1);
+  return std::nullopt;
+}
 
-  // The drawing modes decode the scene's pictures while the display, the
-  // windows and the device open; they are freed once the first frame is shown.
-  // They also load the GL driver on a thread of its own meanwhile.
+// The work that runs beside opening the display, the windows and the device.
+struct EarlyWork {
   std::unique_ptr<assets::PicturePrefetch> prefetch;
   std::unique_ptr<linuxos::GlDriverPreload> driverPreload;
-  shell::RunRequest& run = hack.run;
-  const bool wayland = linuxos::WaylandSaverOs::Chosen(hack);
+};
+
+// The drawing modes decode the scene's pictures while the display, the
+// windows and the device open; they are freed once the first frame is shown.
+// They also load the GL driver on a thread of its own meanwhile. An exit
+// status when the process limits end the run.
+std::optional<int> StartEarlyWork(const linuxos::HackOptions& hack, bool wayland,
+                                  linuxos::SettingOverrides* overrides, EarlyWork* early) {
+  const shell::RunRequest& run = hack.run;
+  std::string error;
   // The dialogs and the error box on the same compositor; a live wallpaper
   // is silent unless asked.
   if (wayland) setenv("GDK_BACKEND", "wayland", 1);
-  if (hack.background && !overrides.mute) overrides.mute = 1;
+  if (hack.background && !overrides->mute) overrides->mute = 1;
   const bool drawing = shell::IsDrawingMode(run.mode);
   if (!linuxos::CheckProcessLimits(drawing, run.mode != shell::SaverMode::PasswordChange, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return linuxos::kOutOfResourcesStatus;
   }
   if (drawing) {
-    if (!wayland) driverPreload = std::make_unique<linuxos::GlDriverPreload>();
-    prefetch = scene::PrefetchScenePictures();
+    if (!wayland) early->driverPreload = std::make_unique<linuxos::GlDriverPreload>();
+    early->prefetch = scene::PrefetchScenePictures();
   }
+  return std::nullopt;
+}
 
-  linuxos::LinuxSaverOs x11;
-  linuxos::WaylandSaverOs wl;
-  os::SaverOs& os = wayland ? static_cast<os::SaverOs&>(wl) : x11;
+// Opens the chosen back-end and hands it the window options; the window
+// xscreensaver handed over (0: none).
+std::optional<unsigned long> OpenBackEnd(linuxos::HackOptions& hack, bool wayland,
+                                         linuxos::LinuxSaverOs& x11, linuxos::WaylandSaverOs& wl) {
+  shell::RunRequest& run = hack.run;
+  std::string error;
   if (wayland ? !wl.Open(&error) : !x11.Open(nullptr, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
-    return 1;
+    return std::nullopt;
   }
   if (hack.geometry) x11.SetTestWindowGeometry(*hack.geometry);
   if (hack.geometry) wl.SetTestWindowGeometry(*hack.geometry);
@@ -135,7 +144,12 @@ int main(int argc, char** argv) {
   // xscreensaver's windows are drawn into as they are; the control panel's
   // preview parent (/p) gets a child.
   if (hack.window || hack.rootWindow) x11.SetDrawIntoParent(true);
+  return handed;
+}
 
+// A preview needs a window that exists to draw into; says which is missing.
+bool PreviewParentMissing(const shell::RunRequest& run, bool wayland,
+                          linuxos::LinuxSaverOs& x11) {
   const shell::SaverMode mode = run.mode;
   const intptr_t parent = run.parentWindow;
   if (mode == shell::SaverMode::Preview &&
@@ -143,28 +157,19 @@ int main(int argc, char** argv) {
     // The id as it was given (decimal or 0x hex), or the number read.
     const std::string given = run.parentText.empty() ? std::to_string(long(parent)) : run.parentText;
     std::fprintf(stderr, "marevia: no window %s to draw into\n", given.c_str());
-    return 1;
+    return true;
   }
+  return false;
+}
 
-  linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
-  linuxos::OverrideRegistry registry(settingsFile, overrides);
-  // Drawing modes open the sound output after the first picture is shown:
-  // probing the sound system must not hold the picture up.
-  linuxos::SdlSoundSystem sound(shell::IsDrawingMode(mode));
-  linuxos::GtkDialogHost dialogs;
-  shell::Platform platform{&os, &registry, &sound, 0, &dialogs, run};
-  linuxos::HackPanorama panorama;  // outlives the saver, which reads its clock
-  app::CVivevScreensaver saver(platform);
-  // xscreensaver's window over one monitor of several: one picture across them.
-  if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(x11, uintptr_t(parent), saver);
-  if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
-  saver.showFrameStatus = hack.fps;  // frame and device status, top left
-  // Under xscreensaver a window over a monitor is watched: its sound opens at
-  // the first frame only where this instance holds the display's surf.
-  const bool elect = handed && linuxos::WindowCoversAMonitor(x11.XDisplay(), handed);
-  saver.previewPlaysSound = elect;
-  linuxos::SurfElection surf;
-
+// The ending signals, and what follows each presented frame: the first-frame
+// report, freeing the early work, and opening the sound when this instance
+// plays the surf.
+void WatchFrames(app::CVivevScreensaver& saver, shell::SaverMode mode, bool elect,
+                 linuxos::SdlSoundSystem& sound, EarlyWork& early, linuxos::SurfElection& surf,
+                 linuxos::LinuxSaverOs& x11, linuxos::WaylandSaverOs& wl) {
+  auto& prefetch = early.prefetch;
+  auto& driverPreload = early.driverPreload;
   if (shell::IsDrawingMode(mode)) {
     x11.SetSignalHandler([&saver] { saver.EndSaver(); });
     wl.SetSignalHandler([&saver] { saver.EndSaver(); });
@@ -200,6 +205,52 @@ int main(int argc, char** argv) {
   }
   // Counted by the frame loop, which also counts the error box's frames.
   saver.endAfterFrames = uint32_t(std::min<long>(limit, UINT32_MAX));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  assets::InstallEmbeddedAssetSource(&platform::ProgramAssets());
+  g_mainStart = std::chrono::steady_clock::now();
+  linuxos::InstallEndingSignals();
+  linuxos::SettingOverrides overrides;
+  linuxos::HackOptions hack;
+  if (std::optional<int> rc = ReadCommandLine(argc, argv, &overrides, &hack)) return *rc;
+
+  EarlyWork early;
+  shell::RunRequest& run = hack.run;
+  const bool wayland = linuxos::WaylandSaverOs::Chosen(hack);
+  if (std::optional<int> rc = StartEarlyWork(hack, wayland, &overrides, &early)) return *rc;
+
+  linuxos::LinuxSaverOs x11;
+  linuxos::WaylandSaverOs wl;
+  os::SaverOs& os = wayland ? static_cast<os::SaverOs&>(wl) : x11;
+  const std::optional<unsigned long> opened = OpenBackEnd(hack, wayland, x11, wl);
+  if (!opened) return 1;
+  const unsigned long handed = *opened;
+  if (PreviewParentMissing(run, wayland, x11)) return 1;
+  const shell::SaverMode mode = run.mode;
+  const intptr_t parent = run.parentWindow;
+
+  linuxos::SettingsFile settingsFile(linuxos::SettingsFile::DefaultPath());
+  linuxos::OverrideRegistry registry(settingsFile, overrides);
+  // Drawing modes open the sound output after the first picture is shown:
+  // probing the sound system must not hold the picture up.
+  linuxos::SdlSoundSystem sound(shell::IsDrawingMode(mode));
+  linuxos::GtkDialogHost dialogs;
+  shell::Platform platform{&os, &registry, &sound, 0, &dialogs, run};
+  linuxos::HackPanorama panorama;  // outlives the saver, which reads its clock
+  app::CVivevScreensaver saver(platform);
+  // xscreensaver's window over one monitor of several: one picture across them.
+  if (mode == shell::SaverMode::Preview && hack.window) panorama.Join(x11, uintptr_t(parent), saver);
+  if (hack.frameSleepMs) saver.frameSleepMs = *hack.frameSleepMs;
+  saver.showFrameStatus = hack.fps;  // frame and device status, top left
+  // Under xscreensaver a window over a monitor is watched: its sound opens at
+  // the first frame only where this instance holds the display's surf.
+  const bool elect = handed && linuxos::WindowCoversAMonitor(x11.XDisplay(), handed);
+  saver.previewPlaysSound = elect;
+  linuxos::SurfElection surf;
+  WatchFrames(saver, mode, elect, sound, early, surf, x11, wl);
 
   HRESULT hr = saver.Startup();
   if (FAILED(hr)) {

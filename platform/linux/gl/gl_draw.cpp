@@ -106,134 +106,104 @@ bool StreamHolds(const GlBuffer& b, uint32_t stride, uint32_t first, uint32_t co
 
 }  // namespace
 
-// Turns the Direct3D state into GL state and issues one draw.
-static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_t primitives,
-                    bool indexed) {
-  GLenum mode;
-  GLsizei vertices;
-  if (!Primitive(type, primitives, &mode, &vertices)) return D3DERR_INVALIDCALL;
-  if (primitives == 0) return S_OK;
+// Inputs of a vertex program: its declared registers, each inside its buffer
+// for a plain draw.
+static HRESULT ProgramInputs(GlState& s, uint32_t first, GLsizei vertices, bool indexed, int kind,
+                             AttributeSpec* specs, size_t& specCount, ProgramInfo*& info) {
+  auto buffer = [](gfx::VertexBuffer* vb) { return &static_cast<GlVertexBuffer*>(vb)->buffer; };
+  uint32_t i = s.shader >> 1;
+  if (i == 0 || i >= s.shaders.size() || !s.shaders[i].live) return D3DERR_INVALIDCALL;
+  const ShaderEntry& entry = s.shaders[i];
+  for (const auto& b : entry.inputs) {
+    if (b.stream >= 16 || b.reg >= 16 || !s.streams[b.stream]) continue;
+    const GlBuffer* gb = buffer(s.streams[b.stream]);
+    if (!indexed && !StreamHolds(*gb, s.strides[b.stream], first, uint32_t(vertices),
+                                 b.offset + gfx::VsInputTypeSize(b.type)))
+      return D3DERR_INVALIDCALL;
+    specs[specCount++] = {b.reg, gb, s.strides[b.stream], b.offset, b.type};
+  }
+  info = s.Program(i, entry.vertexShader, MakeFragmentKey(s, kind, false));
+  return S_OK;
+}
+
+// Inputs of the fixed-function pipeline: the FVF's attributes on stream 0 and
+// the generated vertex program the render states ask for.
+static HRESULT FixedFunctionInputs(GlState& s, uint32_t first, GLsizei vertices, bool indexed,
+                                   int kind, AttributeSpec* specs, size_t& specCount,
+                                   ProgramInfo*& info, bool& preTransformed) {
   using R = RenderState;
   auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
   using T = TextureStageState;
   auto tss = [&s](T t) { return s.tss[0][uint32_t(t)]; };
   auto buffer = [](gfx::VertexBuffer* vb) { return &static_cast<GlVertexBuffer*>(vb)->buffer; };
-
-  auto* ib = static_cast<GlIndexBuffer*>(s.indices);
-  if (indexed) {
-    if (!ib) return D3DERR_INVALIDCALL;
-    uint32_t size = ib->Wide() ? 4 : 2;
-    if ((uint64_t(first) + uint64_t(vertices)) * size > ib->buffer.Size())
-      return D3DERR_INVALIDCALL;
-  }
-
-  // Texture stage 0's kind decides the fragment program's sampler.
-  gfx::BaseTexture* tex = s.textures[0];
-  int kind = 0;
-  if (tex && tex->GetType() == gfx::ResourceType::TEXTURE) kind = 1;
-  if (tex && tex->GetType() == gfx::ResourceType::CUBETEXTURE) kind = 2;
-
-  // Inputs: the attributes of the layout, each inside its buffer for a plain draw.
-  AttributeSpec specs[16];
-  size_t specCount = 0;
-  const bool program = (s.shader & 1) != 0;
-  bool preTransformed = false;
-  ProgramInfo* info = nullptr;
   FixedVertexKey fixedKey;
-  if (program) {
-    uint32_t i = s.shader >> 1;
-    if (i == 0 || i >= s.shaders.size() || !s.shaders[i].live) return D3DERR_INVALIDCALL;
-    const ShaderEntry& entry = s.shaders[i];
-    for (const auto& b : entry.inputs) {
-      if (b.stream >= 16 || b.reg >= 16 || !s.streams[b.stream]) continue;
-      const GlBuffer* gb = buffer(s.streams[b.stream]);
-      if (!indexed && !StreamHolds(*gb, s.strides[b.stream], first, uint32_t(vertices),
-                                   b.offset + gfx::VsInputTypeSize(b.type)))
-        return D3DERR_INVALIDCALL;
-      specs[specCount++] = {b.reg, gb, s.strides[b.stream], b.offset, b.type};
-    }
-    info = s.Program(i, entry.vertexShader, MakeFragmentKey(s, kind, false));
-  } else {
-    if (s.shader == 0) return D3DERR_INVALIDCALL;  // a program that failed to build
-    uint32_t fvf = s.shader;
-    const uint32_t known = gfx::Fvf::XYZ | gfx::Fvf::XYZRHW | gfx::Fvf::NORMAL |
-                           gfx::Fvf::DIFFUSE | gfx::Fvf::SPECULAR | 0xF00;
-    if (fvf & ~known) ReportUnsupported("FVF", fvf);
-    uint32_t texSets = (fvf >> 8) & 0xF;
-    if (!s.streams[0]) return D3DERR_INVALIDCALL;
-    const GlBuffer* gb = buffer(s.streams[0]);
-    uint32_t stride = s.strides[0], off = 0;
-    preTransformed = (fvf & 0xE) == gfx::Fvf::XYZRHW;
-    if ((fvf & 0xE) != gfx::Fvf::XYZ && !preTransformed) ReportUnsupported("FVF position", fvf);
-    auto add = [&](GLuint location, uint32_t type, uint32_t bytes) {
-      specs[specCount++] = {location, gb, stride, off, type};
-      off += bytes;
-    };
-    add(ffloc::kPosition, preTransformed ? gfx::VSD::FLOAT4 : gfx::VSD::FLOAT3,
-        preTransformed ? 16 : 12);
-    if (fvf & gfx::Fvf::NORMAL) add(ffloc::kNormal, gfx::VSD::FLOAT3, 12);
-    if (fvf & gfx::Fvf::DIFFUSE) add(ffloc::kDiffuse, gfx::VSD::D3DCOLOR, 4);
-    if (fvf & gfx::Fvf::SPECULAR) add(ffloc::kSpecular, gfx::VSD::D3DCOLOR, 4);
-    if (texSets > 0) add(ffloc::kTex0, gfx::VSD::FLOAT2, 8 * texSets);
-    if (!indexed && !StreamHolds(*gb, stride, first, uint32_t(vertices), off))
-      return D3DERR_INVALIDCALL;
+  if (s.shader == 0) return D3DERR_INVALIDCALL;  // a program that failed to build
+  uint32_t fvf = s.shader;
+  const uint32_t known = gfx::Fvf::XYZ | gfx::Fvf::XYZRHW | gfx::Fvf::NORMAL |
+                         gfx::Fvf::DIFFUSE | gfx::Fvf::SPECULAR | 0xF00;
+  if (fvf & ~known) ReportUnsupported("FVF", fvf);
+  uint32_t texSets = (fvf >> 8) & 0xF;
+  if (!s.streams[0]) return D3DERR_INVALIDCALL;
+  const GlBuffer* gb = buffer(s.streams[0]);
+  uint32_t stride = s.strides[0], off = 0;
+  preTransformed = (fvf & 0xE) == gfx::Fvf::XYZRHW;
+  if ((fvf & 0xE) != gfx::Fvf::XYZ && !preTransformed) ReportUnsupported("FVF position", fvf);
+  auto add = [&](GLuint location, uint32_t type, uint32_t bytes) {
+    specs[specCount++] = {location, gb, stride, off, type};
+    off += bytes;
+  };
+  add(ffloc::kPosition, preTransformed ? gfx::VSD::FLOAT4 : gfx::VSD::FLOAT3,
+      preTransformed ? 16 : 12);
+  if (fvf & gfx::Fvf::NORMAL) add(ffloc::kNormal, gfx::VSD::FLOAT3, 12);
+  if (fvf & gfx::Fvf::DIFFUSE) add(ffloc::kDiffuse, gfx::VSD::D3DCOLOR, 4);
+  if (fvf & gfx::Fvf::SPECULAR) add(ffloc::kSpecular, gfx::VSD::D3DCOLOR, 4);
+  if (texSets > 0) add(ffloc::kTex0, gfx::VSD::FLOAT2, 8 * texSets);
+  if (!indexed && !StreamHolds(*gb, stride, first, uint32_t(vertices), off))
+    return D3DERR_INVALIDCALL;
 
-    FixedVertexKey& k = fixedKey;
-    k.preTransformed = preTransformed;
-    k.hasDiffuse = (fvf & gfx::Fvf::DIFFUSE) != 0;
-    k.hasSpecular = (fvf & gfx::Fvf::SPECULAR) != 0;
-    if (!preTransformed) {
-      k.hasNormal = (fvf & gfx::Fvf::NORMAL) != 0;
-      k.lighting = rs(R::LIGHTING) != 0;
-      k.lightOn = s.lightOn;
-      k.specularEnable = rs(R::SPECULARENABLE) != 0;
-      k.normalize = rs(R::NORMALIZENORMALS) != 0;
-      k.colorVertex = rs(R::COLORVERTEX) != 0;
-      k.materialSource[0] = uint8_t(rs(R::DIFFUSEMATERIALSOURCE) & 3);
-      k.materialSource[1] = uint8_t(rs(R::SPECULARMATERIALSOURCE) & 3);
-      k.materialSource[2] = uint8_t(rs(R::AMBIENTMATERIALSOURCE) & 3);
-      k.materialSource[3] = uint8_t(rs(R::EMISSIVEMATERIALSOURCE) & 3);
-      k.texGen = tss(T::TEXCOORDINDEX) == gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR ? 3 : 0;
-      k.texTransform = uint8_t(tss(T::TEXTURETRANSFORMFLAGS) & 7);
-      bool fog = rs(R::FOGENABLE) != 0;
-      uint32_t fogMode = rs(R::FOGVERTEXMODE);
-      if (fog && fogMode != gfx::FOG::LINEAR)
-        ReportUnsupported("fixed-function fog without FOGVERTEXMODE LINEAR", fogMode);
-      k.fogMode = fog && fogMode == gfx::FOG::LINEAR ? 3 : 0;
-      k.rangeFog = rs(R::RANGEFOGENABLE) != 0;
-    } else if (rs(R::FOGENABLE)) {
-      ReportUnsupported("fog on pre-transformed vertices");
-    }
-    const uint32_t packed = k.Packed();
-    GLuint& vs = s.fixedShaders[packed];
-    std::string log;
-    if (!vs) vs = Compile(GL_VERTEX_SHADER, FixedFunctionVertexSource(k, !s.clipControl), &log);
-    if (!vs) {
-      std::fprintf(stderr, "marevia gl: fixed-function shader: %s\n", log.c_str());
-      s.fixedShaders.erase(packed);
-      return D3DERR_INVALIDCALL;
-    }
-    info = s.Program(GlState::kFixedStage | packed, vs, MakeFragmentKey(s, kind, preTransformed));
+  FixedVertexKey& k = fixedKey;
+  k.preTransformed = preTransformed;
+  k.hasDiffuse = (fvf & gfx::Fvf::DIFFUSE) != 0;
+  k.hasSpecular = (fvf & gfx::Fvf::SPECULAR) != 0;
+  if (!preTransformed) {
+    k.hasNormal = (fvf & gfx::Fvf::NORMAL) != 0;
+    k.lighting = rs(R::LIGHTING) != 0;
+    k.lightOn = s.lightOn;
+    k.specularEnable = rs(R::SPECULARENABLE) != 0;
+    k.normalize = rs(R::NORMALIZENORMALS) != 0;
+    k.colorVertex = rs(R::COLORVERTEX) != 0;
+    k.materialSource[0] = uint8_t(rs(R::DIFFUSEMATERIALSOURCE) & 3);
+    k.materialSource[1] = uint8_t(rs(R::SPECULARMATERIALSOURCE) & 3);
+    k.materialSource[2] = uint8_t(rs(R::AMBIENTMATERIALSOURCE) & 3);
+    k.materialSource[3] = uint8_t(rs(R::EMISSIVEMATERIALSOURCE) & 3);
+    k.texGen = tss(T::TEXCOORDINDEX) == gfx::TSS_TCI::CAMERASPACEREFLECTIONVECTOR ? 3 : 0;
+    k.texTransform = uint8_t(tss(T::TEXTURETRANSFORMFLAGS) & 7);
+    bool fog = rs(R::FOGENABLE) != 0;
+    uint32_t fogMode = rs(R::FOGVERTEXMODE);
+    if (fog && fogMode != gfx::FOG::LINEAR)
+      ReportUnsupported("fixed-function fog without FOGVERTEXMODE LINEAR", fogMode);
+    k.fogMode = fog && fogMode == gfx::FOG::LINEAR ? 3 : 0;
+    k.rangeFog = rs(R::RANGEFOGENABLE) != 0;
+  } else if (rs(R::FOGENABLE)) {
+    ReportUnsupported("fog on pre-transformed vertices");
   }
-  if (!info) return D3DERR_INVALIDCALL;
-  if (program && rs(R::FOGENABLE) && rs(R::FOGTABLEMODE) != gfx::FOG::NONE)
-    ReportUnsupported("table fog with a vertex program");
+  const uint32_t packed = k.Packed();
+  GLuint& vs = s.fixedShaders[packed];
+  std::string log;
+  if (!vs) vs = Compile(GL_VERTEX_SHADER, FixedFunctionVertexSource(k, !s.clipControl), &log);
+  if (!vs) {
+    std::fprintf(stderr, "marevia gl: fixed-function shader: %s\n", log.c_str());
+    s.fixedShaders.erase(packed);
+    return D3DERR_INVALIDCALL;
+  }
+  info = s.Program(GlState::kFixedStage | packed, vs, MakeFragmentKey(s, kind, preTransformed));
+  return S_OK;
+}
 
-  GlShadow& g = s.shadow;
-  glBindFramebuffer(GL_FRAMEBUFFER, s.DrawFramebuffer());
-  glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
-  if (g.program != info->program) {
-    glUseProgram(info->program);
-    g.program = info->program;
-  }
-  s.DropDeadVertexArrays();
-  GLuint vao = s.VertexArray(specs, specCount);
-  if (g.vao != vao) {
-    glBindVertexArray(vao);
-    g.vao = vao;
-  }
-
-  // Uniforms whose state changed since this program last saw it.
+// Uniforms whose state changed since this program last saw it.
+static void SetStaleUniforms(GlState& s, ProgramInfo* info, bool program, bool preTransformed) {
+  using R = RenderState;
+  auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
   auto stale = [&](Group group) { return info->seen[group] != s.generation[group]; };
   if (stale(kTarget)) {
     glUniform2f(info->pixelOffset, 1.0f / float(s.width), 1.0f / float(s.height));
@@ -287,7 +257,14 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     if (info->alphaRef >= 0) glUniform1f(info->alphaRef, float(rs(R::ALPHAREF) & 0xFF));
   }
   info->seen = s.generation;
+}
 
+// Textures and samplers: stage 0 and the added light's stage 1.
+static void BindTextures(GlState& s, int kind, bool program) {
+  using T = TextureStageState;
+  auto tss = [&s](T t) { return s.tss[0][uint32_t(t)]; };
+  gfx::BaseTexture* tex = s.textures[0];
+  GlShadow& g = s.shadow;
   // Texture stage 0: 2D textures on unit 0, cube textures on unit 1.
   if (s.life->textureBindingsStale) {
     s.life->textureBindingsStale = false;
@@ -331,8 +308,13 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
       g.sampler[2] = sm;
     }
   }
+}
 
-  // Output merger.
+// Output merger: depth, blending, colour writes and culling.
+static void SetOutputMerger(GlState& s) {
+  using R = RenderState;
+  auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
+  GlShadow& g = s.shadow;
   Enable(GL_DEPTH_TEST, rs(R::ZENABLE) != 0, &g.depthTest);
   if (rs(R::ZENABLE)) {
     GLenum func = CompareFunc(rs(R::ZFUNC));
@@ -366,7 +348,11 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     }
     g.cull = cull;
   }
+}
 
+// The GL draw, counted per vertex program or FVF when statistics are on.
+static void DrawCounted(GlState& s, GLenum mode, uint32_t first, GLsizei vertices, bool indexed,
+                        const GlIndexBuffer* ib) {
   if (s.statsQuery) {
     glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, s.statsQuery);
     glBeginQuery(GL_SAMPLES_PASSED, s.statsPassedQuery);
@@ -389,6 +375,65 @@ static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_
     s.statsFragments[s.shader] += shaded;
     s.statsPassed[s.shader] += passed;
   }
+}
+
+// Turns the Direct3D state into GL state and issues one draw.
+static HRESULT Draw(GlState& s, gfx::PrimitiveType type, uint32_t first, uint32_t primitives,
+                    bool indexed) {
+  GLenum mode;
+  GLsizei vertices;
+  if (!Primitive(type, primitives, &mode, &vertices)) return D3DERR_INVALIDCALL;
+  if (primitives == 0) return S_OK;
+  using R = RenderState;
+  auto rs = [&s](R r) { return s.rs[uint32_t(r)]; };
+
+  auto* ib = static_cast<GlIndexBuffer*>(s.indices);
+  if (indexed) {
+    if (!ib) return D3DERR_INVALIDCALL;
+    uint32_t size = ib->Wide() ? 4 : 2;
+    if ((uint64_t(first) + uint64_t(vertices)) * size > ib->buffer.Size())
+      return D3DERR_INVALIDCALL;
+  }
+
+  // Texture stage 0's kind decides the fragment program's sampler.
+  gfx::BaseTexture* tex = s.textures[0];
+  int kind = 0;
+  if (tex && tex->GetType() == gfx::ResourceType::TEXTURE) kind = 1;
+  if (tex && tex->GetType() == gfx::ResourceType::CUBETEXTURE) kind = 2;
+
+  // Inputs: the attributes of the layout, each inside its buffer for a plain draw.
+  AttributeSpec specs[16];
+  size_t specCount = 0;
+  const bool program = (s.shader & 1) != 0;
+  bool preTransformed = false;
+  ProgramInfo* info = nullptr;
+  const HRESULT chosen =
+      program ? ProgramInputs(s, first, vertices, indexed, kind, specs, specCount, info)
+              : FixedFunctionInputs(s, first, vertices, indexed, kind, specs, specCount, info,
+                                    preTransformed);
+  if (chosen != S_OK) return chosen;
+  if (!info) return D3DERR_INVALIDCALL;
+  if (program && rs(R::FOGENABLE) && rs(R::FOGTABLEMODE) != gfx::FOG::NONE)
+    ReportUnsupported("table fog with a vertex program");
+
+  GlShadow& g = s.shadow;
+  glBindFramebuffer(GL_FRAMEBUFFER, s.DrawFramebuffer());
+  glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
+  if (g.program != info->program) {
+    glUseProgram(info->program);
+    g.program = info->program;
+  }
+  s.DropDeadVertexArrays();
+  GLuint vao = s.VertexArray(specs, specCount);
+  if (g.vao != vao) {
+    glBindVertexArray(vao);
+    g.vao = vao;
+  }
+
+  SetStaleUniforms(s, info, program, preTransformed);
+  BindTextures(s, kind, program);
+  SetOutputMerger(s);
+  DrawCounted(s, mode, first, vertices, indexed, ib);
   return S_OK;
 }
 

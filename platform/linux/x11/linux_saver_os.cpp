@@ -302,6 +302,91 @@ void LinuxSaverOs::SetTitle(unsigned long window, const char* title) {
   XSetClassHint(display_, Window(window), &hint);
 }
 
+// A full-screen window over the monitor nearest the rectangle.
+unsigned long LinuxSaverOs::CreateFullWindow(const os::Rect& rect, SaverWindow* record) {
+  gfx::MonitorHandle m = MonitorFromRect(rect, os::MonitorFlags::DEFAULTTONEAREST);
+  int i = std::max(0, MonitorIndexOf(displays_, m));
+  const DisplayRecord& d = displays_[size_t(i)];
+  record->display = i;
+  // Where the rectangle lies on the display, on that display's X screen.
+  int x = d.screenArea.left + (rect.left - d.desktopRect.left);
+  int y = d.screenArea.top + (rect.top - d.desktopRect.top);
+  Window win = CreateXWindow(d.screen, 0, x, y, rect.right - rect.left, rect.bottom - rect.top,
+                             true, ConfigForScreen(d.screen), record);
+  record->focusPending = std::none_of(windows_.begin(), windows_.end(), [](auto& p) {
+    return p.second.kind == os::WindowKind::Full;
+  });
+  return win;
+}
+
+// The test window, managed, where the user's geometry or the rectangle says.
+unsigned long LinuxSaverOs::CreateTestWindow(const os::Rect& rect, SaverWindow* record) {
+  int s = displays_[0].screen;
+  os::Rect r = rect;
+  bool placed = true;
+  if (testGeometry_) {
+    // X's convention: a negative offset counts from the right or bottom.
+    const WindowGeometry& g = *testGeometry_;
+    const int sw = DisplayWidth(display_, s), sh = DisplayHeight(display_, s);
+    placed = g.x && g.y;
+    r.left = g.x ? (g.fromRight ? sw - g.width + *g.x : *g.x) : rect.left;
+    r.top = g.y ? (g.fromBottom ? sh - g.height + *g.y : *g.y) : rect.top;
+    r.right = r.left + g.width;
+    r.bottom = r.top + g.height;
+  }
+  Window win = CreateXWindow(s, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, false,
+                             ConfigForScreen(s), record);
+  XSetWMProtocols(display_, win, reinterpret_cast<Atom*>(&wmDeleteWindow_), 1);
+  XSizeHints* hints = XAllocSizeHints();
+  // A place the user gave (USPosition) is kept by window managers.
+  hints->flags = (testGeometry_ ? USSize : PSize) | (testGeometry_ && placed ? USPosition : PPosition);
+  hints->x = r.left;
+  hints->y = r.top;
+  hints->width = r.right - r.left;
+  hints->height = r.bottom - r.top;
+  XSetWMNormalHints(display_, win, hints);
+  XFree(hints);
+  return win;
+}
+
+// A preview over the parent: drawn into the parent itself where asked and its
+// visual allows, else a child of its size. False when the parent is unusable.
+bool LinuxSaverOs::CreatePreviewWindow(gfx::WindowHandle parent, SaverWindow* record,
+                                       unsigned long* out) {
+  Window& win = *out;
+  XWindowAttributes pa;
+  if (!parent || !XGetWindowAttributes(display_, Window(parent), &pa) || TakeXErrors())
+    return false;
+  int s = XScreenNumberOfScreen(pa.screen);
+  record->parent = parent;
+  record->display = 0;
+  for (size_t i = 0; i < displays_.size(); ++i)
+    if (displays_[i].screen == s) {
+      record->display = int(i);
+      break;
+    }
+  GLXFBConfig own = drawIntoParent_
+                        ? ConfigOfVisual(display_, s, XVisualIDFromVisual(pa.visual))
+                        : nullptr;
+  if (own) {
+    // Straight into the foreign window: only the events another client
+    // may share, and it stays the other program's window.
+    win = Window(parent);
+    record->owned = false;
+    record->parent = 0;
+    record->config = own;
+    record->screen = s;
+    record->width = pa.width;
+    record->height = pa.height;
+    XSelectInput(display_, win, kForeignEvents);
+  } else {
+    win = CreateXWindow(s, parent, 0, 0, pa.width, pa.height, false, ConfigForScreen(s), record);
+    // The parent's size and end decide the child's.
+    XSelectInput(display_, Window(parent), StructureNotifyMask);
+  }
+  return true;
+}
+
 gfx::WindowHandle LinuxSaverOs::CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                                   gfx::WindowHandle parent, const char* title) {
   if (!display_) return 0;
@@ -310,83 +395,11 @@ gfx::WindowHandle LinuxSaverOs::CreateSaverWindow(os::WindowKind kind, const os:
   Window win = 0;
   TakeXErrors();
   switch (kind) {
-    case os::WindowKind::Full: {
-      gfx::MonitorHandle m = MonitorFromRect(rect, os::MonitorFlags::DEFAULTTONEAREST);
-      int i = std::max(0, MonitorIndexOf(displays_, m));
-      const DisplayRecord& d = displays_[size_t(i)];
-      record.display = i;
-      // Where the rectangle lies on the display, on that display's X screen.
-      int x = d.screenArea.left + (rect.left - d.desktopRect.left);
-      int y = d.screenArea.top + (rect.top - d.desktopRect.top);
-      win = CreateXWindow(d.screen, 0, x, y, rect.right - rect.left, rect.bottom - rect.top, true,
-                          ConfigForScreen(d.screen), &record);
-      record.focusPending = std::none_of(windows_.begin(), windows_.end(), [](auto& p) {
-        return p.second.kind == os::WindowKind::Full;
-      });
+    case os::WindowKind::Full: win = CreateFullWindow(rect, &record); break;
+    case os::WindowKind::Test: win = CreateTestWindow(rect, &record); break;
+    case os::WindowKind::Preview:
+      if (!CreatePreviewWindow(parent, &record, &win)) return 0;
       break;
-    }
-    case os::WindowKind::Test: {
-      int s = displays_[0].screen;
-      os::Rect r = rect;
-      bool placed = true;
-      if (testGeometry_) {
-        // X's convention: a negative offset counts from the right or bottom.
-        const WindowGeometry& g = *testGeometry_;
-        const int sw = DisplayWidth(display_, s), sh = DisplayHeight(display_, s);
-        placed = g.x && g.y;
-        r.left = g.x ? (g.fromRight ? sw - g.width + *g.x : *g.x) : rect.left;
-        r.top = g.y ? (g.fromBottom ? sh - g.height + *g.y : *g.y) : rect.top;
-        r.right = r.left + g.width;
-        r.bottom = r.top + g.height;
-      }
-      win = CreateXWindow(s, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, false,
-                          ConfigForScreen(s), &record);
-      XSetWMProtocols(display_, win, reinterpret_cast<Atom*>(&wmDeleteWindow_), 1);
-      XSizeHints* hints = XAllocSizeHints();
-      // A place the user gave (USPosition) is kept by window managers.
-      hints->flags = (testGeometry_ ? USSize : PSize) | (testGeometry_ && placed ? USPosition : PPosition);
-      hints->x = r.left;
-      hints->y = r.top;
-      hints->width = r.right - r.left;
-      hints->height = r.bottom - r.top;
-      XSetWMNormalHints(display_, win, hints);
-      XFree(hints);
-      break;
-    }
-    case os::WindowKind::Preview: {
-      XWindowAttributes pa;
-      if (!parent || !XGetWindowAttributes(display_, Window(parent), &pa) || TakeXErrors())
-        return 0;
-      int s = XScreenNumberOfScreen(pa.screen);
-      record.parent = parent;
-      record.display = 0;
-      for (size_t i = 0; i < displays_.size(); ++i)
-        if (displays_[i].screen == s) {
-          record.display = int(i);
-          break;
-        }
-      GLXFBConfig own = drawIntoParent_
-                            ? ConfigOfVisual(display_, s, XVisualIDFromVisual(pa.visual))
-                            : nullptr;
-      if (own) {
-        // Straight into the foreign window: only the events another client
-        // may share, and it stays the other program's window.
-        win = Window(parent);
-        record.owned = false;
-        record.parent = 0;
-        record.config = own;
-        record.screen = s;
-        record.width = pa.width;
-        record.height = pa.height;
-        XSelectInput(display_, win, kForeignEvents);
-      } else {
-        win = CreateXWindow(s, parent, 0, 0, pa.width, pa.height, false, ConfigForScreen(s),
-                            &record);
-        // The parent's size and end decide the child's.
-        XSelectInput(display_, Window(parent), StructureNotifyMask);
-      }
-      break;
-    }
   }
   XSync(display_, False);
   if (!win || TakeXErrors()) return 0;

@@ -128,6 +128,10 @@ class LinuxSaverOs : public os::SaverOs {
   const SaverWindow* Find(gfx::WindowHandle window) const;
   unsigned long CreateXWindow(int screen, unsigned long parent, int x, int y, int w, int h,
                               bool overrideRedirect, GLXFBConfig config, SaverWindow* record);
+  // The kinds of saver window; each fills in the record of the window it makes.
+  unsigned long CreateFullWindow(const os::Rect& rect, SaverWindow* record);
+  unsigned long CreateTestWindow(const os::Rect& rect, SaverWindow* record);
+  bool CreatePreviewWindow(gfx::WindowHandle parent, SaverWindow* record, unsigned long* out);
   void SetTitle(unsigned long window, const char* title);
   void PumpX();
   void Translate(_XEvent& e);
