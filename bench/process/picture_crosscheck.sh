@@ -8,6 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 limit=0.01 keep=""
+args=("$@")  # the options again, for the run on a display of its own
 while [ $# -gt 0 ]; do
   case "$1" in
     --limit) limit="$2"; shift 2 ;;
@@ -15,13 +16,13 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--limit R] [--keep DIR]" >&2; exit 2 ;;
   esac
 done
+if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 1280x1024x24" bash "$0" ${args[@]+"${args[@]}"}; fi
 linux="${MAREVIA_SNAPSHOT:-$root/build/linux/platform/linux/marevia-snapshot}"
 windows="${MAREVIA_SNAPSHOT_EXE:-$root/build/windows/platform/win32/marevia-snapshot.exe}"
 export MAREVIA_WINEPREFIX="${MAREVIA_WINEPREFIX:-$HOME/.cache/marevia/wineprefix-bench}"
 out="${keep:-$(mktemp -d)}"
 mkdir -p "$out"
 dos() { echo "Z:${1//\//\\}"; }
-if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../scripts/with-xvfb" -s "-screen 0 1280x1024x24" bash "$0" "$@"; fi
 status=0
 for moment in "10 800x600 1 center" "2.5 640x480 3 left" "25 640x480 7 right"; do
   read -r t size seed view <<<"$moment"

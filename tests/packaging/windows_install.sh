@@ -95,14 +95,22 @@ case "$mode" in
     ;;
   c)
     start_or_skip /c "no configuration dialog yet"
-    sleep 2
-    import -window root "$shot" 2>/dev/null || true
-    # Read the dialog alone: on the black screen around it tesseract finds little.
-    id=$(window_id)
-    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || true
-    convert "$shot" -crop "${WIDTH:-1280}x${HEIGHT:-1024}+${X:-0}+${Y:-0}" +repage -resize 300% \
-      -colorspace Gray "$scratch/big.png"
-    tesseract "$scratch/big.png" "$scratch/ocr" -l ita >/dev/null 2>&1 || true
+    # The window can exist before Wine has painted it: read it until its
+    # texts show (a deadline, for a loaded machine), the dialog alone, since
+    # on the black screen around it tesseract finds little.
+    : >"$scratch/ocr.txt"
+    deadline=$((SECONDS + 90))
+    while [ $SECONDS -lt $deadline ] && kill -0 $pid 2>/dev/null; do
+      import -window root "$shot" 2>/dev/null || { sleep 0.5; continue; }
+      id=$(window_id)
+      unset WIDTH HEIGHT X Y
+      eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || true
+      convert "$shot" -crop "${WIDTH:-1280}x${HEIGHT:-1024}+${X:-0}+${Y:-0}" +repage -resize 300% \
+        -colorspace Gray "$scratch/big.png"
+      tesseract "$scratch/big.png" "$scratch/ocr" -l ita >/dev/null 2>&1 || true
+      grep -qi 'Impostazioni' "$scratch/ocr.txt" && break
+      sleep 0.5
+    done
     echo "dialog text: $(tr '\n' ' ' <"$scratch/ocr.txt" 2>/dev/null)"
     check "/c shows the Italian configuration dialog ($shot)" grep -qi 'Impostazioni' "$scratch/ocr.txt"
     xdotool windowfocus "$id" 2>/dev/null || true
