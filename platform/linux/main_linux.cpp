@@ -180,6 +180,7 @@ void WatchFrames(app::CVivevScreensaver& saver, shell::SaverMode mode, bool elec
   if (shell::IsDrawingMode(mode)) {
     saver.onFramePresented = [&sound, &prefetch, &driverPreload, report, elect, &surf,
                               &x11](uint32_t frames) {
+      linuxos::NoteProgress();
       if (report && frames == 1) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               g_mainStart).count();

@@ -21,6 +21,14 @@ namespace {
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile std::sig_atomic_t g_signalled = 0;
+// Frames the main thread has shown, and how many it had when the signal came:
+// a thread that goes on drawing (slowly, at idle priority on a loaded
+// machine) gets more time to reach the signal; one that waits in the driver
+// does not.
+volatile std::sig_atomic_t g_progress = 0;
+volatile std::sig_atomic_t g_progressSeen = 0;
+volatile std::sig_atomic_t g_secondsWaited = 0;
+volatile std::sig_atomic_t g_taken = 0;
 struct sigaction g_before[std::size(kEndingSignals)];
 bool g_installed = false;
 
@@ -46,12 +54,21 @@ void OnEndingSignal(int sig) {
     EndBy(g_signalled);
   }
   g_signalled = sig;
+  g_progressSeen = g_progress;
+  g_secondsWaited = 0;
   alarm(kSecondsToTakeSignal);
 }
 
 // The alarm the first signal set: the main thread never got to it, or its
 // cleanup hangs. An alarm nobody asked for ends the program as it would have.
 void OnOverdue(int sig) {
+  if (g_signalled && !g_taken && g_progress != g_progressSeen &&
+      g_secondsWaited + int(kSecondsToTakeSignal) < int(kSecondsToFinish)) {
+    g_progressSeen = g_progress;
+    g_secondsWaited = g_secondsWaited + int(kSecondsToTakeSignal);
+    alarm(kSecondsToTakeSignal);
+    return;
+  }
   diag::WriteArmedLogTail();
   EndBy(g_signalled ? int(g_signalled) : sig);
 }
@@ -121,7 +138,11 @@ void RestoreEndingSignals() {
 int EndingSignal() { return g_signalled; }
 
 void TakeEndingSignal() {
-  if (g_signalled) alarm(kSecondsToFinish);
+  if (!g_signalled) return;
+  g_taken = 1;
+  alarm(kSecondsToFinish);
 }
+
+void NoteProgress() { g_progress = g_progress + 1; }
 
 }  // namespace linuxos

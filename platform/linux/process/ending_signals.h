@@ -21,6 +21,10 @@ void RestoreEndingSignals();
 int EndingSignal();
 // The main thread acts on the signal: it gets longer to finish its cleanup.
 void TakeEndingSignal();
+// The main thread showed a frame: while it goes on doing so, a signal it has
+// not reached yet waits for it (up to kSecondsToFinish) instead of ending the
+// process after kSecondsToTakeSignal.
+void NoteProgress();
 
 // How long the main thread has to take a signal, and then to finish.
 constexpr unsigned kSecondsToTakeSignal = 3;
