@@ -187,6 +187,7 @@ wait_for_dialog() {
 # user when the tests run as root (a process limit binds no root process),
 # with a home of its own in the case's folder and the display's authority
 # readable to it ($! is CMD's pid).
+test_uid=$((61000 + $$ % 4000))
 as_user() {
   if [ "$(id -u)" != 0 ]; then exec "$@"; fi
   local home="$out/user" lib
@@ -200,9 +201,8 @@ as_user() {
   # A user id of this run's own: a process limit counts every task of the
   # user, and other tests (or another checkout's run) start processes as
   # nobody at any moment.
-  local uid=$((61000 + $$ % 4000))
-  chown -R "$uid:$uid" "$home"
-  exec setpriv --reuid="$uid" --regid="$uid" --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
+  chown -R "$test_uid:$test_uid" "$home"
+  exec setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups env HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_STATE_HOME="$home/state" XAUTHORITY="$home/xauth" LD_LIBRARY_PATH="$home/lib" "$@"
 }
 # with_spare_tasks N CMD...: CMD (as_user) under a process limit (ulimit -u,
@@ -222,6 +222,17 @@ tasks_of_user() {
 export -f tasks_of_user
 with_spare_tasks() {
   local n="$1"; shift
+  # What an earlier case left running as that user (a D-Bus or accessibility
+  # helper the dialog started) would be counted now and gone by the time the
+  # program counts: the user starts with nothing.
+  if [ "$(id -u)" = 0 ]; then
+    pkill -KILL -U "$test_uid" 2>/dev/null || true
+    local deadline=$((SECONDS + 20))
+    while pgrep -U "$test_uid" >/dev/null 2>&1; do
+      [ $SECONDS -lt $deadline ] || fail "processes of user $test_uid do not end"
+      sleep 0.1
+    done
+  fi
   # shellcheck disable=SC2016
   as_user bash -c 'tasks_of_user >"$HOME/tasks"; ulimit -u $(($(<"$HOME/tasks") + $0)) && exec "$@"' "$n" "$@"
 }

@@ -111,12 +111,13 @@ ended() {
 # key_ends: a key press ends the saver, status in $status. wtype brings a
 # keyboard of its own for each press; a saver busy with a frame (llvmpipe,
 # a loaded machine) may take its keyboard up only after the press went to
-# nobody: then, as a user would, one more press.
+# nobody: then, as a user would, one more press. A saver starved on a busy
+# machine (it runs at idle priority) may take long to act on one.
 key_ends() {
   local try
   for try in 1 2 3; do
     wtype -s 300 a
-    if wait_for 10 eval '! running'; then
+    if wait_for 30 eval '! running'; then
       [ "$try" = 1 ] || say "the key press $try ended it"
       ended 5
       return 0
@@ -347,7 +348,7 @@ case "$case_name" in
       fi
       for try in 1 2 3; do
         wtype -s 300 a
-        wait_for 10 test -s "$out/status" && break
+        wait_for 30 test -s "$out/status" && break
       done
       test -s "$out/status" || fail "three key presses did not end the saver"
       [ "$(cat "$out/status")" = 0 ] || fail "status $(cat "$out/status") after a key"
