@@ -649,10 +649,13 @@ os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
       LP_NUM_THREADS=15 with_spare_tasks 6 "$marevia" /s 2>>"$log" </dev/null &
     pid=$!
+    # Its device made, the first present waits in the driver for threads it
+    # never gets (how many threads it holds meanwhile depends on when the
+    # picture workers end: no sign of the wait).
     deadline=$((SECONDS + 60))
-    until [ "$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" -ge 4 ] 2>/dev/null; do
-      [ $SECONDS -lt $deadline ] || fail "the driver did not use up the threads the limit leaves"
-      kill -0 "$pid" 2>/dev/null || fail "ended before it used up the threads the limit leaves"
+    until grep -q "back buffer" "$log"; do
+      [ $SECONDS -lt $deadline ] || fail "no device made under the limit"
+      kill -0 "$pid" 2>/dev/null || fail "ended before its device was made"
       sleep 0.1
     done
     kill -TERM "$pid"
