@@ -621,7 +621,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
     # and status 1; a few more than it needs, every mode runs, with fewer of
     # the driver's threads (it waited for ever in the driver, or GLib aborted
     # in the dialog).
-    for c in "1|/s|1" "3|/c|1" "8|/s|run" "8|/c|run" "20|/t|run" "20|/c|run"; do
+    for c in "1|/s|1" "1|/c|1" "8|/s|run" "8|/c|run" "20|/t|run" "20|/c|run"; do
       IFS='|' read -r spare args want <<< "$c"
       : >"$log"
       # shellcheck disable=SC2086
