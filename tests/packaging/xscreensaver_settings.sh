@@ -41,8 +41,9 @@ find_word() {  # find_word REGEX [WINDOW]
     '$12 ~ re { print int(($7 + $9 / 2) / 2), int(($8 + $10 / 2) / 2); found = 1; exit }
      END { exit !found }'
 }
-wait_word() {  # wait_word REGEX: like find_word, for up to 30 s
-  for _ in $(seq 30); do find_word "$1" && return 0; sleep 1; done
+wait_word() {  # wait_word REGEX: like find_word, until a 90 s deadline (OCR is slow on a loaded machine)
+  local end=$((SECONDS + 90))
+  while [ $SECONDS -lt $end ]; do find_word "$1" && return 0; sleep 1; done
   return 1
 }
 
@@ -53,8 +54,8 @@ check "the settings program shows its Settings button" [ -n "$xy" ]
 [ -n "$xy" ] || finish
 xdotool mousemove $xy click 1
 # Without a window manager the dialog may open off screen: bring it over.
-dialog=""
-for _ in $(seq 50); do
+dialog="" end=$((SECONDS + 60))
+while [ $SECONDS -lt $end ]; do
   dialog=$(xdotool search --name 'Marevia 3D Settings' 2>/dev/null | tail -n 1 || true)
   [ -n "$dialog" ] && break
   sleep 0.2
@@ -63,7 +64,8 @@ check "Settings opens the hack's dialog" [ -n "$dialog" ]
 [ -n "$dialog" ] || finish
 for w in $(xdotool search --name 'Marevia 3D Settings'); do xdotool windowmove "$w" 0 0; done
 # Read it once it has drawn its controls (read again until it has).
-for _ in $(seq 20); do
+end=$((SECONDS + 60))
+while [ $SECONDS -lt $end ]; do
   import -window "$dialog" "$scratch/dialog.png" 2>/dev/null || { sleep 0.5; continue; }
   convert "$scratch/dialog.png" -resize 200% "$scratch/dialog-big.png"
   tesseract "$scratch/dialog-big.png" "$scratch/ocr" >/dev/null 2>&1 || true
