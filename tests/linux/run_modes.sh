@@ -209,8 +209,8 @@ as_user() {
 # which counts every process and thread of the user) that leaves it N
 # besides itself. Counted without a process of its own.
 tasks_of_user() {
-  local uid f k v n=0
-  uid="$(id -u)"
+  local uid=$UID f k v n=0
+  # (no command substitution: its child, not yet reaped, would be counted)
   for f in /proc/[0-9]*/status; do
     while read -r k v _; do
       [ "$k" = Uid: ] && [ "$v" != "$uid" ] && break
@@ -621,7 +621,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$marevia" $args 2>>"$log" &
     # and status 1; a few more than it needs, every mode runs, with fewer of
     # the driver's threads (it waited for ever in the driver, or GLib aborted
     # in the dialog).
-    for c in "1|/s|1" "1|/c|1" "8|/s|run" "8|/c|run" "20|/t|run" "20|/c|run"; do
+    for c in "3|/s|1" "3|/c|1" "8|/s|run" "8|/c|run" "20|/t|run" "20|/c|run"; do
       IFS='|' read -r spare args want <<< "$c"
       : >"$log"
       # shellcheck disable=SC2086
