@@ -99,6 +99,10 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
   // gfx::Device: every call reaches the GlDevice through Target(); these add
   // what a unit's window needs.
   HRESULT Present() override {
+    // The driver crashes drawing into a drawable that no longer exists: a
+    // window gone since the last look at the queue misses this frame, and the
+    // message loop reads why next.
+    if (!os_->StillThere(window_)) return S_OK;
     Bind();
     HRESULT hr = inner_->Present();
     FollowWindowSize();

@@ -37,6 +37,9 @@ class GlContextSystem {
   virtual bool MakeCurrent(gfx::WindowHandle window, void* context) = 0;
   virtual void DestroyContext(void* context) = 0;
   virtual void Swap(gfx::WindowHandle window) = 0;
+  // Asks the window system whether the window still exists: one of another
+  // client can be destroyed before the news of it has been read.
+  virtual bool StillThere(gfx::WindowHandle) { return true; }
   virtual void SetSwapInterval(gfx::WindowHandle window, int interval) = 0;
   // The window's framebuffer is double-buffered 8-bit RGB with this depth.
   virtual bool FramebufferHas(gfx::WindowHandle window, int depthBits) = 0;

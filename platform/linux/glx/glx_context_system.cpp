@@ -104,6 +104,10 @@ void GlxContextSystem::Swap(gfx::WindowHandle window) {
   glXSwapBuffers(os_->XDisplay(), GLXDrawable(window));
 }
 
+bool GlxContextSystem::StillThere(gfx::WindowHandle window) {
+  return !os_->ForeignWindowGone(window);
+}
+
 void GlxContextSystem::SetSwapInterval(gfx::WindowHandle window, int interval) {
   SetGlxSwapInterval(os_->XDisplay(), GLXDrawable(window), interval);
 }

@@ -19,6 +19,7 @@ class GlxContextSystem : public GlContextSystem {
   bool MakeCurrent(gfx::WindowHandle window, void* context) override;
   void DestroyContext(void* context) override;
   void Swap(gfx::WindowHandle window) override;
+  bool StillThere(gfx::WindowHandle window) override;
   void SetSwapInterval(gfx::WindowHandle window, int interval) override;
   bool FramebufferHas(gfx::WindowHandle window, int depthBits) override;
 

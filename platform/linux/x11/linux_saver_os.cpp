@@ -426,6 +426,28 @@ bool LinuxSaverOs::Target(gfx::WindowHandle window, DrawTarget* out) const {
   return true;
 }
 
+bool LinuxSaverOs::ForeignWindowGone(gfx::WindowHandle window) {
+  const SaverWindow* w = Find(window);
+  if (!w || w->destroyed) return true;
+  if (w->owned) return false;
+  XSync(display_, False);
+  struct Scan {
+    Window window;
+    bool gone;
+  } scan{Window(window), false};
+  XEvent e;
+  // Looks at every queued event and takes none.
+  XCheckIfEvent(
+      display_, &e,
+      [](_XDisplay*, XEvent* ev, XPointer arg) -> int {
+        auto* s = reinterpret_cast<Scan*>(arg);
+        if (ev->type == DestroyNotify && ev->xdestroywindow.window == s->window) s->gone = true;
+        return False;
+      },
+      reinterpret_cast<XPointer>(&scan));
+  return scan.gone;
+}
+
 bool LinuxSaverOs::GetClientRect(gfx::WindowHandle window, os::Rect* out) {
   const SaverWindow* w = Find(window);
   if (!out) return false;

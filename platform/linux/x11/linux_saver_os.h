@@ -71,6 +71,9 @@ class LinuxSaverOs : public os::SaverOs {
   _XDisplay* XDisplay() const { return display_; }
   const std::vector<DisplayRecord>& Displays() const { return displays_; }
   bool Target(gfx::WindowHandle window, DrawTarget* out) const;
+  // Whether a foreign window drawn into has been destroyed, asked of the
+  // server (a round trip); the event stays queued for the message loop.
+  bool ForeignWindowGone(gfx::WindowHandle window);
   // A double-buffered RGBA window configuration of the screen; null without GLX.
   GLXFBConfig ConfigForScreen(int screen);
   // X errors since the last call (errors are recorded, never fatal).
