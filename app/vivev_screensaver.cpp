@@ -19,31 +19,34 @@ CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
   InitNumberSetting(settingsTable_, kCausticLightingRow, 3, 1020, "Caustic Lighting",
                     SettingKind::Trackbar);
   InitTextSetting(settingsTable_, kUrlRow, "", 0, "URL1", SettingKind::ReadOnlyText);
-  os.InitCommonControls();
+  Os().InitCommonControls();
   core::CrtSrand(0);
-  std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);
-  const std::string title = os.LoadString(1000);
-  if (!title.empty()) std::snprintf(windowTitle, sizeof windowTitle, "%s", title.c_str());
-  useDepthBuffer = SaverDeviceRules().useDepthBuffer;
+  SetRegistryPath(kRegistryPath);
+  const std::string title = Os().LoadString(1000);
+  if (!title.empty()) SetWindowTitle(title.c_str());
+  SetDeviceRules(SaverDeviceRules());
 }
 
 CVivevScreensaver::~CVivevScreensaver() = default;
 
 void CVivevScreensaver::ShowConfiguration() {
-  RunConfigurationDialog(*this, dialogs_, registry, parentWindow);
+  RunConfigurationDialog(*this, dialogs_, SettingsRegistry(), ParentWindow());
 }
 
 void CVivevScreensaver::LoadSettings() {
-  if (registry) app::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
+  if (os::Registry* registry = SettingsRegistry())
+    app::LoadSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
 }
 
 long CVivevScreensaver::SaveSettings() {
-  return registry ? app::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this) : os::REG_OK;
+  os::Registry* registry = SettingsRegistry();
+  if (!registry) return os::REG_OK;
+  return app::SaveSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {
   if (unitIndex < uint32_t(kSceneCount)) currentUnit_ = int(unitIndex);
-  scenes_.OnUnitSelected(int(unitIndex), currentDevice);
+  scenes_.OnUnitSelected(int(unitIndex), Current().currentDevice);
 }
 
 HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour) {
@@ -68,19 +71,20 @@ HRESULT CVivevScreensaver::CheckDeviceCaps(const gfx::Caps& caps, uint32_t behav
 }
 
 scene::ViewKind CVivevScreensaver::CurrentViewKind() const {
-  if (place_.index >= 0) return ViewKindInLayout(place_, allScreensSame == 1);
+  if (place_.index >= 0) return ViewKindInLayout(place_, AllScreensSame() == 1);
   UnitLayout layout;
-  for (uint32_t i = 0; i < unitCount; ++i) {
-    if (units[i].monitorIndex >= monitorCount) continue;
-    const gfx::Rect& r = monitors[units[i].monitorIndex].screenRect;
-    if (r.left == renderCurDevice.left && r.top == renderCurDevice.top &&
-        r.right == renderCurDevice.right && r.bottom == renderCurDevice.bottom)
+  const gfx::Rect& current = Current().renderCurDevice;
+  for (uint32_t i = 0; i < UnitCount(); ++i) {
+    if (Unit(i).monitorIndex >= MonitorCount()) continue;
+    const gfx::Rect& r = Monitor(Unit(i).monitorIndex).screenRect;
+    if (r.left == current.left && r.top == current.top && r.right == current.right &&
+        r.bottom == current.bottom)
       layout.index = int(layout.units.size());
     layout.units.push_back(r);
   }
   // A windowed unit (preview, test window) has no monitor of its own.
   if (layout.index < 0) return scene::ViewKind::Center;
-  return ViewKindInLayout(layout, allScreensSame == 1);
+  return ViewKindInLayout(layout, AllScreensSame() == 1);
 }
 
 namespace {
@@ -129,7 +133,7 @@ HRESULT CVivevScreensaver::AdvanceFrame() {
 }
 
 float CVivevScreensaver::SceneAppTime() {
-  if (!sharedClock_) return appTime;
+  if (!sharedClock_) return AppTime();
   if (pacing_.agreeStride) return float(pacer_.Moment());
   if (!sharedShiftKnown_) {
     // Both read now: the shell's timer started before the devices were made,
@@ -137,17 +141,17 @@ float CVivevScreensaver::SceneAppTime() {
     sharedShift_ = sharedClock_() - double(shell::SaverTimer(shell::TimerCommand::AppTime));
     sharedShiftKnown_ = true;
   }
-  return float(double(appTime) + sharedShift_);
+  return float(double(AppTime()) + sharedShift_);
 }
 
 HRESULT CVivevScreensaver::OnDeviceReset() {
   try {
-    HRESULT hr = scenes_.OnDeviceReset(backBufferDesc, Brightness(), DorodurSpeed(),
+    HRESULT hr = scenes_.OnDeviceReset(Current().backBufferDesc, Brightness(), DorodurSpeed(),
                                        CurrentViewKind());
     if (FAILED(hr)) return hr;
     // Without its font the unit shows the scene alone.
-    if (showFrameStatus) statusOverlays_[currentUnit_].Create(currentDevice);
-    soundPlayer.PlayResource(assets::id::kSurf, false);
+    if (showFrameStatus) statusOverlays_[currentUnit_].Create(Current().currentDevice);
+    SoundPlayer().PlayResource(assets::id::kSurf, false);
   } catch (...) {
     return E_FAIL;
   }
@@ -163,9 +167,10 @@ HRESULT CVivevScreensaver::DrawFrame() {
     return S_OK;
   }
   scenes_.DrawFrame(SceneAppTime(), [this] {
-    const char* lines[kMaxStatusLines] = {frameStatus, deviceStatus};
-    statusOverlays_[currentUnit_].Draw(currentDevice, backBufferDesc.Width, backBufferDesc.Height,
-                                       lines, kMaxStatusLines);
+    const shell::CurrentUnit& unit = Current();
+    const char* lines[kMaxStatusLines] = {unit.frameStatus, unit.deviceStatus};
+    statusOverlays_[currentUnit_].Draw(unit.currentDevice, unit.backBufferDesc.Width,
+                                       unit.backBufferDesc.Height, lines, kMaxStatusLines);
   });
   return S_OK;
 }

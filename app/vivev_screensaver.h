@@ -36,8 +36,6 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   long SaveSettings();
 
   SettingsTable& Settings() { return settingsTable_; }
-  SoundSettings& Sound() { return soundSettings; }
-  AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
   SceneUnits& Scenes() { return scenes_; }
   int32_t Brightness() const { return settingsTable_.rows[kCausticLightingRow].number; }
   int32_t DorodurSpeed() const { return settingsTable_.rows[kDorodurSpeedRow].number; }

@@ -22,12 +22,7 @@ bool Is16Bit(Format f) {
 }  // namespace
 
 DeviceRules CD3DScreensaver::Rules() {
-  DeviceRules rules;
-  rules.allowReference = allowReference;
-  rules.useDepthBuffer = useDepthBuffer;
-  rules.multithreaded = multithreaded;
-  rules.minDepthBits = minDepthBits;
-  rules.minStencilBits = minStencilBits;
+  DeviceRules rules = deviceRules_;
   rules.checkCaps = [this](const gfx::Caps& caps, uint32_t behaviour, Format format) {
     return CheckDeviceCaps(caps, behaviour, format);
   };
@@ -36,31 +31,32 @@ DeviceRules CD3DScreensaver::Rules() {
 
 bool CD3DScreensaver::PickDepthFormat(uint32_t adapter, gfx::DeviceType type, Format target,
                                       Format* depthFormat) {
-  return shell::PickDepthFormat(*direct3D, Rules(), adapter, type, target, depthFormat);
+  return shell::PickDepthFormat(*direct3D_, Rules(), adapter, type, target, depthFormat);
 }
 
 HRESULT CD3DScreensaver::EnumerateAdapters() {
   const DeviceRules rules = Rules();
-  const uint32_t count = direct3D->GetAdapterCount();
+  const uint32_t count = direct3D_->GetAdapterCount();
   for (uint32_t index = 0; index < count && index < uint32_t(kMaxAdapters); ++index) {
-    if (!adapters[index]) {
+    std::unique_ptr<AdapterRecord>& record = adapters_.records[index];
+    if (!record) {
       // Three devices of 1500 modes each: a failed allocation is a result, not an exception.
-      adapters[index].reset(new (std::nothrow) AdapterRecord());
-      if (!adapters[index]) return E_OUTOFMEMORY;
+      record.reset(new (std::nothrow) AdapterRecord());
+      if (!record) return E_OUTOFMEMORY;
     }
-    AdapterRecord& a = *adapters[index];
-    HRESULT hr = EnumerateAdapter(*direct3D, rules, index, a);
+    AdapterRecord& a = *record;
+    HRESULT hr = EnumerateAdapter(*direct3D_, rules, index, a);
     if (FAILED(hr)) return hr;
     // A device off the desktop has no monitor handle; never link it by 0.
-    const gfx::MonitorHandle monitor = direct3D->GetAdapterMonitor(index);
-    for (uint32_t m = 0; monitor && m < monitorCount; ++m) {
-      if (monitors[m].monitorHandle == monitor) {
+    const gfx::MonitorHandle monitor = direct3D_->GetAdapterMonitor(index);
+    for (uint32_t m = 0; monitor && m < monitors_.count; ++m) {
+      if (monitors_[m].monitorHandle == monitor) {
         a.monitorIndex = m;
-        monitors[m].adapterIndex = index;
+        monitors_[m].adapterIndex = index;
         break;
       }
     }
-    ++adapterCount;
+    ++adapters_.count;
   }
   return S_OK;
 }
@@ -97,14 +93,15 @@ bool CD3DScreensaver::StepDownMode(DeviceRecord& device) {
 
 bool CD3DScreensaver::PickBestAdapter(uint32_t* adapterIndex) {
   uint32_t software = kNoIndex;
-  for (uint32_t m = 0; m < monitorCount; ++m) {
-    const uint32_t i = monitors[m].adapterIndex;
-    if (i >= adapterCount || !adapters[i]) continue;
-    if (adapters[i]->hasCompatibleHal) {
+  for (uint32_t m = 0; m < monitors_.count; ++m) {
+    const uint32_t i = monitors_[m].adapterIndex;
+    const AdapterRecord* a = adapters_.Get(i);
+    if (!a) continue;
+    if (a->hasCompatibleHal) {
       *adapterIndex = i;
       return true;
     }
-    if (adapters[i]->hasCompatibleSoftware) software = i;
+    if (a->hasCompatibleSoftware) software = i;
   }
   *adapterIndex = software;
   return software != kNoIndex;
@@ -123,7 +120,7 @@ HRESULT CD3DScreensaver::ChooseFullscreenDevice(AdapterRecord& a, uint32_t* devi
       chosen = i;
       softwareTaken = true;
     }
-    if (type == gfx::DeviceType::REF && allowReference && !softwareTaken) chosen = i;
+    if (type == gfx::DeviceType::REF && deviceRules_.allowReference && !softwareTaken) chosen = i;
   }
   if (chosen == kNoChoice) return SAVERERR_NO_HARDWARE_DEVICE;
   *deviceIndex = chosen;
@@ -172,14 +169,14 @@ void CD3DScreensaver::ChooseFullscreenMode(AdapterRecord& a, DeviceRecord& d) {
 }
 
 HRESULT CD3DScreensaver::ChooseWindowedDevice(uint32_t adapterIndex, WindowedChoice* choice) {
-  AdapterRecord& a = *adapters[adapterIndex];
+  AdapterRecord& a = *adapters_.Get(adapterIndex);
   const DeviceRules rules = Rules();
   a.currentDevice = PickWindowedDevice(a, rules);
   if (a.currentDevice == kNoChoice) {
     a.currentDevice = 0;  // keep an index the dialogs and status texts can use
     return SAVERERR_NO_HARDWARE_DEVICE;
   }
-  return ChooseWindowedFormat(*direct3D, rules, adapterIndex, a, a.devices[a.currentDevice],
+  return ChooseWindowedFormat(*direct3D_, rules, adapterIndex, a, a.devices[a.currentDevice],
                               choice);
 }
 

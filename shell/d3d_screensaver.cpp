@@ -14,40 +14,48 @@ constexpr uint32_t kD3DSdkVersion = 220;
 }  // namespace
 
 CD3DScreensaver::CD3DScreensaver(const Platform& platform)
-    : os(*platform.os),
-      registry(platform.registry),
-      instanceHandle(platform.instance),
-      run(platform.run),
-      soundPlayer(platform.sound) {
-  soundSettings.volume = 0;
-  soundSettings.balance = 50;
+    : os_(*platform.os),
+      registry_(platform.registry),
+      instanceHandle_(platform.instance),
+      run_(platform.run),
+      soundPlayer_(platform.sound) {
+  soundSettings_.volume = 0;
+  soundSettings_.balance = 50;
 }
 
 CD3DScreensaver::~CD3DScreensaver() {
   // Normally Execute and EndSaver have released all of this already. The
   // devices go before the Direct3D object that made them.
-  for (ScreenUnit& unit : units) unit.device.Reset();
-  unitCount = 0;
-  direct3D.Reset();
+  for (ScreenUnit& unit : units_.records) unit.device.Reset();
+  units_.count = 0;
+  direct3D_.Reset();
 }
 
-void CD3DScreensaver::SetErrorMode(HRESULT code) {
-  errorMode = true;
-  errorCode = code;
+void CD3DScreensaver::SetWindowTitle(const char* title) {
+  std::snprintf(windowTitle_, sizeof windowTitle_, "%s", title);
+}
+
+void CD3DScreensaver::SetRegistryPath(const char* path) {
+  std::snprintf(registryPath_, sizeof registryPath_, "%s", path);
+}
+
+void CD3DScreensaver::SetDeviceRules(const DeviceRules& rules) {
+  deviceRules_ = rules;
+  deviceRules_.checkCaps = nullptr;
 }
 
 HRESULT CD3DScreensaver::Startup() {
-  os.LowerThreadPriority();
-  mode = run.mode;
-  parentWindow = gfx::WindowHandle(run.parentWindow);
+  os_.LowerThreadPriority();
+  mode_ = run_.mode;
+  parentWindow_ = gfx::WindowHandle(run_.parentWindow);
 
   DiscoverMonitors();
 
-  if (IsDrawingMode(mode)) {
+  if (IsDrawingMode(mode_)) {
     HRESULT hr = CreateSaverWindows();
     if (FAILED(hr)) SetErrorMode(hr);
   }
-  if (mode == SaverMode::Preview && mainWindow) RunPreviewStartPause();
+  if (mode_ == SaverMode::Preview && mainWindow_) RunPreviewStartPause();
 
   HRESULT hr = OpenDirect3D();
   if (FAILED(hr)) {
@@ -57,42 +65,42 @@ HRESULT CD3DScreensaver::Startup() {
 
   LoadSettings();
 
-  const bool watched = mode == SaverMode::Test || mode == SaverMode::Full ||
-                       (mode == SaverMode::Preview && previewPlaysSound);
-  if (watched && soundSettings.mute == 0)
-    soundPlayer.Init(mainWindow, soundSettings.volume - 1, soundSettings.balance - 1);
+  const bool watched = mode_ == SaverMode::Test || mode_ == SaverMode::Full ||
+                       (mode_ == SaverMode::Preview && previewPlaysSound);
+  if (watched && soundSettings_.mute == 0)
+    soundPlayer_.Init(mainWindow_, soundSettings_.volume - 1, soundSettings_.balance - 1);
   return S_OK;
 }
 
 HRESULT CD3DScreensaver::OpenDirect3D() {
-  direct3D = gfx::Ref<gfx::Graphics>::Adopt(os.Direct3DCreate8(kD3DSdkVersion));
-  if (!direct3D) return SAVERERR_NO_DIRECT3D;
+  direct3D_ = gfx::Ref<gfx::Graphics>::Adopt(os_.Direct3DCreate8(kD3DSdkVersion));
+  if (!direct3D_) return SAVERERR_NO_DIRECT3D;
   HRESULT hr = AddSoftwareDevice();
   if (FAILED(hr)) return hr;
   hr = EnumerateAdapters();
   if (FAILED(hr)) return hr;
-  for (uint32_t i = 0; i < adapterCount; ++i)
-    if (adapters[i] && (adapters[i]->hasCompatibleHal || adapters[i]->hasCompatibleSoftware))
+  for (uint32_t i = 0; i < adapters_.count; ++i)
+    if (const AdapterRecord* a = adapters_.Get(i);
+        a && (a->hasCompatibleHal || a->hasCompatibleSoftware))
       return S_OK;
   return SAVERERR_NO_COMPATIBLE_DEVICE;
 }
 
 void CD3DScreensaver::FollowMonitorChange() {
   // An error box stays where it is.
-  if (mode != SaverMode::Full || ended || errorMode) return;
+  if (mode_ != SaverMode::Full || ended_ || error_.errorMode) return;
   HRESULT hr = S_OK;
   // A table that changes again while its windows are made is taken again.
   for (int attempt = 0; attempt < 3; ++attempt) {
     StopRendering();
-    for (auto& a : adapters) a.reset();
-    adapterCount = 0;
-    for (uint32_t m = 0; m < monitorCount; ++m)
-      if (monitors[m].window) os.DestroySaverWindow(monitors[m].window);
-    mainWindow = 0;
+    adapters_.Clear();
+    for (uint32_t m = 0; m < monitors_.count; ++m)
+      if (monitors_[m].window) os_.DestroySaverWindow(monitors_[m].window);
+    mainWindow_ = 0;
     DiscoverMonitors();
     // No monitor left: nothing to draw until one comes.
     bool any = false;
-    for (uint32_t m = 0; m < monitorCount; ++m) any = any || monitors[m].monitorHandle;
+    for (uint32_t m = 0; m < monitors_.count; ++m) any = any || monitors_[m].monitorHandle;
     if (!any) return;
     hr = CreateSaverWindows();
     if (SUCCEEDED(hr)) hr = OpenDirect3D();
@@ -101,16 +109,16 @@ void CD3DScreensaver::FollowMonitorChange() {
       StartRendering();
       return;
     }
-    if (!os.TakeMonitorChange()) break;
+    if (!os_.TakeMonitorChange()) break;
   }
   SetErrorMode(hr);
 }
 
 int CD3DScreensaver::Execute() {
-  switch (mode) {
+  switch (mode_) {
     case SaverMode::Config:
-      if (errorMode)
-        ShowErrorBox(errorCode);
+      if (error_.errorMode)
+        ShowErrorBox(error_.errorCode);
       else
         ShowConfiguration();
       break;
@@ -123,22 +131,18 @@ int CD3DScreensaver::Execute() {
     }
     case SaverMode::PasswordChange: ChangeSaverPassword(); break;
   }
-  for (auto& a : adapters) a.reset();
-  adapterCount = 0;
-  direct3D.Reset();
+  adapters_.Clear();
+  direct3D_.Reset();
   return 0;
 }
 
 void CD3DScreensaver::EndSaver() {
-  ended = true;
-  if (mode == SaverMode::Full) os.SetScreenSaverRunning(false);
+  ended_ = true;
+  if (mode_ == SaverMode::Full) os_.SetScreenSaverRunning(false);
   StopRendering();
   ReleaseScene();
-  if (passwordLibraryLoaded) {
-    os.Passwords()->FreePasswordVerifier();
-    passwordLibraryLoaded = false;
-  }
-  os.PostQuitMessage();
+  password_.Release(os_);
+  os_.PostQuitMessage();
 }
 
 bool CD3DScreensaver::LookUpErrorText(HRESULT code, char* buffer, uint32_t capacity) {
@@ -158,14 +162,14 @@ bool CD3DScreensaver::LookUpErrorText(HRESULT code, char* buffer, uint32_t capac
     case SAVERERR_NO_PREVIEW: id = 2112; break;
     default: break;
   }
-  if (buffer && capacity > 0) std::snprintf(buffer, capacity, "%s", os.LoadString(id).c_str());
+  if (buffer && capacity > 0) std::snprintf(buffer, capacity, "%s", os_.LoadString(id).c_str());
   return id != 2100;
 }
 
 HRESULT CD3DScreensaver::ShowErrorBox(HRESULT code) {
   char text[512];
   LookUpErrorText(code, text, sizeof text);
-  os.ShowErrorMessage(mainWindow, text, windowTitle);
+  os_.ShowErrorMessage(mainWindow_, text, windowTitle_);
   return code;
 }
 

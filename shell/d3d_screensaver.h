@@ -3,7 +3,9 @@
 // adapters with their devices and modes, the frame loop and its clock, the
 // per-monitor screen settings, the password check and the error box. The
 // application derives from it and fills the 21 virtual operations; the shell
-// reaches the platform only through the seams of shell::Platform.
+// reaches the platform only through the seams of shell::Platform. Its state
+// is private, in the parts of saver_parts.h: the application reads the unit
+// being drawn, the frame clock and the platform through protected accessors.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "shell/frame_loop.h"
 #include "shell/platform.h"
 #include "shell/saver_errors.h"
+#include "shell/saver_parts.h"
 #include "shell/saver_records.h"
 
 namespace shell {
@@ -85,35 +88,56 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   std::function<void()> beforePresent, afterPresent;
 
   // Read access for the dialogs and tests.
-  SaverMode Mode() const { return mode; }
-  bool ErrorMode() const { return errorMode; }
-  HRESULT ErrorCode() const { return errorCode; }
-  uint32_t MonitorCount() const { return monitorCount; }
-  const MonitorRecord& Monitor(uint32_t i) const { return monitors[i]; }
-  uint32_t AdapterCount() const { return adapterCount; }
-  AdapterRecord* Adapter(uint32_t i) const {
-    return i < adapterCount ? adapters[i].get() : nullptr;
-  }
-  uint32_t UnitCount() const { return unitCount; }
-  const ScreenUnit& Unit(uint32_t i) const { return units[i]; }
-  gfx::WindowHandle MainWindow() const { return mainWindow; }
-  const char* WindowTitle() const { return windowTitle; }
-  int32_t AllScreensSame() const { return allScreensSame; }
-  bool OneScreenOnly() const { return oneScreenOnly; }
+  SaverMode Mode() const { return mode_; }
+  bool ErrorMode() const { return error_.errorMode; }
+  HRESULT ErrorCode() const { return error_.errorCode; }
+  uint32_t MonitorCount() const { return monitors_.count; }
+  const MonitorRecord& Monitor(uint32_t i) const { return monitors_[i]; }
+  uint32_t AdapterCount() const { return adapters_.count; }
+  AdapterRecord* Adapter(uint32_t i) const { return adapters_.Get(i); }
+  uint32_t UnitCount() const { return units_.count; }
+  const ScreenUnit& Unit(uint32_t i) const { return units_[i]; }
+  gfx::WindowHandle MainWindow() const { return mainWindow_; }
+  const char* WindowTitle() const { return windowTitle_; }
+  int32_t AllScreensSame() const { return allScreensSame_; }
+  bool OneScreenOnly() const { return oneScreenOnly_; }
   // Distinct mouse positions counted since the last reset; EndSaver has run.
-  uint32_t MouseMoveCount() const { return mouseMoveCount; }
-  bool Ended() const { return ended; }
+  uint32_t MouseMoveCount() const { return mouse_.mouseMoveCount; }
+  bool Ended() const { return ended_; }
   // The adapter a single screen uses: the first with a usable HAL device
   // (monitor order), else the last with a usable software device.
   bool PickBestAdapter(uint32_t* adapterIndex);
-  void SetAllScreensSame(int32_t value) { allScreensSame = value; }
+  void SetAllScreensSame(int32_t value) { allScreensSame_ = value; }
+
+  // The ambient sound and its three settings (volume, balance, mute).
+  app::SoundSettings& Sound() { return soundSettings_; }
+  app::AmbientSoundPlayer& SoundPlayer() { return soundPlayer_; }
 
  protected:
+  // What the application reads of the shell: the unit being drawn (valid
+  // from ActivateUnit to the next), the frame clock, the platform.
+  const CurrentUnit& Current() const { return current_; }
+  float AppTime() const { return frame_.appTime; }
+  float ElapsedTime() const { return frame_.elapsedTime; }
+  os::SaverOs& Os() const { return os_; }
+  os::Registry* SettingsRegistry() const { return registry_; }
+  const char* RegistryPath() const { return registryPath_; }
+  gfx::WindowHandle ParentWindow() const { return parentWindow_; }
+  // Union of the rendering screens, or the window's client area.
+  const gfx::Rect& RenderTotal() const { return renderTotal_; }
+  const char* ErrorText() const { return error_.errorText; }
+
+  // What the application sets while it is constructed.
+  void SetWindowTitle(const char* title);
+  void SetRegistryPath(const char* path);
+  // CheckDeviceCaps stays the test of vertex processing whatever rules.checkCaps holds.
+  void SetDeviceRules(const DeviceRules& rules);
+
   // Entry and lifecycle.
-  void SetErrorMode(HRESULT code);
+  void SetErrorMode(HRESULT code) { error_.Record(code); }
 
   // Monitors.
-  void DiscoverMonitors();
+  void DiscoverMonitors() { monitors_.Discover(os_); }
   // Direct3D, its software device and the adapters; the failure to record.
   HRESULT OpenDirect3D();
 
@@ -125,7 +149,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   HRESULT ChooseFullscreenDevice(AdapterRecord& adapter, uint32_t* deviceIndex);
   void ChooseFullscreenMode(AdapterRecord& adapter, DeviceRecord& device);
   HRESULT ChooseWindowedDevice(uint32_t adapterIndex, WindowedChoice* choice);
-  // The members below as device rules, CheckDeviceCaps their test of vertex processing.
+  // The device rules with CheckDeviceCaps as their test of vertex processing.
   DeviceRules Rules();
 
   // Devices.
@@ -133,7 +157,7 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   HRESULT OpenFullscreenUnit(ScreenUnit& unit);
   HRESULT OpenWindowedUnit(ScreenUnit& unit);
   void StopRendering();
-  void RememberMode(AdapterRecord& adapter, const ModeRecord& mode);
+  void RememberMode(AdapterRecord& adapter, const ModeRecord& worked);
   gfx::PresentParameters PresentParametersFor(uint32_t width, uint32_t height, gfx::Format format,
                                               gfx::WindowHandle window, bool isWindowed,
                                               gfx::Format depthFormat) const;
@@ -161,58 +185,46 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   // Error box.
   void AnimateErrorBox();
 
+ private:
   // The platform.
-  os::SaverOs& os;
-  os::Registry* registry;
-  uintptr_t instanceHandle;
-  RunRequest run;  // from the entry point; Startup takes its mode and window
+  os::SaverOs& os_;
+  os::Registry* registry_;
+  uintptr_t instanceHandle_;
+  RunRequest run_;  // from the entry point; Startup takes its mode and window
 
-  // Shell state.
-  SaverMode mode = SaverMode::Config;
-  gfx::WindowHandle mainWindow = 0;
-  gfx::WindowHandle parentWindow = 0;
-  bool waitForInputIdle = false;
-  bool ended = false;
-  uint32_t mouseMoveCount = 0;
-  int16_t lastMouseX = -1, lastMouseY = -1;
-  bool is9x = false;
-  bool passwordLibraryLoaded = false;  // the verifier of "PASSWORD.CPL" is loaded
-  bool checkingPassword = false;
-  bool windowed = false;
-  bool errorMode = false;
-  HRESULT errorCode = 0;
-  char errorText[4000] = {};
-  MonitorRecord monitors[kMaxMonitors];
-  uint32_t monitorCount = 0;
-  ScreenUnit units[kMaxUnits];
-  uint32_t unitCount = 0;
-  std::unique_ptr<AdapterRecord> adapters[kMaxAdapters];
-  uint32_t adapterCount = 0;
-  gfx::Ref<gfx::Graphics> direct3D;
-  gfx::Device* currentDevice = nullptr;  // units[i].device of the active unit
-  gfx::Rect renderTotal{0, 0, 0, 0}, renderCurDevice{0, 0, 0, 0};
-  gfx::SurfaceDesc backBufferDesc{};
-  char windowTitle[200] = "Screen Saver";
-  char registryPath[2000] = {};
-  bool allowReference = false;
-  bool useDepthBuffer = false;
-  bool multithreaded = false;
-  bool oneScreenOnly = false;
-  uint32_t minDepthBits = 16, minStencilBits = 0;
-  uint32_t fullscreenSwapEffect = gfx::SWAPEFFECT_DISCARD;
-  uint32_t windowedSwapEffect = gfx::SWAPEFFECT_COPY_VSYNC;
-  float appTime = 0, elapsedTime = 0, framesPerSecond = 0;
-  char deviceStatus[900] = {}, frameStatus[400] = {};
-  int32_t allScreensSame = 0;
+  // What the application chose.
+  char windowTitle_[200] = "Screen Saver";
+  char registryPath_[2000] = {};
+  DeviceRules deviceRules_;  // without checkCaps: Rules() adds CheckDeviceCaps
+  bool oneScreenOnly_ = false;
+  uint32_t fullscreenSwapEffect_ = gfx::SWAPEFFECT_DISCARD;
+  uint32_t windowedSwapEffect_ = gfx::SWAPEFFECT_COPY_VSYNC;
+
+  // The run and its windows.
+  SaverMode mode_ = SaverMode::Config;
+  gfx::WindowHandle mainWindow_ = 0;
+  gfx::WindowHandle parentWindow_ = 0;
+  bool waitForInputIdle_ = false;
+  bool ended_ = false;
+  bool windowed_ = false;
+  gfx::Rect renderTotal_{0, 0, 0, 0};
+  MouseMoves mouse_;
+  PasswordGate password_;
+  SaverError error_;
+
+  // Monitors, Direct3D and its adapters, the units drawn, the one drawn now.
+  MonitorTable monitors_;
+  gfx::Ref<gfx::Graphics> direct3D_;
+  AdapterTable adapters_;
+  UnitTable units_;
+  CurrentUnit current_;
+  FrameClock frame_;
+
+  int32_t allScreensSame_ = 0;
 
   // The ambient sound and its three settings.
-  app::AmbientSoundPlayer soundPlayer;
-  app::SoundSettings soundSettings;
-
-  FrameStatistics frameStatistics;
-  uint32_t presentedFrames = 0;
-  uint32_t lastErrorStepTime = 0;  // timeGetTime of the previous error-box step
-  bool errorStepStarted = false;
+  app::AmbientSoundPlayer soundPlayer_;
+  app::SoundSettings soundSettings_;
 };
 
 }  // namespace shell

@@ -14,33 +14,34 @@ gfx::Rect BoxRect(const ErrorBox& b) {
 }  // namespace
 
 void CD3DScreensaver::AnimateErrorBox() {
-  if (unitCount > 0) StopRendering();
+  if (units_.count > 0) StopRendering();
   const uint32_t now = core::TimeGetTime();
-  if (!errorStepStarted) {
-    errorStepStarted = true;
-    lastErrorStepTime = now;
+  if (!error_.stepStarted) {
+    error_.stepStarted = true;
+    error_.lastStepTime = now;
   }
-  const float dt = float(uint32_t(now - lastErrorStepTime)) / 1000.0f;
-  lastErrorStepTime = now;
-  if (!errorText[0]) LookUpErrorText(errorCode, errorText, sizeof errorText);
+  const float dt = float(uint32_t(now - error_.lastStepTime)) / 1000.0f;
+  error_.lastStepTime = now;
+  if (!error_.errorText[0])
+    LookUpErrorText(error_.errorCode, error_.errorText, sizeof error_.errorText);
 
-  for (uint32_t m = 0; m < monitorCount; ++m) {
-    MonitorRecord& mon = monitors[m];
+  for (uint32_t m = 0; m < monitors_.count; ++m) {
+    MonitorRecord& mon = monitors_[m];
     if (!mon.window) continue;
-    gfx::Rect bounds = renderTotal;
-    if (mode == SaverMode::Full) {
+    gfx::Rect bounds = renderTotal_;
+    if (mode_ == SaverMode::Full) {
       bounds = mon.screenRect;
-      os.ScreenToClient(mon.window, &bounds.left, &bounds.top);
-      os.ScreenToClient(mon.window, &bounds.right, &bounds.bottom);
+      os_.ScreenToClient(mon.window, &bounds.left, &bounds.top);
+      os_.ScreenToClient(mon.window, &bounds.right, &bounds.bottom);
     }
     ErrorBox& b = mon.errorBox;
     if (b.width == 0) {
-      if (mode == SaverMode::Preview) {
+      if (mode_ == SaverMode::Preview) {
         b.width = float(bounds.right - bounds.left);
         b.height = float(bounds.bottom - bounds.top);
         b.x = b.y = b.xVelocity = b.yVelocity = 0;
-        os.InvalidateRect(mon.window, nullptr);
-        os.UpdateWindow(mon.window);
+        os_.InvalidateRect(mon.window, nullptr);
+        os_.UpdateWindow(mon.window);
       } else {
         b.width = 300;
         b.height = 150;
@@ -51,7 +52,7 @@ void CD3DScreensaver::AnimateErrorBox() {
       }
       continue;
     }
-    if (mode == SaverMode::Preview) continue;
+    if (mode_ == SaverMode::Preview) continue;
     const gfx::Rect old = BoxRect(b);
     // Reverse first, so the step that would cross an edge already moves back.
     if ((b.x + b.xVelocity * dt + b.width > float(bounds.right) && b.xVelocity > 0) ||
@@ -64,33 +65,31 @@ void CD3DScreensaver::AnimateErrorBox() {
     b.y = b.y + b.yVelocity * dt;
     const gfx::Rect moved = BoxRect(b);
     if (moved.left != old.left || moved.top != old.top) {
-      os.InvalidateRect(mon.window, &old);
-      os.InvalidateRect(mon.window, &moved);
-      os.UpdateWindow(mon.window);
+      os_.InvalidateRect(mon.window, &old);
+      os_.InvalidateRect(mon.window, &moved);
+      os_.UpdateWindow(mon.window);
     }
   }
 }
 
 void CD3DScreensaver::PaintWindow(gfx::WindowHandle window, os::PaintContext& dc) {
   const gfx::MonitorHandle handle =
-      os.MonitorFromWindow(window, os::MonitorFlags::DEFAULTTONEAREST);
-  MonitorRecord* mon = nullptr;
-  for (uint32_t m = 0; m < monitorCount && !mon; ++m)
-    if (monitors[m].monitorHandle == handle) mon = &monitors[m];
+      os_.MonitorFromWindow(window, os::MonitorFlags::DEFAULTTONEAREST);
+  MonitorRecord* mon = monitors_.Find(handle);
   if (!mon) return;
 
   const gfx::Rect box = BoxRect(mon->errorBox);
   dc.FillWindowColour(box);
   dc.FrameBlack(box);
   gfx::Rect measured = box;
-  const int h = dc.DrawText(errorText, &measured, true);
+  const int h = dc.DrawText(error_.errorText, &measured, true);
   gfx::Rect text = box;
   text.top = (box.top + box.bottom - h) / 2;
-  dc.DrawText(errorText, &text, false);
+  dc.DrawText(error_.errorText, &text, false);
   dc.ExcludeClipRect(box);
   gfx::Rect screen = mon->screenRect;
-  os.ScreenToClient(window, &screen.left, &screen.top);
-  os.ScreenToClient(window, &screen.right, &screen.bottom);
+  os_.ScreenToClient(window, &screen.left, &screen.top);
+  os_.ScreenToClient(window, &screen.right, &screen.bottom);
   dc.FillBlack(screen);
 }
 

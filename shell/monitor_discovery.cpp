@@ -2,17 +2,17 @@
 // take no slot), with their rectangles on the virtual desktop.
 #include <cstdio>
 
-#include "shell/d3d_screensaver.h"
+#include "shell/saver_parts.h"
 
 namespace shell {
 
-void CD3DScreensaver::DiscoverMonitors() {
-  monitorCount = 0;
-  for (uint32_t index = 0; monitorCount < uint32_t(kMaxMonitors); ++index) {
+void MonitorTable::Discover(os::SaverOs& os) {
+  count = 0;
+  for (uint32_t index = 0; count < uint32_t(kMaxMonitors); ++index) {
     os::DisplayDevice device;
     if (!os.GetDisplayDevice(index, &device)) break;
     if (device.StateFlags & os::DisplayDeviceFlags::MIRRORING_DRIVER) continue;
-    MonitorRecord& m = monitors[monitorCount++];
+    MonitorRecord& m = records[count++];
     m = MonitorRecord{};
     device.DeviceString[sizeof device.DeviceString - 1] = 0;
     std::snprintf(m.adapterName, sizeof m.adapterName, "%s", device.DeviceString);
@@ -27,6 +27,12 @@ void CD3DScreensaver::DiscoverMonitors() {
       m.monitorHandle = os.MonitorFromRect(m.screenRect, os::MonitorFlags::DEFAULTTONULL);
     }
   }
+}
+
+MonitorRecord* MonitorTable::Find(gfx::MonitorHandle handle) {
+  for (uint32_t m = 0; m < count; ++m)
+    if (records[m].monitorHandle == handle) return &records[m];
+  return nullptr;
 }
 
 }  // namespace shell

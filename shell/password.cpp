@@ -7,10 +7,10 @@
 
 namespace shell {
 
-void CD3DScreensaver::PreparePasswordCheck() {
+void PasswordGate::Prepare(os::SaverOs& os, os::Registry* registry, bool fullScreen) {
   os::SaverPasswords* passwords = os.Passwords();
   is9x = passwords && passwords->IsWin9x();
-  if (mode != SaverMode::Full || !is9x || !registry) return;
+  if (!fullScreen || !is9x || !registry) return;
   std::unique_ptr<os::RegistryKey> key;
   if (registry->OpenKey(os::RegRoot::CurrentUser, "Control Panel\\Desktop", &key) != os::REG_OK ||
       !key)
@@ -22,36 +22,47 @@ void CD3DScreensaver::PreparePasswordCheck() {
     passwordLibraryLoaded = passwords->LoadPasswordVerifier();
 }
 
+void PasswordGate::Release(os::SaverOs& os) {
+  if (!passwordLibraryLoaded) return;
+  os.Passwords()->FreePasswordVerifier();
+  passwordLibraryLoaded = false;
+}
+
+void CD3DScreensaver::PreparePasswordCheck() {
+  password_.Prepare(os_, registry_, mode_ == SaverMode::Full);
+}
+
 void CD3DScreensaver::Interrupt() {
-  if (!(mode == SaverMode::Test || (mode == SaverMode::Full && !checkingPassword))) return;
-  if (!(is9x && mode == SaverMode::Full && passwordLibraryLoaded)) {
+  if (!(mode_ == SaverMode::Test || (mode_ == SaverMode::Full && !password_.checkingPassword)))
+    return;
+  if (!(password_.is9x && mode_ == SaverMode::Full && password_.passwordLibraryLoaded)) {
     EndSaver();
     return;
   }
 
-  for (uint32_t u = 0; u < unitCount; ++u) ReleaseUnitObjects(units[u], u);
-  for (uint32_t i = 0; i < adapterCount; ++i)
-    if (adapters[i] && adapters[i]->deviceWindow)
-      os.ShowWindowRestoreMaximize(adapters[i]->deviceWindow);
+  for (uint32_t u = 0; u < units_.count; ++u) ReleaseUnitObjects(units_[u], u);
+  for (uint32_t i = 0; i < adapters_.count; ++i)
+    if (const AdapterRecord* a = adapters_.Get(i); a && a->deviceWindow)
+      os_.ShowWindowRestoreMaximize(a->deviceWindow);
 
-  checkingPassword = true;
-  const bool ok = os.Passwords()->VerifyPassword(mainWindow);
-  checkingPassword = false;
+  password_.checkingPassword = true;
+  const bool ok = os_.Passwords()->VerifyPassword(mainWindow_);
+  password_.checkingPassword = false;
   if (ok) {
-    unitCount = 0;  // the devices are gone already
+    units_.count = 0;  // the devices are gone already
     EndSaver();
     return;
   }
 
   // Refused: the same units again, and five small movements do not end it at once.
-  os.HideCursor();
-  mouseMoveCount = 0;
-  for (uint32_t u = 0; u < unitCount; ++u) {
-    ScreenUnit& unit = units[u];
-    HRESULT hr = direct3D ? direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow,
-                                                   unit.behaviour, &unit.presentParameters,
-                                                   unit.device.Put())
-                          : E_FAIL;
+  os_.HideCursor();
+  mouse_.Reset();
+  for (uint32_t u = 0; u < units_.count; ++u) {
+    ScreenUnit& unit = units_[u];
+    HRESULT hr = direct3D_ ? direct3D_->CreateDevice(unit.adapterIndex, unit.deviceType,
+                                                     mainWindow_, unit.behaviour,
+                                                     &unit.presentParameters, unit.device.Put())
+                           : E_FAIL;
     if (FAILED(hr)) {
       unit.device.Reset();
       SetErrorMode(SAVERERR_CREATE_DEVICE);
@@ -72,7 +83,8 @@ void CD3DScreensaver::Interrupt() {
 }
 
 void CD3DScreensaver::ChangeSaverPassword() {
-  if (os::SaverPasswords* passwords = os.Passwords()) passwords->ChangePassword("SCRSAVE", parentWindow);
+  if (os::SaverPasswords* passwords = os_.Passwords())
+    passwords->ChangePassword("SCRSAVE", parentWindow_);
 }
 
 }  // namespace shell

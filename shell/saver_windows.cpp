@@ -6,72 +6,76 @@
 namespace shell {
 
 HRESULT CD3DScreensaver::CreateSaverWindows() {
-  os.RegisterSaverClass(this);
-  switch (mode) {
+  os_.RegisterSaverClass(this);
+  switch (mode_) {
     case SaverMode::Preview: {
       // Without a parent there is nothing to draw in (the error stays recorded).
-      if (!parentWindow) return E_FAIL;
+      if (!parentWindow_) return E_FAIL;
       gfx::Rect parentClient{0, 0, 0, 0};
-      os.GetClientRect(parentWindow, &parentClient);
-      mainWindow = os.CreateSaverWindow(os::WindowKind::Preview, parentClient, parentWindow,
-                                        windowTitle);
-      if (mainWindow) {
-        if (monitorCount == 0) monitorCount = 1;  // the preview is monitor record 0's window
-        monitors[0].window = mainWindow;
-        os.GetClientRect(mainWindow, &renderTotal);
-        renderCurDevice = renderTotal;
+      os_.GetClientRect(parentWindow_, &parentClient);
+      mainWindow_ = os_.CreateSaverWindow(os::WindowKind::Preview, parentClient, parentWindow_,
+                                        windowTitle_);
+      if (mainWindow_) {
+        if (monitors_.count == 0) monitors_.count = 1;  // the preview is monitor record 0's window
+        monitors_[0].window = mainWindow_;
+        os_.GetClientRect(mainWindow_, &renderTotal_);
+        current_.renderCurDevice = renderTotal_;
       }
       break;
     }
     case SaverMode::Full:
-      mainWindow = 0;
-      for (uint32_t m = 0; m < monitorCount; ++m) {
-        if (!monitors[m].monitorHandle) continue;
+      mainWindow_ = 0;
+      for (uint32_t m = 0; m < monitors_.count; ++m) {
+        if (!monitors_[m].monitorHandle) continue;
         const gfx::WindowHandle w =
-            os.CreateSaverWindow(os::WindowKind::Full, monitors[m].screenRect, mainWindow,
-                                 windowTitle);
+            os_.CreateSaverWindow(os::WindowKind::Full, monitors_[m].screenRect, mainWindow_,
+                                 windowTitle_);
         if (!w) return E_FAIL;
-        monitors[m].window = w;
-        if (!mainWindow) mainWindow = w;
+        monitors_[m].window = w;
+        if (!mainWindow_) mainWindow_ = w;
       }
       break;
     case SaverMode::Test: {
       const gfx::Rect client{50, 50, 650, 450};
-      mainWindow = os.CreateSaverWindow(os::WindowKind::Test, client, 0, windowTitle);
-      if (mainWindow) {
-        if (monitorCount == 0) monitorCount = 1;
-        monitors[0].window = mainWindow;
-        os.GetClientRect(mainWindow, &renderTotal);
-        renderCurDevice = renderTotal;
+      mainWindow_ = os_.CreateSaverWindow(os::WindowKind::Test, client, 0, windowTitle_);
+      if (mainWindow_) {
+        if (monitors_.count == 0) monitors_.count = 1;
+        monitors_[0].window = mainWindow_;
+        os_.GetClientRect(mainWindow_, &renderTotal_);
+        current_.renderCurDevice = renderTotal_;
       }
       break;
     }
     default: break;
   }
-  return mainWindow ? S_OK : E_FAIL;
+  return mainWindow_ ? S_OK : E_FAIL;
 }
 
 void CD3DScreensaver::RunPreviewStartPause() {
-  waitForInputIdle = true;
-  os.PostMessage(mainWindow, os::WM::USER);
-  while (waitForInputIdle) {
-    if (!os.GetAndDispatch(mainWindow)) {
+  waitForInputIdle_ = true;
+  os_.PostMessage(mainWindow_, os::WM::USER);
+  while (waitForInputIdle_) {
+    if (!os_.GetAndDispatch(mainWindow_)) {
       // WM_QUIT was read: put it back for the frame loop and stop pausing.
-      os.PostQuitMessage();
+      os_.PostQuitMessage();
       break;
     }
   }
-  waitForInputIdle = false;
+  waitForInputIdle_ = false;
 }
 
-void CD3DScreensaver::OnMouseMove(intptr_t lParam) {
+bool MouseMoves::Moved(intptr_t lParam) {
   const int16_t x = int16_t(uint16_t(uint32_t(lParam) & 0xFFFF));
   const int16_t y = int16_t(uint16_t((uint32_t(lParam) >> 16) & 0xFFFF));
-  if (x == lastMouseX && y == lastMouseY) return;
+  if (x == lastMouseX && y == lastMouseY) return false;
   ++mouseMoveCount;
   lastMouseX = x;
   lastMouseY = y;
-  if (mouseMoveCount > 5) Interrupt();
+  return true;
+}
+
+void CD3DScreensaver::OnMouseMove(intptr_t lParam) {
+  if (mouse_.Moved(lParam) && mouse_.mouseMoveCount > 5) Interrupt();
 }
 
 intptr_t CD3DScreensaver::HandleMessage(gfx::WindowHandle window, uint32_t message,
@@ -79,65 +83,65 @@ intptr_t CD3DScreensaver::HandleMessage(gfx::WindowHandle window, uint32_t messa
   namespace WM = os::WM;
   switch (message) {
     case WM::DESTROY:
-      if (mode == SaverMode::Preview || mode == SaverMode::Test) EndSaver();
+      if (mode_ == SaverMode::Preview || mode_ == SaverMode::Test) EndSaver();
       break;
     case WM::PAINT: {
-      os::PaintContext* dc = os.BeginPaint(window);
+      os::PaintContext* dc = os_.BeginPaint(window);
       if (dc) {
-        if (mode == SaverMode::Preview && !errorMode) {
+        if (mode_ == SaverMode::Preview && !error_.errorMode) {
           gfx::Rect client{0, 0, 0, 0};
-          os.GetClientRect(window, &client);
+          os_.GetClientRect(window, &client);
           dc->FillBlack(client);
         } else {
           PaintWindow(window, *dc);
         }
       }
-      os.EndPaint(window, dc);
+      os_.EndPaint(window, dc);
       return 0;
     }
     case WM::ERASEBKGND:
-      if (!checkingPassword) {
-        for (uint32_t u = 0; u < unitCount; ++u) {
-          const uint32_t ai = units[u].adapterIndex;
-          if (ai < adapterCount && adapters[ai] && adapters[ai]->deviceWindow == window) return 1;
+      if (!password_.checkingPassword) {
+        for (uint32_t u = 0; u < units_.count; ++u) {
+          const AdapterRecord* a = adapters_.Get(units_[u].adapterIndex);
+          if (a && a->deviceWindow == window) return 1;
         }
       }
       break;
     case WM::ACTIVATEAPP:
-      if (wParam == 0 && mode != SaverMode::Test) Interrupt();
+      if (wParam == 0 && mode_ != SaverMode::Test) Interrupt();
       break;
     case WM::KEYDOWN:
     case WM::LBUTTONDOWN:
     case WM::RBUTTONDOWN:
     case WM::MBUTTONDOWN:
-      if (mode != SaverMode::Test) Interrupt();
+      if (mode_ != SaverMode::Test) Interrupt();
       break;
     case WM::SETCURSOR:
-      if (mode == SaverMode::Full && !checkingPassword) {
-        os.HideCursor();
+      if (mode_ == SaverMode::Full && !password_.checkingPassword) {
+        os_.HideCursor();
         return 1;
       }
       break;
     case WM::SYSCOMMAND:
-      if (mode == SaverMode::Full &&
+      if (mode_ == SaverMode::Full &&
           (wParam == os::SC::NEXTWINDOW || wParam == os::SC::PREVWINDOW ||
            wParam == os::SC::CLOSE || wParam == os::SC::SCREENSAVE))
         return 0;
       break;
     case WM::TIMER:
-      waitForInputIdle = false;
-      os.KillTimer(window, 1);
+      waitForInputIdle_ = false;
+      os_.KillTimer(window, 1);
       break;
     case WM::MOUSEMOVE:
-      if (mode != SaverMode::Test) OnMouseMove(lParam);
+      if (mode_ != SaverMode::Test) OnMouseMove(lParam);
       break;
     case WM::POWERBROADCAST:
-      if (wParam == os::PBT_APMSUSPEND && !passwordLibraryLoaded) Interrupt();
+      if (wParam == os::PBT_APMSUSPEND && !password_.passwordLibraryLoaded) Interrupt();
       break;
-    case WM::USER: os.SetTimer(window, 1, 500); break;
+    case WM::USER: os_.SetTimer(window, 1, 500); break;
     default: break;
   }
-  return os.DefaultHandling(window, message, wParam, lParam);
+  return os_.DefaultHandling(window, message, wParam, lParam);
 }
 
 }  // namespace shell

@@ -28,16 +28,16 @@ void WriteDword(os::RegistryKey& key, const char* name, uint32_t value, long* fi
 
 void CD3DScreensaver::LoadScreenSettings(os::RegistryKey& appKey) {
   uint32_t v = 0;
-  if (ReadDword(appKey, "AllScreensSame", &v)) allScreensSame = int32_t(v);
-  if (!registry) return;
-  for (uint32_t m = 0; m < monitorCount; ++m) {
-    const uint32_t ai = monitors[m].adapterIndex;
-    if (ai >= adapterCount || !adapters[ai]) continue;
-    AdapterRecord& a = *adapters[ai];
+  if (ReadDword(appKey, "AllScreensSame", &v)) allScreensSame_ = int32_t(v);
+  if (!registry_) return;
+  for (uint32_t m = 0; m < monitors_.count; ++m) {
+    AdapterRecord* record = adapters_.Get(monitors_[m].adapterIndex);
+    if (!record) continue;
+    AdapterRecord& a = *record;
     char path[2100];
-    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(m + 1));
+    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath_, unsigned(m + 1));
     std::unique_ptr<os::RegistryKey> key;
-    if (registry->CreateKey(os::RegRoot::CurrentUser, path, &key) != os::REG_OK || !key) continue;
+    if (registry_->CreateKey(os::RegRoot::CurrentUser, path, &key) != os::REG_OK || !key) continue;
 
     uint8_t guid[16] = {};
     uint32_t size = sizeof guid, type = 0;
@@ -58,16 +58,16 @@ void CD3DScreensaver::LoadScreenSettings(os::RegistryKey& appKey) {
 
 long CD3DScreensaver::SaveScreenSettings(os::RegistryKey& appKey) {
   long result = os::REG_OK;
-  WriteDword(appKey, "AllScreensSame", uint32_t(allScreensSame), &result);
-  if (!registry) return result;
-  for (uint32_t m = 0; m < monitorCount; ++m) {
-    const uint32_t ai = monitors[m].adapterIndex;
-    if (ai >= adapterCount || !adapters[ai]) continue;
-    const AdapterRecord& a = *adapters[ai];
+  WriteDword(appKey, "AllScreensSame", uint32_t(allScreensSame_), &result);
+  if (!registry_) return result;
+  for (uint32_t m = 0; m < monitors_.count; ++m) {
+    const AdapterRecord* record = adapters_.Get(monitors_[m].adapterIndex);
+    if (!record) continue;
+    const AdapterRecord& a = *record;
     char path[2100];
-    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(m + 1));
+    std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath_, unsigned(m + 1));
     std::unique_ptr<os::RegistryKey> key;
-    const long opened = registry->CreateKey(os::RegRoot::CurrentUser, path, &key);
+    const long opened = registry_->CreateKey(os::RegRoot::CurrentUser, path, &key);
     if (opened != os::REG_OK || !key) {
       os::NoteRefusal(&result, opened != os::REG_OK ? opened : os::REG_CANT_WRITE);
       continue;

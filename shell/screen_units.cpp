@@ -22,35 +22,36 @@ gfx::PresentParameters CD3DScreensaver::PresentParametersFor(uint32_t width, uin
                                                              gfx::WindowHandle window,
                                                              bool isWindowed,
                                                              gfx::Format depthFormat) const {
-  return shell::PresentParametersFor(width, height, format, window, isWindowed, useDepthBuffer,
-                                     depthFormat);
+  return shell::PresentParametersFor(width, height, format, window, isWindowed,
+                                     deviceRules_.useDepthBuffer, depthFormat);
 }
 
 HRESULT CD3DScreensaver::StartRendering() {
-  if (mode == SaverMode::Full) {
-    windowed = false;
-    if (oneScreenOnly) {
-      for (uint32_t i = 0; i < adapterCount; ++i)
-        if (adapters[i]) adapters[i]->leaveBlack = true;
+  if (mode_ == SaverMode::Full) {
+    windowed_ = false;
+    if (oneScreenOnly_) {
+      for (uint32_t i = 0; i < adapters_.count; ++i)
+        if (AdapterRecord* a = adapters_.Get(i)) a->leaveBlack = true;
       uint32_t best = kNoIndex;
       if (PickBestAdapter(&best))
-        adapters[best]->leaveBlack = false;
+        adapters_.Get(best)->leaveBlack = false;
       else
         SetErrorMode(SAVERERR_NO_COMPATIBLE_DEVICE);
     }
-    for (uint32_t m = 0; m < monitorCount && direct3D; ++m) {
-      const uint32_t ai = monitors[m].adapterIndex;
-      if (ai >= adapterCount || !adapters[ai]) continue;
-      AdapterRecord& a = *adapters[ai];
+    for (uint32_t m = 0; m < monitors_.count && direct3D_; ++m) {
+      const uint32_t ai = monitors_[m].adapterIndex;
+      if (!adapters_.Get(ai)) continue;
+      AdapterRecord& a = *adapters_.Get(ai);
       // Hardware forbidden and nothing else usable: black for this run only.
-      if (a.disableHardware && !a.hasCompatibleSoftware && !allowReference) a.leaveBlack = true;
-      if (a.leaveBlack || a.deviceCount == 0 || unitCount == uint32_t(kMaxUnits)) continue;
-      a.deviceWindow = monitors[m].window;
-      ScreenUnit& unit = units[unitCount];
+      if (a.disableHardware && !a.hasCompatibleSoftware && !deviceRules_.allowReference)
+        a.leaveBlack = true;
+      if (a.leaveBlack || a.deviceCount == 0 || units_.count == uint32_t(kMaxUnits)) continue;
+      a.deviceWindow = monitors_[m].window;
+      ScreenUnit& unit = units_[units_.count];
       unit = ScreenUnit{};
       unit.adapterIndex = ai;
       const HRESULT hr = OpenFullscreenUnit(unit);
-      if (!direct3D) {
+      if (!direct3D_) {
         // Input during the creation ended the saver: this device is not wanted.
         unit = ScreenUnit{};
         break;
@@ -60,73 +61,74 @@ HRESULT CD3DScreensaver::StartRendering() {
         SetErrorMode(SAVERERR_CREATE_DEVICE);
         continue;
       }
-      ++unitCount;
+      ++units_.count;
     }
   } else {
-    windowed = true;
+    windowed_ = true;
     gfx::Rect client{0, 0, 0, 0};
-    os.GetClientRect(mainWindow, &client);
-    renderTotal = renderCurDevice = client;
+    os_.GetClientRect(mainWindow_, &client);
+    renderTotal_ = current_.renderCurDevice = client;
     uint32_t best = kNoIndex;
     if (!PickBestAdapter(&best))
       SetErrorMode(SAVERERR_CREATE_DEVICE);
     else
-      adapters[best]->deviceWindow = mainWindow;
-    if (!errorMode) {
-      ScreenUnit& unit = units[0];
+      adapters_.Get(best)->deviceWindow = mainWindow_;
+    if (!error_.errorMode) {
+      ScreenUnit& unit = units_[0];
       unit = ScreenUnit{};
       unit.adapterIndex = best;
       const HRESULT hr = OpenWindowedUnit(unit);
-      if (!direct3D) {
+      if (!direct3D_) {
         unit = ScreenUnit{};
       } else if (FAILED(hr)) {
         unit = ScreenUnit{};
-        SetErrorMode(mode == SaverMode::Preview ? SAVERERR_NO_PREVIEW : SAVERERR_CREATE_DEVICE);
+        SetErrorMode(mode_ == SaverMode::Preview ? SAVERERR_NO_PREVIEW : SAVERERR_CREATE_DEVICE);
       } else {
-        unitCount = 1;
+        units_.count = 1;
       }
     }
   }
 
-  for (uint32_t m = 0; m < monitorCount; ++m) {
+  for (uint32_t m = 0; m < monitors_.count; ++m) {
     os::MonitorInfo info;
-    if (os.GetMonitorInfo(monitors[m].monitorHandle, &info)) monitors[m].screenRect = info.rcMonitor;
-    if (!windowed && monitors[m].window)
-      os.SetWindowPosTopmost(monitors[m].window, monitors[m].screenRect);
+    if (os_.GetMonitorInfo(monitors_[m].monitorHandle, &info))
+      monitors_[m].screenRect = info.rcMonitor;
+    if (!windowed_ && monitors_[m].window)
+      os_.SetWindowPosTopmost(monitors_[m].window, monitors_[m].screenRect);
   }
-  if (!windowed) {
+  if (!windowed_) {
     bool first = true;
-    renderTotal = {0, 0, 0, 0};
-    for (uint32_t u = 0; u < unitCount; ++u) {
-      const gfx::Rect& r = monitors[units[u].monitorIndex].screenRect;
-      renderTotal = first ? r : Union(renderTotal, r);
+    renderTotal_ = {0, 0, 0, 0};
+    for (uint32_t u = 0; u < units_.count; ++u) {
+      const gfx::Rect& r = monitors_[units_[u].monitorIndex].screenRect;
+      renderTotal_ = first ? r : Union(renderTotal_, r);
       first = false;
     }
   }
 
-  if (!errorMode) {
-    for (uint32_t u = 0; u < unitCount; ++u) {
+  if (!error_.errorMode) {
+    for (uint32_t u = 0; u < units_.count; ++u) {
       ActivateUnit(u);
       if (FAILED(OnDeviceCreated())) {
         SetErrorMode(SAVERERR_OBJECTS_FAILED);
         continue;
       }
-      units[u].objectsCreated = true;
+      units_[u].objectsCreated = true;
       if (FAILED(OnDeviceReset())) {
         SetErrorMode(SAVERERR_OBJECTS_FAILED);
         continue;
       }
-      units[u].objectsReset = true;
+      units_[u].objectsReset = true;
     }
     ComposeDeviceStatus();
   }
-  mouseMoveCount = 0;
+  mouse_.Reset();
   return S_OK;
 }
 
 HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
-  if (unit.adapterIndex >= adapterCount || !adapters[unit.adapterIndex]) return E_FAIL;
-  AdapterRecord& a = *adapters[unit.adapterIndex];
+  if (!adapters_.Get(unit.adapterIndex)) return E_FAIL;
+  AdapterRecord& a = *adapters_.Get(unit.adapterIndex);
   if (a.deviceCount == 0) return E_FAIL;
   uint32_t deviceIndex = 0;
   HRESULT hr = ChooseFullscreenDevice(a, &deviceIndex);
@@ -138,17 +140,17 @@ HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
   bool failedOnce = false;
   for (;;) {
     // Creation may deliver messages, and input then may have ended the saver.
-    if (!direct3D) return E_FAIL;
+    if (!direct3D_) return E_FAIL;
     const ModeRecord& m = d.modes[d.currentMode];
     unit.deviceType = d.deviceType;
     unit.behaviour = m.behaviour;
     unit.monitorIndex = a.monitorIndex;
     gfx::PresentParameters& p = unit.presentParameters;
     p = PresentParametersFor(m.width, m.height, m.format, a.deviceWindow, false, m.depthFormat);
-    p.SwapEffect = fullscreenSwapEffect;
+    p.SwapEffect = fullscreenSwapEffect_;
     p.FullScreen_PresentationInterval = gfx::PRESENT_INTERVAL_ONE;
 
-    hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour,
+    hr = direct3D_->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow_, unit.behaviour,
                                 &p, unit.device.Put());
     if (SUCCEEDED(hr)) {
       hr = CheckDeviceMode(unit.device.Get());
@@ -158,21 +160,22 @@ HRESULT CD3DScreensaver::OpenFullscreenUnit(ScreenUnit& unit) {
     failedOnce = true;
     if (!StepDownMode(d)) return hr;
   }
-  if (failedOnce && registryPath[0]) RememberMode(a, d.modes[d.currentMode]);
+  if (failedOnce && registryPath_[0]) RememberMode(a, d.modes[d.currentMode]);
   return hr;
 }
 
-void CD3DScreensaver::RememberMode(AdapterRecord& a, const ModeRecord& mode) {
-  a.preferredWidth = mode.width;
-  a.preferredHeight = mode.height;
-  a.preferredFormat = mode.format;
-  if (!registry || a.monitorIndex == kNoIndex) return;
+void CD3DScreensaver::RememberMode(AdapterRecord& a, const ModeRecord& worked) {
+  a.preferredWidth = worked.width;
+  a.preferredHeight = worked.height;
+  a.preferredFormat = worked.format;
+  if (!registry_ || a.monitorIndex == kNoIndex) return;
   std::unique_ptr<os::RegistryKey> appKey, screenKey;
-  if (registry->CreateKey(os::RegRoot::CurrentUser, registryPath, &appKey) != os::REG_OK || !appKey)
+  if (registry_->CreateKey(os::RegRoot::CurrentUser, registryPath_, &appKey) != os::REG_OK ||
+      !appKey)
     return;
   char path[2100];
-  std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath, unsigned(a.monitorIndex + 1));
-  if (registry->CreateKey(os::RegRoot::CurrentUser, path, &screenKey) != os::REG_OK || !screenKey)
+  std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath_, unsigned(a.monitorIndex + 1));
+  if (registry_->CreateKey(os::RegRoot::CurrentUser, path, &screenKey) != os::REG_OK || !screenKey)
     return;
   auto dword = [&](const char* name, uint32_t v) {
     screenKey->SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&v), 4);
@@ -184,8 +187,8 @@ void CD3DScreensaver::RememberMode(AdapterRecord& a, const ModeRecord& mode) {
 }
 
 HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
-  if (unit.adapterIndex >= adapterCount || !adapters[unit.adapterIndex]) return E_FAIL;
-  AdapterRecord& a = *adapters[unit.adapterIndex];
+  if (!adapters_.Get(unit.adapterIndex)) return E_FAIL;
+  AdapterRecord& a = *adapters_.Get(unit.adapterIndex);
   WindowedChoice choice;
   HRESULT hr = ChooseWindowedDevice(unit.adapterIndex, &choice);
   if (FAILED(hr)) return hr;
@@ -195,9 +198,9 @@ HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
   // Width and height 0: the back buffer follows the window's client area.
   gfx::PresentParameters& p = unit.presentParameters;
   p = WindowedPresentParameters(choice, Rules(), a.deviceWindow, 0, 0);
-  p.SwapEffect = windowedSwapEffect;
-  if (!direct3D) return E_FAIL;
-  hr = direct3D->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow, unit.behaviour, &p,
+  p.SwapEffect = windowedSwapEffect_;
+  if (!direct3D_) return E_FAIL;
+  hr = direct3D_->CreateDevice(unit.adapterIndex, unit.deviceType, mainWindow_, unit.behaviour, &p,
                               unit.device.Put());
   if (FAILED(hr)) {
     unit.device.Reset();
@@ -220,10 +223,10 @@ void CD3DScreensaver::ReleaseUnitObjects(ScreenUnit& unit, uint32_t index) {
 }
 
 void CD3DScreensaver::StopRendering() {
-  for (uint32_t u = 0; u < unitCount; ++u) ReleaseUnitObjects(units[u], u);
-  unitCount = 0;
-  currentDevice = nullptr;
-  direct3D.Reset();
+  for (uint32_t u = 0; u < units_.count; ++u) ReleaseUnitObjects(units_[u], u);
+  units_.count = 0;
+  current_.currentDevice = nullptr;
+  direct3D_.Reset();
 }
 
 }  // namespace shell

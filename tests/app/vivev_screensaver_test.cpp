@@ -76,7 +76,7 @@ class RecordingApp : public app::CVivevScreensaver {
     return CVivevScreensaver::OnDeviceReset();
   }
   std::vector<ViewKind> views;
-  float AppTime() const { return appTime; }
+  using CVivevScreensaver::AppTime;
 };
 
 class App : public ::testing::Test {

@@ -54,7 +54,7 @@ TEST_F(Devices, FullScreenUnitsPresentOnTheirMonitorsWindows) {
   }
   EXPECT_EQ(os.events.front(), "Direct3DCreate8(220)");
   EXPECT_NE(std::find(os.events.begin(), os.events.end(), "ScreenSaverRunning(1)"), os.events.end());
-  EXPECT_EQ(saver->renderTotal.right, 2048);
+  EXPECT_EQ(saver->RenderTotal().right, 2048);
   EXPECT_STREQ(saver->Unit(0).deviceStatus, "HAL (hw vp): Scripted 1024x768");
   EXPECT_FALSE(saver->ErrorMode());
 }
@@ -72,8 +72,8 @@ TEST_F(Devices, TheWindowedUnitFollowsTheClientArea) {
   EXPECT_EQ(c.params.FullScreen_PresentationInterval, gfx::PRESENT_INTERVAL_DEFAULT);
   EXPECT_EQ(c.params.hDeviceWindow, reinterpret_cast<void*>(1000));
   EXPECT_EQ(os.windows[0].kind, os::WindowKind::Test);
-  EXPECT_EQ(saver->renderTotal.right, 600);
-  EXPECT_EQ(saver->renderTotal.bottom, 400);
+  EXPECT_EQ(saver->RenderTotal().right, 600);
+  EXPECT_EQ(saver->RenderTotal().bottom, 400);
 }
 
 TEST_F(Devices, WindowedFormatFallsBackInOrder) {
@@ -186,7 +186,7 @@ TEST_F(Devices, LeftBlackMonitorsGetNoUnitAndDoNotCountInTheRenderArea) {
   gfx::Rect total{};
   uint32_t units = 0;
   os.onSleep = [&](int) {
-    total = saver->renderTotal;
+    total = saver->RenderTotal();
     units = saver->UnitCount();
   };
   saver->Execute();

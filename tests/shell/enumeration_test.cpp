@@ -111,8 +111,7 @@ TEST_F(Enumeration, DepthFormatsAreTriedInOrderForSixteenBitsNoStencil) {
   for (const Case& c : cases) {
     graphics.adapters[0].depthFormats = c.formats;
     graphics.adapters[0].depthMismatches = c.mismatches;
-    saver->minDepthBits = c.depthBits;
-    saver->minStencilBits = c.stencilBits;
+    saver->SetDepthRules(c.depthBits, c.stencilBits);
     Format got = Format::UNKNOWN;
     const bool found = saver->PickDepthFormat(0, DeviceType::HAL, X8, &got);
     EXPECT_EQ(found, c.want != Format::UNKNOWN);

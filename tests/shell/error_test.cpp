@@ -184,7 +184,7 @@ TEST_F(ErrorBox, ObjectsThatFailShowTheGenericText) {
   saver->createdResult = E_OUTOFMEMORY;  // the hook's own code is not what is shown
   RunFor(2);
   EXPECT_EQ(saver->ErrorCode(), SAVERERR_OBJECTS_FAILED);
-  EXPECT_STREQ(saver->errorText, resources::FindString(2100));
+  EXPECT_STREQ(saver->ErrorText(), resources::FindString(2100));
 }
 
 TEST_F(ErrorBox, WithoutAnErrorPaintingIsBlack) {

@@ -122,7 +122,7 @@ TEST_F(FrameLoop, AFailedResetEntersErrorModeKeepingTheCodeAndStillDraws) {
   saver->Execute();
   EXPECT_TRUE(saver->ErrorMode());
   EXPECT_EQ(saver->ErrorCode(), 0);  // nothing recorded before: the generic text
-  EXPECT_STREQ(saver->errorText, "Si e verificato un problema con questo screen saver.");
+  EXPECT_STREQ(saver->ErrorText(), "Si e verificato un problema con questo screen saver.");
   const auto frames = FrameHooks(saver->hooks);
   EXPECT_EQ(frames[3], "DrawFrame");  // no OnDeviceReset: Reset failed
   EXPECT_EQ(std::count(frames.begin(), frames.end(), "OnDeviceReset"), 0);
@@ -139,9 +139,9 @@ TEST_F(FrameLoop, TheClockCountsFromTheStartOfTheLoop) {
   saver->hooks.clear();
   os.sleepLimit = os.sleeps + 3;
   os.onSleep = [&](int) {
-    if (!app.empty() || saver->appTime != 0) {
-      app.push_back(saver->appTime);
-      elapsed.push_back(saver->elapsedTime);
+    if (!app.empty() || saver->AppTime() != 0) {
+      app.push_back(saver->AppTime());
+      elapsed.push_back(saver->ElapsedTime());
     } else {
       app.push_back(0);
       elapsed.push_back(0);
@@ -198,7 +198,7 @@ TEST_F(FrameLoop, AChangedMonitorTableGetsItsWindowsAndUnitsAnew) {
     std::vector<float> app;
     rig.os.sleepLimit = rig.os.sleeps + 6;
     rig.os.onSleep = [&](int n) {
-      app.push_back(rig.saver->appTime);
+      app.push_back(rig.saver->AppTime());
       if (n != 3) return;
       rig.os.monitors.clear();
       rig.graphics.adapters.clear();

@@ -69,7 +69,7 @@ TEST(InputRule, TheSixthDistinctMousePositionEnds) {
     full.os.Send(w, WM::MOUSEMOVE, 0, fakes::FakeOs::Point(int16_t(10 + i), -3));
     full.os.Send(w, WM::MOUSEMOVE, 0, fakes::FakeOs::Point(int16_t(10 + i), -3));  // not counted
   }
-  EXPECT_EQ(full.saver->mouseMoveCount, 5u);
+  EXPECT_EQ(full.saver->MouseMoveCount(), 5u);
   EXPECT_FALSE(full.Ended());
   full.os.Send(w, WM::MOUSEMOVE, 0, fakes::FakeOs::Point(-20, 40));
   EXPECT_TRUE(full.Ended());
@@ -79,7 +79,7 @@ TEST(InputRule, TheTestWindowCountsNoMouseMovement) {
   Started test("m.scr /t");
   for (int i = 0; i < 10; ++i)
     test.os.Send(test.saver->MainWindow(), WM::MOUSEMOVE, 0, fakes::FakeOs::Point(int16_t(i), 0));
-  EXPECT_EQ(test.saver->mouseMoveCount, 0u);
+  EXPECT_EQ(test.saver->MouseMoveCount(), 0u);
   EXPECT_FALSE(test.Ended());
 }
 
@@ -127,10 +127,10 @@ TEST_F(InputRules, APreviewPausesHalfASecondBeforeDirect3D) {
   ASSERT_EQ(os.windows.size(), 1u);
   EXPECT_EQ(os.windows[0].kind, os::WindowKind::Preview);
   EXPECT_EQ(os.windows[0].parent, 4242u);
-  EXPECT_EQ(saver->parentWindow, 4242u);
+  EXPECT_EQ(saver->ParentWindow(), 4242u);
   const std::vector<std::string> want = {"SetTimer(1,500)", "KillTimer(1)", "Direct3DCreate8(220)"};
   EXPECT_EQ(std::vector<std::string>(os.events.begin(), os.events.begin() + 3), want);
-  EXPECT_EQ(saver->renderTotal.right, 152);  // the parent's client area
+  EXPECT_EQ(saver->RenderTotal().right, 152);  // the parent's client area
   // Painting without an error fills the preview black.
   os.Send(saver->MainWindow(), WM::PAINT);
   ASSERT_EQ(os.paints.size(), 1u);

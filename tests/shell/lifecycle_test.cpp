@@ -65,7 +65,7 @@ TEST_F(SaverTest, ConfigModeEnumeratesButOpensNothing) {
   } s(platform);
   ASSERT_EQ(s.Startup(), S_OK);
   EXPECT_EQ(s.Mode(), shell::SaverMode::Config);
-  EXPECT_EQ(s.parentWindow, 5678u);
+  EXPECT_EQ(s.ParentWindow(), 5678u);
   EXPECT_EQ(s.AdapterCount(), 2u);
   EXPECT_TRUE(os.windows.empty());
   EXPECT_EQ(graphics.RefCount(), 2u);  // the shell holds Direct3D

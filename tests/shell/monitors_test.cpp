@@ -32,7 +32,7 @@ TEST(Monitors, MirrorsTakeNoSlotDetachedDevicesDoAndNineAtMost) {
   r.Make();
   r.saver->DiscoverMonitors();
   ASSERT_EQ(r.saver->MonitorCount(), 9u);
-  const shell::MonitorRecord* m = r.saver->monitors;
+  const shell::MonitorRecord* m = &r.saver->Monitor(0);
   EXPECT_STREQ(m[0].adapterName, "Card A");
   EXPECT_EQ(m[0].monitorHandle, 0x10u);
   EXPECT_STREQ(m[1].adapterName, "Card B");

@@ -21,8 +21,8 @@ constexpr const char* kKey = "Software\\Quillon Software\\Screensavers\\Marevia"
 class TestSaver : public shell::CD3DScreensaver {
  public:
   explicit TestSaver(const shell::Platform& p) : CD3DScreensaver(p) {
-    std::snprintf(registryPath, sizeof registryPath, "%s", kKey);
-    useDepthBuffer = true;
+    SetRegistryPath(kKey);
+    SetDepthRules(16, 0);
   }
   std::vector<std::string> hooks;
   HRESULT createdResult = S_OK, resetResult = S_OK, prepareResult = S_OK;
@@ -31,9 +31,9 @@ class TestSaver : public shell::CD3DScreensaver {
 
   void LoadSettings() override {
     hooks.push_back("LoadSettings");
-    if (registry) {
+    if (os::Registry* registry = SettingsRegistry()) {
       std::unique_ptr<os::RegistryKey> key;
-      if (registry->CreateKey(os::RegRoot::CurrentUser, registryPath, &key) == os::REG_OK)
+      if (registry->CreateKey(os::RegRoot::CurrentUser, RegistryPath(), &key) == os::REG_OK)
         LoadScreenSettings(*key);
     }
   }
@@ -51,31 +51,29 @@ class TestSaver : public shell::CD3DScreensaver {
   HRESULT OnDeviceDestroyed() override { hooks.push_back("OnDeviceDestroyed"); return S_OK; }
   HRESULT ReleaseScene() override { hooks.push_back("ReleaseScene"); return S_OK; }
 
-  // The protected operations the tests drive one by one.
-  using CD3DScreensaver::adapterCount;
-  using CD3DScreensaver::adapters;
-  using CD3DScreensaver::appTime;
+  // A depth buffer with at least these bits.
+  void SetDepthRules(uint32_t depthBits, uint32_t stencilBits) {
+    shell::DeviceRules rules;
+    rules.useDepthBuffer = true;
+    rules.minDepthBits = depthBits;
+    rules.minStencilBits = stencilBits;
+    SetDeviceRules(rules);
+  }
+
+  // The protected view and operations the tests drive one by one.
+  using CD3DScreensaver::AppTime;
+  using CD3DScreensaver::ElapsedTime;
+  using CD3DScreensaver::ErrorText;
+  using CD3DScreensaver::ParentWindow;
+  using CD3DScreensaver::RenderTotal;
   using CD3DScreensaver::ChooseFullscreenMode;
   using CD3DScreensaver::DiscoverMonitors;
-  using CD3DScreensaver::direct3D;
-  using CD3DScreensaver::elapsedTime;
   using CD3DScreensaver::EnumerateAdapters;
-  using CD3DScreensaver::errorText;
-  using CD3DScreensaver::frameStatus;
-  using CD3DScreensaver::mouseMoveCount;
-  using CD3DScreensaver::monitors;
-  using CD3DScreensaver::parentWindow;
   using CD3DScreensaver::PickDepthFormat;
-  using CD3DScreensaver::renderTotal;
   using CD3DScreensaver::StartRendering;
   using CD3DScreensaver::StepDownMode;
-  using CD3DScreensaver::units;
-  using CD3DScreensaver::useDepthBuffer;
-  using CD3DScreensaver::minDepthBits;
-  using CD3DScreensaver::minStencilBits;
   using CD3DScreensaver::AnimateErrorBox;
   using CD3DScreensaver::RenderAllUnits;
-  using CD3DScreensaver::deviceStatus;
   std::vector<std::string> TakeHooks() {
     auto h = std::move(hooks);
     hooks.clear();

@@ -4,13 +4,9 @@
 
 #include <SDL.h>
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -26,8 +22,6 @@
 #include "platform/linux/gl/gl_graphics.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
-#include "platform/linux/process/ending_signals.h"
-#include "resources/strings.h"
 // The protocol names an argument "namespace".
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -328,27 +322,6 @@ void WaylandSaverOs::RebuildDisplays() {
 
 // --- process and monitors ---------------------------------------------------
 
-void WaylandSaverOs::LowerThreadPriority() {
-  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
-}
-
-std::string WaylandSaverOs::LoadString(uint32_t id) { return LinuxSaverOs::SaverString(id); }
-
-void WaylandSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
-                                      const char* caption) {
-  // GTK opens its own connection to the same compositor (GDK_BACKEND is
-  // set to wayland by main).
-  LinuxSaverOs::ShowGtkErrorMessage(text, caption);
-}
-
-bool WaylandSaverOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
-  return DisplayDeviceOf(displays_, index, out);
-}
-
-gfx::MonitorHandle WaylandSaverOs::MonitorFromRect(const os::Rect& rect, uint32_t flags) {
-  return linuxos::MonitorFromRect(displays_, rect, flags);
-}
-
 gfx::MonitorHandle WaylandSaverOs::MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) {
   if (Surface* s = Find(window)) {
     for (const DisplayRecord& d : displays_)
@@ -356,10 +329,6 @@ gfx::MonitorHandle WaylandSaverOs::MonitorFromWindow(gfx::WindowHandle window, u
   }
   if (flags != os::MonitorFlags::DEFAULTTONULL && !displays_.empty()) return displays_[0].handle;
   return 0;
-}
-
-bool WaylandSaverOs::GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) {
-  return MonitorInfoOf(displays_, monitor, out);
 }
 
 // --- surfaces ---------------------------------------------------------------
@@ -545,18 +514,6 @@ void WaylandSaverOs::ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_
       *x -= d.desktopRect.left;
       *y -= d.desktopRect.top;
     }
-}
-
-void WaylandSaverOs::InvalidateRect(gfx::WindowHandle window, const os::Rect*) {
-  if (Surface* s = Find(window)) s->invalid = !s->destroyed;
-}
-
-void WaylandSaverOs::UpdateWindow(gfx::WindowHandle window) {
-  Surface* s = Find(window);
-  if (s && s->invalid && !s->destroyed) {
-    s->invalid = false;
-    Dispatch({window, os::WM::PAINT, 0, 0});
-  }
 }
 
 void WaylandSaverOs::HideCursor() {
@@ -776,64 +733,6 @@ void WaylandSaverOs::OnModifiers(uint32_t depressed, uint32_t latched, uint32_t 
 
 // --- messages ---------------------------------------------------------------
 
-void WaylandSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
-  messages_.SetTimer(window, id, ms);
-}
-
-void WaylandSaverOs::KillTimer(gfx::WindowHandle window, uint32_t id) {
-  messages_.KillTimer(window, id);
-}
-
-void WaylandSaverOs::Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
-                             intptr_t lParam) {
-  messages_.Enqueue(window, message, wParam, lParam);
-}
-
-void WaylandSaverOs::PostMessage(gfx::WindowHandle window, uint32_t message) {
-  Enqueue(window, message, 0, 0);
-}
-
-void WaylandSaverOs::WindowGone(gfx::WindowHandle window) {
-  Surface* s = Find(window);
-  if (!s || s->destroyed) return;
-  s->destroyed = true;
-  s->invalid = false;
-  messages_.DropTimers(window);
-  Dispatch({window, os::WM::DESTROY, 0, 0});
-}
-
-void WaylandSaverOs::Dispatch(const QueuedMessage& m) {
-  if (procedure_)
-    procedure_->WindowProc(m.window, m.message, m.wParam, m.lParam);
-  else
-    DefaultHandling(m.window, m.message, m.wParam, m.lParam);
-}
-
-void WaylandSaverOs::CheckSignal() {
-  if (!EndingSignal() || signalHandled_) return;
-  signalHandled_ = true;
-  TakeEndingSignal();
-  if (onSignal_)
-    onSignal_();
-  else
-    messages_.PostQuit();
-}
-
-bool WaylandSaverOs::NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit) {
-  return messages_.Next(
-      only,
-      [this](gfx::WindowHandle one) -> gfx::WindowHandle {
-        for (auto& [id, s] : windows_) {
-          if (s->invalid && !s->destroyed && (!one || id == one)) {
-            s->invalid = false;
-            return id;
-          }
-        }
-        return 0;
-      },
-      out, quit);
-}
-
 void WaylandSaverOs::ConnectionLost() {
   if (lost_) return;
   lost_ = true;
@@ -844,10 +743,7 @@ void WaylandSaverOs::ConnectionLost() {
   for (auto& [id, s] : windows_) all.push_back(id);
   for (gfx::WindowHandle h : all) WindowGone(h);
   // As a signal would: nothing is left to draw on.
-  if (onSignal_ && !signalHandled_) {
-    signalHandled_ = true;
-    onSignal_();
-  }
+  EndAsSignalled();
   messages_.PostQuit();
 }
 
@@ -899,41 +795,17 @@ bool WaylandSaverOs::TakeMonitorChange() {
   return changed;
 }
 
-bool WaylandSaverOs::PeekAndDispatch(bool* quit) {
-  CheckSignal();
-  ReadEvents(0);
-  QueuedMessage m;
-  bool q = false;
-  if (!NextMessage(0, &m, &q)) {
-    if (quit) *quit = false;
-    return false;
-  }
-  if (quit) *quit = q;
-  if (!q) Dispatch(m);
-  return true;
+gfx::WindowHandle WaylandSaverOs::NextWindow(gfx::WindowHandle after) {
+  auto it = windows_.upper_bound(after);
+  return it == windows_.end() ? 0 : it->first;
 }
 
-bool WaylandSaverOs::GetAndDispatch(gfx::WindowHandle window) {
-  for (;;) {
-    ReadEvents(0);
-    QueuedMessage m;
-    bool q = false;
-    if (NextMessage(window, &m, &q)) {
-      if (q) return false;
-      Dispatch(m);
-      return true;
-    }
-    Surface* s = Find(window);
-    if (!s || s->destroyed) return false;
-    ReadEvents(int(std::max<int64_t>(0, messages_.WaitMs(50))));
-  }
+void WaylandSaverOs::WaitForEvents(int64_t timeoutMs) {
+  ReadEvents(int(std::max<int64_t>(0, timeoutMs)));
 }
 
-void WaylandSaverOs::Sleep(uint32_t milliseconds) {
+void WaylandSaverOs::Flush() {
   if (!lost_) wl_display_flush(display_);
-  timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !EndingSignal()) {
-  }
 }
 
 }  // namespace linuxos

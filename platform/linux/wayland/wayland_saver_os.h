@@ -20,6 +20,7 @@
 
 #include "os/saver_os.h"
 #include "platform/linux/wayland/wayland_outputs.h"
+#include "platform/linux/x11/linux_saver_base.h"
 #include "platform/linux/x11/linux_saver_os.h"
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 
@@ -49,7 +50,7 @@ namespace linuxos {
 
 class EglContextSystem;
 
-class WaylandSaverOs : public os::SaverOs {
+class WaylandSaverOs : public LinuxSaverBase {
  public:
   // Whether this run draws on Wayland: --wayland or --background, or
   // $WAYLAND_DISPLAY without $DISPLAY; never for xscreensaver's windows or
@@ -66,14 +67,12 @@ class WaylandSaverOs : public os::SaverOs {
   // take no keyboard.
   void SetBackground(bool background) { background_ = background; }
   void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
-  void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
   bool HasLayerShell() const { return layerShell_ != nullptr; }
   // The compositor has gone (or broke the connection).
   bool Lost() const { return lost_; }
 
   // What EglContextSystem draws on.
   wl_display* Display() const { return display_; }
-  const std::vector<DisplayRecord>& Displays() const { return displays_; }
   struct DrawTarget {
     wl_egl_window* eglWindow = nullptr;
     void** eglSurface = nullptr;  // the EGLSurface, made by the context system
@@ -82,17 +81,10 @@ class WaylandSaverOs : public os::SaverOs {
   };
   bool Target(gfx::WindowHandle window, DrawTarget* out);
 
-  // os::SaverOs
-  void LowerThreadPriority() override;
-  void SetScreenSaverRunning(bool running) override {}
-  std::string LoadString(uint32_t id) override;
-  void ShowErrorMessage(gfx::WindowHandle owner, const char* text, const char* caption) override;
-  bool GetDisplayDevice(uint32_t index, os::DisplayDevice* out) override;
-  gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
+  // os::SaverOs (the rest is LinuxSaverBase's). GTK's error box opens its
+  // own connection to the same compositor (main sets GDK_BACKEND).
   gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
-  bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
   bool TakeMonitorChange() override;
-  void RegisterSaverClass(os::WindowProcedure* procedure) override { procedure_ = procedure; }
   gfx::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                       gfx::WindowHandle parent, const char* title) override;
   void DestroySaverWindow(gfx::WindowHandle window) override;
@@ -100,21 +92,11 @@ class WaylandSaverOs : public os::SaverOs {
   void ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(gfx::WindowHandle window, const os::Rect& screenRect) override {}
   void ShowWindowRestoreMaximize(gfx::WindowHandle window) override {}
-  void InvalidateRect(gfx::WindowHandle window, const os::Rect* rect) override;
-  void UpdateWindow(gfx::WindowHandle window) override;
-  void SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t milliseconds) override;
-  void KillTimer(gfx::WindowHandle window, uint32_t id) override;
   void HideCursor() override;
   intptr_t DefaultHandling(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) override;
   os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
   void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
-  void PostMessage(gfx::WindowHandle window, uint32_t message) override;
-  void PostQuitMessage() override { messages_.PostQuit(); }
-  bool PeekAndDispatch(bool* quit) override;
-  bool GetAndDispatch(gfx::WindowHandle window) override;
-  void Sleep(uint32_t milliseconds) override;
-  os::SaverPasswords* Passwords() override { return nullptr; }
   gfx::Graphics* Direct3DCreate8(uint32_t sdkVersion) override;
 
   // Listener entry points (the protocol's callbacks reach these).
@@ -124,7 +106,7 @@ class WaylandSaverOs : public os::SaverOs {
     zxdg_output_v1* xdgOutput = nullptr;
     bool done = false;
   };
-  struct Surface {
+  struct Surface : WindowFlags {
     os::WindowKind kind = os::WindowKind::Test;
     WaylandSaverOs* os = nullptr;
     gfx::WindowHandle handle = 0;
@@ -139,9 +121,7 @@ class WaylandSaverOs : public os::SaverOs {
     int width = 0, height = 0;           // the last configured size
     int pendingWidth = 0, pendingHeight = 0;
     bool configured = false;
-    bool destroyed = false;
     bool retired = false;  // its output went; the device draws unseen
-    bool invalid = false;
   };
   void OnRegistryGlobal(uint32_t name, const char* interface, uint32_t version);
   void OnRegistryRemove(uint32_t name);
@@ -165,6 +145,13 @@ class WaylandSaverOs : public os::SaverOs {
   std::set<wl_buffer*> paintBuffers_;  // the error box's, until the compositor is done
   std::vector<std::unique_ptr<Output>>& Outputs() { return outputs_; }
 
+ protected:
+  WindowFlags* Flags(gfx::WindowHandle window) override { return Find(window); }
+  gfx::WindowHandle NextWindow(gfx::WindowHandle after) override;
+  void ReadPendingEvents() override { ReadEvents(0); }
+  void WaitForEvents(int64_t timeoutMs) override;
+  void Flush() override;
+
  private:
   Surface* Find(gfx::WindowHandle window);
   Surface* FindSurface(wl_surface* surface);
@@ -174,11 +161,6 @@ class WaylandSaverOs : public os::SaverOs {
   void DestroySurface(Surface* s);
   bool WaitForConfigure(Surface* s);
   void RebuildDisplays();
-  void Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  void WindowGone(gfx::WindowHandle window);
-  void Dispatch(const QueuedMessage& m);
-  bool NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit);
-  void CheckSignal();
   // Reads and dispatches what the compositor sent, waiting up to timeoutMs;
   // false once the connection is gone.
   bool ReadEvents(int timeoutMs);
@@ -198,11 +180,8 @@ class WaylandSaverOs : public os::SaverOs {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
-  std::vector<DisplayRecord> displays_;
   std::map<gfx::WindowHandle, std::unique_ptr<Surface>> windows_;
   gfx::WindowHandle nextHandle_ = 0x57000001;
-  os::WindowProcedure* procedure_ = nullptr;
-  SaverMessageQueue messages_;
   bool background_ = false;
   bool lost_ = false;
   bool outputsChanged_ = false;
@@ -212,8 +191,6 @@ class WaylandSaverOs : public os::SaverOs {
   bool pointerEntered_ = false;
   gfx::WindowHandle pointerWindow_ = 0, keyboardWindow_ = 0;
   std::optional<WindowGeometry> testGeometry_;
-  std::function<void()> onSignal_;
-  bool signalHandled_ = false;
   std::unique_ptr<EglContextSystem> egl_;
 };
 

@@ -1,18 +1,14 @@
 // LinuxSaverOs, its message side: X events translated into the Win32
-// messages of the saver's window procedure, the queue in Win32's order
-// (posted and input, quit, paint, timer), timers, and the signals that end
-// the saver through the message loop.
+// messages of the saver's window procedure (LinuxSaverBase queues and
+// dispatches them), and the waits for more.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 
-#include "platform/linux/process/ending_signals.h"
 #include "platform/linux/x11/linux_saver_os.h"
 
 namespace linuxos {
@@ -61,33 +57,7 @@ intptr_t PointLParam(int x, int y) {
   return intptr_t(uint32_t(uint16_t(int16_t(x))) | (uint32_t(uint16_t(int16_t(y))) << 16));
 }
 
-void LinuxSaverOs::SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t ms) {
-  messages_.SetTimer(window, id, ms);
-}
-
-void LinuxSaverOs::KillTimer(gfx::WindowHandle window, uint32_t id) {
-  messages_.KillTimer(window, id);
-}
-
 // --- messages ---------------------------------------------------------------
-
-void LinuxSaverOs::Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
-                           intptr_t lParam) {
-  messages_.Enqueue(window, message, wParam, lParam);
-}
-
-void LinuxSaverOs::PostMessage(gfx::WindowHandle window, uint32_t message) {
-  Enqueue(window, message, 0, 0);
-}
-
-void LinuxSaverOs::WindowGone(gfx::WindowHandle window) {
-  SaverWindow* w = Find(window);
-  if (!w || w->destroyed) return;
-  w->destroyed = true;
-  w->invalid = false;
-  messages_.DropTimers(window);
-  Dispatch({window, os::WM::DESTROY, 0, 0});
-}
 
 bool LinuxSaverOs::FocusIsOurs() {
   Window focus = 0;
@@ -184,7 +154,7 @@ void LinuxSaverOs::Translate(XEvent& e) {
   }
 }
 
-void LinuxSaverOs::PumpX() {
+void LinuxSaverOs::ReadPendingEvents() {
   if (!display_) return;
   while (XPending(display_)) {
     XEvent e;
@@ -193,84 +163,19 @@ void LinuxSaverOs::PumpX() {
   }
 }
 
-void LinuxSaverOs::CheckSignal() {
-  if (!EndingSignal() || signalHandled_) return;
-  signalHandled_ = true;
-  TakeEndingSignal();
-  if (onSignal_)
-    onSignal_();
-  else
-    messages_.PostQuit();
-}
-
-void LinuxSaverOs::Dispatch(const QueuedMessage& m) {
-  if (procedure_)
-    procedure_->WindowProc(m.window, m.message, m.wParam, m.lParam);
-  else
-    DefaultHandling(m.window, m.message, m.wParam, m.lParam);
-}
-
-bool LinuxSaverOs::NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit) {
-  return messages_.Next(
-      only,
-      [this](gfx::WindowHandle one) -> gfx::WindowHandle {
-        for (auto& [id, w] : windows_) {
-          if (w.invalid && !w.destroyed && (!one || id == one)) {
-            w.invalid = false;
-            return id;
-          }
-        }
-        return 0;
-      },
-      out, quit);
-}
-
-bool LinuxSaverOs::PeekAndDispatch(bool* quit) {
-  CheckSignal();
-  PumpX();
-  QueuedMessage m;
-  bool q = false;
-  if (!NextMessage(0, &m, &q)) {
-    if (quit) *quit = false;
-    return false;
-  }
-  if (quit) *quit = q;
-  if (!q) Dispatch(m);
-  return true;
-}
-
 void LinuxSaverOs::WaitForEvents(int64_t timeoutMs) {
   if (!display_ || XPending(display_)) return;
   pollfd p{ConnectionNumber(display_), POLLIN, 0};
   poll(&p, 1, int(std::max<int64_t>(0, std::min<int64_t>(timeoutMs, 50))));
 }
 
-bool LinuxSaverOs::GetAndDispatch(gfx::WindowHandle window) {
-  // A signal waits for the frame loop (PeekAndDispatch): ending before the
-  // devices exist would leave the ones made afterwards unreleased.
-  for (;;) {
-    PumpX();
-    QueuedMessage m;
-    bool q = false;
-    if (NextMessage(window, &m, &q)) {
-      if (q) return false;
-      Dispatch(m);
-      return true;
-    }
-    const SaverWindow* w = Find(window);
-    if (!w || w->destroyed) {
-      // GetMessage on a window that no longer exists fails.
-      return false;
-    }
-    WaitForEvents(messages_.WaitMs(50));
-  }
+void LinuxSaverOs::Flush() {
+  if (display_) XFlush(display_);
 }
 
-void LinuxSaverOs::Sleep(uint32_t milliseconds) {
-  if (display_) XFlush(display_);
-  timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR && !EndingSignal()) {
-  }
+gfx::WindowHandle LinuxSaverOs::NextWindow(gfx::WindowHandle after) {
+  auto it = windows_.upper_bound(after);
+  return it == windows_.end() ? 0 : it->first;
 }
 
 }  // namespace linuxos

@@ -7,9 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtk/gtk.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +20,6 @@
 #include "platform/linux/glx/glx_context_system.h"
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
-#include "platform/linux/process/ending_signals.h"
-#include "resources/strings.h"
 
 namespace linuxos {
 
@@ -131,69 +126,12 @@ unsigned long LinuxSaverOs::RootWindowOfDefaultScreen() {
   return DefaultRootWindow(display_);
 }
 
-void LinuxSaverOs::LowerThreadPriority() {
-  // THREAD_PRIORITY_IDLE: the lowest nice value for this thread (threads
-  // the GL driver starts later inherit it).
-  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
-}
-
-std::string LinuxSaverOs::LoadString(uint32_t id) { return SaverString(id); }
-
-std::string LinuxSaverOs::SaverString(uint32_t id) {
-  const char* s = resources::FindString(id);
-  // The text names what Windows lacks; one more line names what is missing
-  // here.
-  if (id == resources::IDS_ERR_NODIRECT3D && s)
-    return std::string(s) + "\nSu questo sistema manca OpenGL 3.3.";
-  return s ? s : "";
-}
-
-void LinuxSaverOs::ShowErrorMessage(gfx::WindowHandle owner, const char* text,
-                                    const char* caption) {
-  ShowGtkErrorMessage(text, caption);
-}
-
-void LinuxSaverOs::ShowGtkErrorMessage(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s: %s\n", caption ? caption : "marevia", text ? text : "");
-  if (!gtk_init_check(nullptr, nullptr)) return;
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                        GTK_BUTTONS_OK, "%s", text ? text : "");
-  gtk_window_set_title(GTK_WINDOW(d), caption ? caption : "");
-  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
-  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
-  // A signal that ends the saver closes the box, so that the program can end.
-  guint watch = g_timeout_add(
-      100,
-      [](gpointer dialog) -> gboolean {
-        if (!EndingSignal()) return G_SOURCE_CONTINUE;
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-        return G_SOURCE_REMOVE;
-      },
-      d);
-  gtk_dialog_run(GTK_DIALOG(d));
-  if (!EndingSignal()) g_source_remove(watch);
-  gtk_widget_destroy(d);
-  while (gtk_events_pending()) gtk_main_iteration();
-}
-
 // --- monitors ---------------------------------------------------------------
-
-bool LinuxSaverOs::GetDisplayDevice(uint32_t index, os::DisplayDevice* out) {
-  return DisplayDeviceOf(displays_, index, out);
-}
-
-gfx::MonitorHandle LinuxSaverOs::MonitorFromRect(const os::Rect& rect, uint32_t flags) {
-  return linuxos::MonitorFromRect(displays_, rect, flags);
-}
 
 gfx::MonitorHandle LinuxSaverOs::MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) {
   if (const SaverWindow* w = Find(window)) return displays_[size_t(w->display)].handle;
   if (flags != os::MonitorFlags::DEFAULTTONULL) return displays_[0].handle;
   return 0;
-}
-
-bool LinuxSaverOs::GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) {
-  return MonitorInfoOf(displays_, monitor, out);
 }
 
 // --- windows ----------------------------------------------------------------
@@ -497,18 +435,6 @@ void LinuxSaverOs::ShowWindowRestoreMaximize(gfx::WindowHandle window) {
   if (!w || !w->owned || w->destroyed) return;
   XMapRaised(display_, Window(window));
   XFlush(display_);
-}
-
-void LinuxSaverOs::InvalidateRect(gfx::WindowHandle window, const os::Rect*) {
-  if (SaverWindow* w = Find(window)) w->invalid = !w->destroyed;
-}
-
-void LinuxSaverOs::UpdateWindow(gfx::WindowHandle window) {
-  SaverWindow* w = Find(window);
-  if (w && w->invalid && !w->destroyed) {
-    w->invalid = false;
-    Dispatch({window, os::WM::PAINT, 0, 0});
-  }
 }
 
 void LinuxSaverOs::HideCursor() {

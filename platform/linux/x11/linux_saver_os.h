@@ -18,7 +18,7 @@
 
 #include "os/saver_os.h"
 #include "platform/linux/x11/desktop_layout.h"
-#include "platform/linux/x11/saver_message_queue.h"
+#include "platform/linux/x11/linux_saver_base.h"
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 struct _XDisplay;
@@ -36,7 +36,7 @@ intptr_t PointLParam(int x, int y);
 
 class GlxContextSystem;
 
-class LinuxSaverOs : public os::SaverOs {
+class LinuxSaverOs : public LinuxSaverBase {
  public:
   LinuxSaverOs();
   // Opens the display (null: $DISPLAY); false with the reason when there is none.
@@ -48,14 +48,6 @@ class LinuxSaverOs : public os::SaverOs {
   void SetDrawIntoParent(bool direct) { drawIntoParent_ = direct; }
   // -geometry: the test window's size and place instead of the shell's.
   void SetTestWindowGeometry(const WindowGeometry& geometry) { testGeometry_ = geometry; }
-  // Called from the message loop once SIGTERM, SIGINT or SIGHUP has arrived
-  // (process/ending_signals.h).
-  void SetSignalHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
-  // A GTK message box (and the text on stderr); a signal that ends the
-  // saver closes it.
-  static void ShowGtkErrorMessage(const char* text, const char* caption);
-  // The string table's text as this system shows it (both SaverOs classes).
-  static std::string SaverString(uint32_t id);
   // Whether the window exists on the display (for -window-id and /p).
   bool WindowExists(unsigned long window);
   unsigned long RootWindowOfDefaultScreen();
@@ -69,7 +61,6 @@ class LinuxSaverOs : public os::SaverOs {
     bool alive = false;
   };
   _XDisplay* XDisplay() const { return display_; }
-  const std::vector<DisplayRecord>& Displays() const { return displays_; }
   bool Target(gfx::WindowHandle window, DrawTarget* out) const;
   // Whether a foreign window drawn into has been destroyed, asked of the
   // server (a round trip); the event stays queued for the message loop.
@@ -79,47 +70,33 @@ class LinuxSaverOs : public os::SaverOs {
   // X errors since the last call (errors are recorded, never fatal).
   static int TakeXErrors();
 
-  // os::SaverOs
-  void LowerThreadPriority() override;
-  void SetScreenSaverRunning(bool running) override {}
-  std::string LoadString(uint32_t id) override;
-  void ShowErrorMessage(gfx::WindowHandle owner, const char* text, const char* caption) override;
-  bool GetDisplayDevice(uint32_t index, os::DisplayDevice* out) override;
-  gfx::MonitorHandle MonitorFromRect(const os::Rect& rect, uint32_t flags) override;
+  // os::SaverOs (the rest is LinuxSaverBase's)
   gfx::MonitorHandle MonitorFromWindow(gfx::WindowHandle window, uint32_t flags) override;
-  bool GetMonitorInfo(gfx::MonitorHandle monitor, os::MonitorInfo* out) override;
-  void RegisterSaverClass(os::WindowProcedure* procedure) override { procedure_ = procedure; }
   gfx::WindowHandle CreateSaverWindow(os::WindowKind kind, const os::Rect& rect,
                                       gfx::WindowHandle parent, const char* title) override;
   bool GetClientRect(gfx::WindowHandle window, os::Rect* out) override;
   void ScreenToClient(gfx::WindowHandle window, int32_t* x, int32_t* y) override;
   void SetWindowPosTopmost(gfx::WindowHandle window, const os::Rect& screenRect) override;
   void ShowWindowRestoreMaximize(gfx::WindowHandle window) override;
-  void InvalidateRect(gfx::WindowHandle window, const os::Rect* rect) override;
-  void UpdateWindow(gfx::WindowHandle window) override;
-  void SetTimer(gfx::WindowHandle window, uint32_t id, uint32_t milliseconds) override;
-  void KillTimer(gfx::WindowHandle window, uint32_t id) override;
   void HideCursor() override;
   intptr_t DefaultHandling(gfx::WindowHandle window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam) override;
   os::PaintContext* BeginPaint(gfx::WindowHandle window) override;
   void EndPaint(gfx::WindowHandle window, os::PaintContext* context) override;
-  void PostMessage(gfx::WindowHandle window, uint32_t message) override;
-  void PostQuitMessage() override { messages_.PostQuit(); }
-  bool PeekAndDispatch(bool* quit) override;
-  bool GetAndDispatch(gfx::WindowHandle window) override;
-  void Sleep(uint32_t milliseconds) override;
-  // The login's password guards the session (xscreensaver's lock), not the saver.
-  os::SaverPasswords* Passwords() override { return nullptr; }
   gfx::Graphics* Direct3DCreate8(uint32_t sdkVersion) override;
 
+ protected:
+  WindowFlags* Flags(gfx::WindowHandle window) override { return Find(window); }
+  gfx::WindowHandle NextWindow(gfx::WindowHandle after) override;
+  void ReadPendingEvents() override;
+  void WaitForEvents(int64_t timeoutMs) override;
+  void Flush() override;
+
  private:
-  struct SaverWindow {
+  struct SaverWindow : WindowFlags {
     os::WindowKind kind = os::WindowKind::Test;
     unsigned long parent = 0;  // the foreign window a preview covers
     bool owned = true;         // false: a foreign window drawn into directly
-    bool destroyed = false;
-    bool invalid = false;      // a WM_PAINT is due
     bool focusPending = false; // take the input focus once mapped
     int display = 0;           // index into displays_
     int screen = 0;
@@ -136,30 +113,17 @@ class LinuxSaverOs : public os::SaverOs {
   unsigned long CreateTestWindow(const os::Rect& rect, SaverWindow* record);
   bool CreatePreviewWindow(gfx::WindowHandle parent, SaverWindow* record, unsigned long* out);
   void SetTitle(unsigned long window, const char* title);
-  void PumpX();
   void Translate(_XEvent& e);
-  void Enqueue(gfx::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  void WindowGone(gfx::WindowHandle window);
-  void Dispatch(const QueuedMessage& m);
-  // The next message by Win32's order: posted and input, quit, paint, timer.
-  bool NextMessage(gfx::WindowHandle only, QueuedMessage* out, bool* quit);
-  void CheckSignal();
   bool FocusIsOurs();
-  void WaitForEvents(int64_t timeoutMs);
 
   _XDisplay* display_ = nullptr;
-  std::vector<DisplayRecord> displays_;
-  os::WindowProcedure* procedure_ = nullptr;
   std::map<gfx::WindowHandle, SaverWindow> windows_;
-  SaverMessageQueue messages_;
   std::map<int, GLXFBConfig> configs_;
   bool drawIntoParent_ = false;
   std::optional<WindowGeometry> testGeometry_;
   bool cursorHidden_ = false;
   unsigned long invisibleCursor_ = 0;
   unsigned long wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0;
-  std::function<void()> onSignal_;
-  bool signalHandled_ = false;
   std::unique_ptr<GlxContextSystem> glx_;  // outlives every device made with it
 };
 
