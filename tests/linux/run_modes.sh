@@ -207,19 +207,26 @@ as_user() {
 }
 # with_spare_tasks N CMD...: CMD (as_user) under a process limit (ulimit -u,
 # which counts every process and thread of the user) that leaves it N
-# besides itself. Counted without a process of its own.
-tasks_of_user() {
-  local uid=$UID f k v n=0
-  # (no command substitution: its child, not yet reaped, would be counted)
-  for f in /proc/[0-9]*/status; do
-    while read -r k v _; do
-      [ "$k" = Uid: ] && [ "$v" != "$uid" ] && break
-      [ "$k" = Threads: ] && { n=$((n + v)); break; }
-    done 2>/dev/null <"$f"
-  done
-  echo "$n"
-}
-export -f tasks_of_user
+# besides itself. The count is made by the process that then becomes CMD, so
+# it sees what CMD will see; each status file is read whole (bash's read
+# takes a line at a time and seeks back, and a file that changed meanwhile
+# comes out garbled: an Uid line lost counted another user's process).
+spare_tasks_exec='
+import os, resource, sys
+uid, n = os.getuid(), 0
+for pid in os.listdir("/proc"):
+    if not pid.isdigit():
+        continue
+    try:
+        with open("/proc/" + pid + "/status") as f:
+            fields = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+    except OSError:
+        continue
+    if int(fields["Uid"].split()[0]) == uid:
+        n += int(fields["Threads"])
+limit = n + int(sys.argv[1])
+resource.setrlimit(resource.RLIMIT_NPROC, (limit, limit))
+os.execvp(sys.argv[2], sys.argv[2:])'
 with_spare_tasks() {
   local n="$1"; shift
   # What an earlier case left running as that user (a D-Bus or accessibility
@@ -233,8 +240,7 @@ with_spare_tasks() {
       sleep 0.1
     done
   fi
-  # shellcheck disable=SC2016
-  as_user bash -c 'tasks_of_user >"$HOME/tasks"; ulimit -u $(($(<"$HOME/tasks") + $0)) && exec "$@"' "$n" "$@"
+  as_user python3 -c "$spare_tasks_exec" "$n" "$@"
 }
 
 # reads NAME TEXT [CROP]: screenshots until Tesseract (Italian) reads TEXT
