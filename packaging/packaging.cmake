@@ -49,7 +49,7 @@ else()
   file(RELATIVE_PATH hack_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${MAREVIA_HACKDIR}/marevia")
   file(CREATE_LINK "${hack_from_bin}" "${pkg_out}/marevia" SYMBOLIC)
   install(FILES "${pkg_out}/marevia" DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
+  install(FILES "${pkg_src}/marevia.xml.in" DESTINATION "${MAREVIA_CONFIGDIR}" RENAME marevia.xml)
   # Lists the hack in the user's ~/.xscreensaver: Debian's xscreensaver has
   # no folder a package can add a hack to.
   install(PROGRAMS "${pkg_src}/marevia-xscreensaver" DESTINATION "${CMAKE_INSTALL_BINDIR}")
