@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::LoadSettings(file, app::kRegistryPath, table, sound, nullptr);
     for (const app::SettingEntry& row : table.rows)
       if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
-    if (sound.volume < 1 || sound.volume > 101 || sound.balance < 1 || sound.balance > 101)
+    if (!app::SpecOf(app::Setting::DorodurSound).InRange(sound.volume) ||
+        !app::SpecOf(app::Setting::SoundBalance).InRange(sound.balance))
       __builtin_trap();
     app::SaveSettings(file, app::kRegistryPath, table, sound, nullptr);
     if (!file.LastWriteSucceeded()) __builtin_trap();

@@ -46,6 +46,7 @@ struct SettingSpec {
   constexpr int32_t LoadedDefault() const {
     return fallback != 0 && (defaultNumber <= 0 || defaultNumber > high) ? fallback : defaultNumber;
   }
+  constexpr bool InRange(int64_t v) const { return v >= low && v <= high; }
   constexpr int32_t OptionLow() const { return low - optionOffset; }
   constexpr int32_t OptionHigh() const { return high - optionOffset; }
 };
