@@ -5,14 +5,20 @@
 #include <cstring>
 
 #include "resources/dialogs.h"
+#include "settings/settings_table.h"
 
 namespace app {
 
 namespace {
-constexpr int32_t kOk = 1, kCancel = 2, kDisplaySettings = 1006, kSound = 1007, kWebSite = 1019,
-                  kSpeed = 1018, kBrightness = 1020;
-// SettingKind numbers.
-constexpr int32_t kCheckbox = 0, kText = 1, kTrackbar = 4;
+constexpr int32_t kOk = 1, kCancel = 2, kDisplaySettings = 1006, kSound = 1007, kWebSite = 1019;
+constexpr int32_t kCheckbox = int32_t(SettingKind::Checkbox), kText = int32_t(SettingKind::Text),
+                  kTrackbar = int32_t(SettingKind::Trackbar);
+
+// Positions 0 ... high - low: the stored value less one.
+void SetTrackbarRange(os::DialogView& dialog, Setting s) {
+  const SettingSpec& spec = SpecOf(s);
+  dialog.TrackbarSetRange(spec.control, spec.low - 1, spec.high - 1, false);
+}
 constexpr size_t kTextBytes = 256;
 constexpr size_t kCommandBytes = 260;
 }  // namespace
@@ -86,8 +92,8 @@ intptr_t ConfigDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint
     // From now on every value exists in the store. A refusal here is told
     // at OK, where the user can still keep the dialog's values.
     model_.SaveSettings();
-    dialog.TrackbarSetRange(kSpeed, 0, 8, false);
-    dialog.TrackbarSetRange(kBrightness, 0, 8, false);
+    SetTrackbarRange(dialog, Setting::DorodurSpeed);
+    SetTrackbarRange(dialog, Setting::CausticLighting);
     SettingsToDialog(model_, dialog);
     return 1;
   }

@@ -74,12 +74,12 @@ class SaverConfigModel : public ConfigDialogModel {
       : saver_(saver), host_(host), registry_(registry), display_(saver), preview_(saver.SoundPlayer()) {}
   void LoadSettings() override { saver_.LoadSettings(); }
   long SaveSettings() override { return saver_.SaveSettings(); }
-  size_t SettingRowCount() override { return 3; }
+  size_t SettingRowCount() override { return kSettingRowCount; }
   SettingBinding SettingRow(size_t i) override {
     auto& row = saver_.Settings().rows[i];
     return {row.kind, &row.number, row.text, row.control};
   }
-  std::string Url() override { return saver_.Settings().rows[kUrlRow].text; }
+  std::string Url() override { return saver_.Settings()[Setting::Url].text; }
   os::Registry& Registry() override { return registry_ ? *registry_ : none_; }
   SoundValues Sound() override {
     auto& s = saver_.Sound();

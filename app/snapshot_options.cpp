@@ -140,8 +140,9 @@ bool ParseSnapshotOptions(int argc, const char* const* argv, SnapshotOptions* o,
       }
       o->waterFromMoment = s == "moment";
     } else if (a == "--brightness" || a == "--speed") {
-      if (!ParseUnsigned(v, 1, 9, &n)) {
-        *error = a + " wants 1 to 9";
+      const SettingSpec& spec = SpecOf(a == "--speed" ? Setting::DorodurSpeed : Setting::CausticLighting);
+      if (!ParseUnsigned(v, uint32_t(spec.low), uint32_t(spec.high), &n)) {
+        *error = a + " wants " + std::to_string(spec.low) + " to " + std::to_string(spec.high);
         return false;
       }
       (a == "--speed" ? o->speed : o->brightness) = int(n);

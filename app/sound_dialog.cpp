@@ -4,12 +4,17 @@
 
 #include "assets/asset_table.h"
 #include "audio/ambient_sound_player.h"
+#include "settings/settings_table.h"
 
 namespace app {
 
 namespace {
-constexpr int32_t kOk = 1, kCancel = 2, kVolume = 1021, kBalance = 1002, kChoice = 1024;
+constexpr int32_t kOk = 1, kCancel = 2, kVolume = ControlOf(Setting::DorodurSound),
+                  kBalance = ControlOf(Setting::SoundBalance), kChoice = ControlOf(Setting::Mute);
 constexpr int32_t kNone = 0;  // "None" sorts before "Surf"
+constexpr SettingSpec kVolumeSpec = SpecOf(Setting::DorodurSound), kBalanceSpec = SpecOf(Setting::SoundBalance);
+// Levels 0 ... high - 1; the volume's top position is the loudest.
+constexpr int32_t kTopVolume = kVolumeSpec.high;
 }  // namespace
 
 void AmbientPreview::Init(gfx::WindowHandle window, int32_t volumeLevel, int32_t panLevel) {
@@ -27,9 +32,9 @@ intptr_t SoundDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint3
   switch (message) {
     case os::DM::INITDIALOG: {
       dialog.TrackbarSetTicFreq(kVolume, 10);
-      dialog.TrackbarSetRange(kVolume, 0, 100, false);
-      dialog.TrackbarSetRange(kBalance, 0, 100, false);
-      dialog.TrackbarSetPos(kVolume, 101 - *values_.volume, true);  // top is loudest
+      dialog.TrackbarSetRange(kVolume, kVolumeSpec.low - 1, kVolumeSpec.high - 1, false);
+      dialog.TrackbarSetRange(kBalance, kBalanceSpec.low - 1, kBalanceSpec.high - 1, false);
+      dialog.TrackbarSetPos(kVolume, kTopVolume - *values_.volume, true);
       dialog.TrackbarSetPos(kBalance, *values_.balance - 1, true);
       dialog.ComboAddString(kChoice, "None");
       dialog.ComboAddString(kChoice, "Surf");
@@ -41,7 +46,7 @@ intptr_t SoundDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint3
       return 1;
     }
     case os::DM::VSCROLL:
-      preview_.SetVolumeLevel(100 - dialog.TrackbarGetPos(kVolume));
+      preview_.SetVolumeLevel(kTopVolume - 1 - dialog.TrackbarGetPos(kVolume));
       return 1;
     case os::DM::HSCROLL:
       preview_.SetPanLevel(dialog.TrackbarGetPos(kBalance));
@@ -49,7 +54,7 @@ intptr_t SoundDialogProcedure::HandleDialogMessage(os::DialogView& dialog, uint3
     case os::DM::COMMAND:
       switch (os::CommandId(wParam)) {
         case kOk:
-          *values_.volume = 101 - dialog.TrackbarGetPos(kVolume);
+          *values_.volume = kTopVolume - dialog.TrackbarGetPos(kVolume);
           *values_.balance = dialog.TrackbarGetPos(kBalance) + 1;
           *values_.mute = dialog.ComboGetCurSel(kChoice) == kNone ? 1 : 0;
           dialog.EndDialog(kOk);

@@ -35,7 +35,8 @@ class AmbientPreview : public SoundPreview {
   AmbientSoundPlayer& player_;
 };
 
-// "Dorodur Sound" (1...101), "Sound Balance" (1...101), "Mute" (0 or 1).
+// The sound values of the settings table, as stored: Setting::DorodurSound,
+// Setting::SoundBalance and Setting::Mute.
 struct SoundValues {
   int32_t* volume;
   int32_t* balance;

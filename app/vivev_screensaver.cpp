@@ -13,12 +13,7 @@
 
 namespace app {
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
-    : shell::CD3DScreensaver(platform), dialogs_(platform.dialogs) {
-  InitNumberSetting(settingsTable_, kDorodurSpeedRow, 5, 1018, "Dorodur Speed",
-                    SettingKind::Trackbar);
-  InitNumberSetting(settingsTable_, kCausticLightingRow, 3, 1020, "Caustic Lighting",
-                    SettingKind::Trackbar);
-  InitTextSetting(settingsTable_, kUrlRow, "", 0, "URL1", SettingKind::ReadOnlyText);
+    : shell::CD3DScreensaver(platform), settingsTable_(DefaultSettingsTable()), dialogs_(platform.dialogs) {
   Os().InitCommonControls();
   core::CrtSrand(0);
   SetRegistryPath(kRegistryPath);

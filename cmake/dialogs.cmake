@@ -17,6 +17,7 @@ add_custom_command(
   COMMAND "${DIALOGGEN}" "${MAREVIA_DIALOGS_RC}"
   DEPENDS ${ASSETGEN_DEP} "${PROJECT_SOURCE_DIR}/resources/dialogs.h"
           "${PROJECT_SOURCE_DIR}/resources/cp1252.h" "${PROJECT_SOURCE_DIR}/tools/dialoggen/main.cpp"
+          "${PROJECT_SOURCE_DIR}/settings/settings_table.h" "${PROJECT_SOURCE_DIR}/settings/settings_table.def"
   COMMENT "Generating the dialog resources"
   VERBATIM)
 add_custom_target(marevia_dialogs_rc DEPENDS "${MAREVIA_DIALOGS_RC}")

@@ -11,17 +11,18 @@
 
 namespace {
 const char* const kPath = app::kRegistryPath;
-const char* const kNames[] = {"Caustic Lighting", "Dorodur Speed", "URL1", "Dorodur Sound",
-                              "Sound Balance", "Mute", "caustic lighting", "Other"};
-
-void Init(app::SettingsTable& t) {
-  app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
-  app::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
-  app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
+// The table's value names, one in other letter case (the store ignores
+// case) and one the saver does not know.
+constexpr size_t kNameCount = app::kSettingCount + 2;
+const char* NameAt(size_t i) {
+  if (i < app::kSettingCount) return app::kSettings[i].valueName;
+  return i == app::kSettingCount ? "caustic lighting" : "Other";
 }
 
+void Init(app::SettingsTable& t) { t = app::DefaultSettingsTable(); }
+
 bool Same(const app::SettingsTable& a, const app::SettingsTable& b) {
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < app::kSettingRowCount; ++i) {
     // Read-only rows are read and never written back.
     const bool saved = a.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
     if (a.rows[i].number != b.rows[i].number ||
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Records: name index, type (4 bytes), length, bytes.
   size_t i = 0;
   while (i + 6 <= size) {
-    const char* name = kNames[data[i] % 8];
+    const char* name = NameAt(data[i] % kNameCount);
     uint32_t type;
     std::memcpy(&type, data + i + 1, 4);
     const size_t length = std::min<size_t>(data[i + 5], size - i - 6);
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::LoadSettings(registry, kPath, table, sound, nullptr);
   for (const app::SettingEntry& row : table.rows)
     if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
-  if (sound.volume < 0 || sound.volume > 101 || sound.balance < 0 || sound.balance > 101)
+  if (!app::SpecOf(app::Setting::DorodurSound).InRange(sound.volume) ||
+      !app::SpecOf(app::Setting::SoundBalance).InRange(sound.balance))
     __builtin_trap();
 
   fakes::FakeRegistry again;

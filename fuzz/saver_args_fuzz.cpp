@@ -4,12 +4,15 @@
 // options applied, and what is left parsed as the screensaver's switches.
 // Everything ends in a mode or a refusal with a message.
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/settings/setting_overrides.h"
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 #include "fuzz/fuzz_support.h"
+#include "settings/settings_table.h"
 #include "shell/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,10 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (argc < 1 || argv[argc] != nullptr) __builtin_trap();
-  for (auto v : {overrides.speed, overrides.brightness})
-    if (v && (*v < 1 || *v > 9)) __builtin_trap();
-  for (auto v : {overrides.volume, overrides.balance})
-    if (v && (*v < 1 || *v > 101)) __builtin_trap();
+  // Every value taken is one the store holds for that setting.
+  const std::pair<std::optional<uint32_t>, app::Setting> taken[] = {
+      {overrides.speed, app::Setting::DorodurSpeed}, {overrides.brightness, app::Setting::CausticLighting},
+      {overrides.volume, app::Setting::DorodurSound}, {overrides.balance, app::Setting::SoundBalance},
+      {overrides.mute, app::Setting::Mute}};
+  for (const auto& [v, s] : taken)
+    if (v && !app::SpecOf(s).InRange(*v)) __builtin_trap();
 
   std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(rest, haveEnv ? env.c_str() : nullptr);

@@ -33,11 +33,7 @@ class MemoryStorage : public linuxos::SettingsStorage {
   std::map<std::string, std::string> files;
 };
 
-void Init(app::SettingsTable& t) {
-  app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
-  app::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
-  app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
-}
+void Init(app::SettingsTable& t) { t = app::DefaultSettingsTable(); }
 
 }  // namespace
 
@@ -53,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::LoadSettings(file, app::kRegistryPath, table, sound, nullptr);
     for (const app::SettingEntry& row : table.rows)
       if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
-    if (sound.volume < 1 || sound.volume > 101 || sound.balance < 1 || sound.balance > 101)
+    if (!app::SpecOf(app::Setting::DorodurSound).InRange(sound.volume) ||
+        !app::SpecOf(app::Setting::SoundBalance).InRange(sound.balance))
       __builtin_trap();
     app::SaveSettings(file, app::kRegistryPath, table, sound, nullptr);
     if (!file.LastWriteSucceeded()) __builtin_trap();
@@ -71,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     linuxos::SettingsFile file(path, storage);
     app::LoadSettings(file, app::kRegistryPath, again, againSound, nullptr);
   }
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < app::kSettingRowCount; ++i) {
     // Read-only rows are read and never written back.
     const bool saved = table.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
     if (again.rows[i].number != table.rows[i].number ||

@@ -49,14 +49,24 @@ else()
   file(RELATIVE_PATH hack_from_bin "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${MAREVIA_HACKDIR}/marevia")
   file(CREATE_LINK "${hack_from_bin}" "${pkg_out}/marevia" SYMBOLIC)
   install(FILES "${pkg_out}/marevia" DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES "${pkg_src}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
+  # The description's settings and the man page's setting options are
+  # written from the settings table (tools/settingsgen).
+  set(settings_table "${PROJECT_SOURCE_DIR}/settings/settings_table.def"
+                     "${PROJECT_SOURCE_DIR}/settings/settings_table.h")
+  add_custom_command(OUTPUT "${pkg_out}/marevia.xml"
+    COMMAND settingsgen xml "${pkg_src}/marevia.xml.in" "${pkg_out}/marevia.xml"
+    DEPENDS settingsgen "${pkg_src}/marevia.xml.in" ${settings_table} VERBATIM)
+  install(FILES "${pkg_out}/marevia.xml" DESTINATION "${MAREVIA_CONFIGDIR}")
   # Lists the hack in the user's ~/.xscreensaver: Debian's xscreensaver has
   # no folder a package can add a hack to.
   install(PROGRAMS "${pkg_src}/marevia-xscreensaver" DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
   # Man page and changelog are shipped compressed, without a time stamp (reproducible).
   # The page's header names the project's version.
-  configure_file("${pkg_src}/marevia.6.in" "${pkg_out}/marevia.6" @ONLY)
+  configure_file("${pkg_src}/marevia.6.in" "${pkg_out}/marevia.6.in" @ONLY)
+  add_custom_command(OUTPUT "${pkg_out}/marevia.6"
+    COMMAND settingsgen man "${pkg_out}/marevia.6.in" "${pkg_out}/marevia.6"
+    DEPENDS settingsgen "${pkg_out}/marevia.6.in" ${settings_table} VERBATIM)
   add_custom_command(OUTPUT "${pkg_out}/marevia.6.gz"
     COMMAND sh -c "gzip -9n < '${pkg_out}/marevia.6' > '${pkg_out}/marevia.6.gz'"
     DEPENDS "${pkg_out}/marevia.6" VERBATIM)
@@ -67,7 +77,7 @@ else()
     COMMAND sh -c "gzip -9n < '${pkg_src}/marevia-xscreensaver.1' > '${pkg_out}/marevia-xscreensaver.1.gz'"
     DEPENDS "${pkg_src}/marevia-xscreensaver.1" VERBATIM)
   add_custom_target(marevia_man ALL DEPENDS "${pkg_out}/marevia.6.gz" "${pkg_out}/changelog.gz"
-                    "${pkg_out}/marevia-xscreensaver.1.gz")
+                    "${pkg_out}/marevia-xscreensaver.1.gz" "${pkg_out}/marevia.xml")
   install(FILES "${pkg_out}/marevia.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
   install(FILES "${pkg_out}/marevia-xscreensaver.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${pkg_out}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")

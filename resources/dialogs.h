@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/settings_table.h"
+
 namespace resources {
 
 enum class ControlKind : uint8_t {
@@ -65,6 +67,13 @@ namespace detail {
 using K = ControlKind;
 namespace F = ControlFlag;
 
+// The controls bound to settings have the settings table's ids.
+constexpr int32_t kSpeedId = app::ControlOf(app::Setting::DorodurSpeed),
+                  kBrightnessId = app::ControlOf(app::Setting::CausticLighting),
+                  kVolumeId = app::ControlOf(app::Setting::DorodurSound),
+                  kBalanceId = app::ControlOf(app::Setting::SoundBalance),
+                  kSoundChoiceId = app::ControlOf(app::Setting::Mute);
+
 inline constexpr DialogControl kConfigControls[] = {
     {1, K::DefPushButton, "OK", 184, 9, 50, 14, 0},
     {2, K::PushButton, "Cancella", 184, 33, 50, 14, 0},
@@ -75,9 +84,9 @@ inline constexpr DialogControl kConfigControls[] = {
     {1019, K::PushButton, "Sito &Online", 184, 57, 50, 15, 0},
     {kNoId, K::GroupBox, "Impostazioni Screensaver", 7, 73, 168, 43, 0},
     {kNoId, K::Text, "Velocita Screensaver", 14, 85, 68, 9, 0},
-    {1018, K::Trackbar, "", 84, 85, 86, 11, F::NoTicks},
+    {kSpeedId, K::Trackbar, "", 84, 85, 86, 11, F::NoTicks},
     {kNoId, K::Text, "Luminosita", 14, 99, 95, 9, 0},
-    {1020, K::Trackbar, "", 52, 99, 118, 11, F::NoTicks},
+    {kBrightnessId, K::Trackbar, "", 52, 99, 118, 11, F::NoTicks},
     {kNoId, K::CentredText, "Marevia 3D Screensaver ver 1.5.3", 6, 124, 228, 19, 0},
 };
 
@@ -85,12 +94,12 @@ inline constexpr DialogControl kSoundControls[] = {
     {1, K::DefPushButton, "OK", 77, 9, 50, 14, 0},
     {2, K::PushButton, "Cancella", 77, 32, 50, 14, 0},
     {kNoId, K::GroupBox, "Volume", 9, 5, 58, 94, 0},
-    {1021, K::Trackbar, "", 25, 12, 29, 75, F::Vertical | F::AutoTicksBoth},
-    {1002, K::Trackbar, "", 19, 86, 39, 11, F::NoTicks},
+    {kVolumeId, K::Trackbar, "", 25, 12, 29, 75, F::Vertical | F::AutoTicksBoth},
+    {kBalanceId, K::Trackbar, "", 19, 86, 39, 11, F::NoTicks},
     {kNoId, K::CentredText, "L", 11, 86, 10, 10, 0},
     {kNoId, K::CentredText, "R", 53, 86, 15, 10, 0},
     {kNoId, K::Text, "Scheda Suono", 77, 63, 52, 11, 0},
-    {1024, K::DropDownList, "", 77, 76, 50, 16, F::Sorted | F::VScroll},
+    {kSoundChoiceId, K::DropDownList, "", 77, 76, 50, 16, F::Sorted | F::VScroll},
 };
 
 inline constexpr DialogControl kDisplaySingleControls[] = {

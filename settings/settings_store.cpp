@@ -1,17 +1,15 @@
 #include "settings/settings_store.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace app {
 
 namespace {
 
-constexpr char kSoundValue[] = "Dorodur Sound";
-constexpr char kBalanceValue[] = "Sound Balance";
-constexpr char kMuteValue[] = "Mute";
-
-constexpr uint32_t kFullVolume = 101;
-constexpr uint32_t kCentreBalance = 51;
+// The sound values are read in this order (and saved in the table's).
+constexpr Setting kSoundLoadOrder[] = {Setting::SoundBalance, Setting::DorodurSound, Setting::Mute};
+static_assert(std::size(kSoundLoadOrder) == kSettingCount - kSettingRowCount);
 
 void CopyBounded(char* dst, size_t capacity, const char* src) {
   size_t n = src ? strnlen(src, capacity - 1) : 0;
@@ -114,9 +112,9 @@ long SaveRow(os::RegistryKey& key, const SettingEntry& row) {
 }
 
 // A stored DWORD is unsigned: a "negative" level is out of range too.
-bool OutOfLevelRange(int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  return v == 0 || v > kFullVolume;
+void CheckLoaded(const SettingSpec& spec, int32_t* value) {
+  const uint32_t v = static_cast<uint32_t>(*value);
+  if (spec.fallback != 0 && (v == 0 || v > uint32_t(spec.high))) *value = spec.fallback;
 }
 
 }  // namespace
@@ -135,19 +133,29 @@ void InitTextSetting(SettingsTable& table, int index, const char* text, int32_t 
   CopyBounded(row.text, sizeof row.text, text);
 }
 
+SettingsTable DefaultSettingsTable() {
+  SettingsTable table{};
+  for (size_t i = 0; i < kSettingRowCount; ++i) {
+    const SettingSpec& spec = kSettings[i];
+    if (spec.kind == SettingKind::Checkbox || spec.kind == SettingKind::Trackbar)
+      InitNumberSetting(table, int(i), spec.defaultNumber, spec.control, spec.valueName, spec.kind);
+    else
+      InitTextSetting(table, int(i), spec.defaultText, spec.control, spec.valueName, spec.kind);
+  }
+  return table;
+}
+
 void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTable& table,
                   SoundSettings& sound, ScreenSettingsIO* screens) {
   std::unique_ptr<os::RegistryKey> key;
   if (registry.CreateKey(os::RegRoot::CurrentUser, registryPath, &key) == os::REG_OK && key) {
     for (SettingEntry& row : table.rows) LoadRow(*key, row);
-    ReadNumber(*key, kBalanceValue, &sound.balance);
-    ReadNumber(*key, kSoundValue, &sound.volume);
-    ReadNumber(*key, kMuteValue, &sound.mute);
+    for (Setting s : kSoundLoadOrder) ReadNumber(*key, ValueNameOf(s), sound.Field(s));
   }
   // Checked even without a key: the volume's default (0) only becomes full
   // volume here, and level -1 is no volume the player can set.
-  if (OutOfLevelRange(sound.volume)) sound.volume = kFullVolume;
-  if (OutOfLevelRange(sound.balance)) sound.balance = kCentreBalance;
+  for (size_t i = kSettingRowCount; i < kSettingCount; ++i)
+    CheckLoaded(kSettings[i], sound.Field(Setting(i)));
 
   if (key && screens) screens->LoadScreenSettings(*key);
 }
@@ -161,9 +169,8 @@ long SaveSettings(os::Registry& registry, const char* registryPath, const Settin
   long result = os::REG_OK;
   for (const SettingEntry& row : table.rows) os::NoteRefusal(&result, SaveRow(*key, row));
 
-  os::NoteRefusal(&result, WriteNumber(*key, kSoundValue, sound.volume));
-  os::NoteRefusal(&result, WriteNumber(*key, kBalanceValue, sound.balance));
-  os::NoteRefusal(&result, WriteNumber(*key, kMuteValue, sound.mute));
+  for (size_t i = kSettingRowCount; i < kSettingCount; ++i)
+    os::NoteRefusal(&result, WriteNumber(*key, kSettings[i].valueName, *sound.Field(Setting(i))));
 
   if (screens) os::NoteRefusal(&result, screens->SaveScreenSettings(*key));
   os::NoteRefusal(&result, key->Close());

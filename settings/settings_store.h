@@ -1,17 +1,17 @@
-// The application's settings: the three rows of the settings table and the
-// three sound values, loaded from and saved to the registry-style store in a
-// fixed order, with the shell's screen settings read and written in between.
+// The application's settings: the rows of the settings table and the sound
+// values of settings/settings_table.def, loaded from and saved to the
+// registry-style store in a fixed order, with the shell's screen settings
+// read and written in between.
 #pragma once
 #include <cstdint>
 
 #include "os/registry.h"
+#include "settings/settings_table.h"
 
 namespace app {
 
 // The saver's key under HKEY_CURRENT_USER.
 constexpr char kRegistryPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
-
-enum class SettingKind : int32_t { Checkbox = 0, Text = 1, ReadOnlyText = 2, StoredText = 3, Trackbar = 4 };
 
 struct SettingEntry {
   int32_t kind;         // SettingKind
@@ -22,26 +22,18 @@ struct SettingEntry {
 };
 
 struct SettingsTable {
-  SettingEntry rows[3];
+  SettingEntry rows[kSettingRowCount];
+  SettingEntry& operator[](Setting s) { return rows[RowOf(s)]; }
+  const SettingEntry& operator[](Setting s) const { return rows[RowOf(s)]; }
 };
-
-// Row indices of the saver's table.
-constexpr int kCausticLightingRow = 0;
-constexpr int kDorodurSpeedRow = 1;
-constexpr int kUrlRow = 2;
 
 void InitNumberSetting(SettingsTable& table, int index, int32_t number, int32_t control,
                        const char* valueName, SettingKind kind);
 void InitTextSetting(SettingsTable& table, int index, const char* text, int32_t control,
                      const char* valueName, SettingKind kind);
 
-// Held by the shell object; the constructor's values are the defaults the
-// load checks start from (volume 0 becomes full volume 101).
-struct SoundSettings {
-  int32_t volume = 0;    // "Dorodur Sound", 1..101: volume level + 1
-  int32_t balance = 50;  // "Sound Balance", 1..101: pan level + 1, 51 the centre
-  int32_t mute = 0;      // "Mute", as stored: 0 plays
-};
+// The table's rows with their defaults, kinds, controls and value names.
+SettingsTable DefaultSettingsTable();
 
 // The shell's screen settings, called inside Load/Save at their place.
 class ScreenSettingsIO {

@@ -5,6 +5,7 @@
 #include "platform/linux/xscreensaver/xscreensaver_options.h"
 
 #include <optional>
+#include "settings/settings_table.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -190,6 +191,31 @@ TEST(HackOptions, WindowIdsInBothNotations) {
   EXPECT_FALSE(linuxos::ParseWindowId(""));
   EXPECT_FALSE(linuxos::ParseWindowId(" 12"));
   EXPECT_FALSE(linuxos::ParseWindowId("+12"));
+}
+
+// The settings table's options stay the saver's (its own parser takes them)
+// and the usage text names each with the ends of its range.
+TEST(HackOptions, SettingOptionsAreTheSaversAndInTheUsage) {
+  const std::string usage = linuxos::UsageText();
+  for (const app::SettingSpec& s : app::kSettings) {
+    if (!s.option) continue;
+    std::vector<std::string> names = {s.option};
+    if (s.offOption) names.push_back(s.offOption);
+    for (const std::string& name : names) {
+      HackOptions o = ParseHackOptions({"m", "-root", "--" + name}, nullptr);
+      EXPECT_TRUE(o.error.empty()) << name << ": " << o.error;
+      EXPECT_EQ(o.saverArguments, std::vector<std::string>{"--" + name});
+    }
+    const size_t at = usage.find("\n  --" + std::string(s.option) + (s.IsSwitch() ? "," : " "));
+    ASSERT_NE(at, std::string::npos) << s.option;
+    const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+    if (s.IsSwitch()) {
+      EXPECT_NE(line.find(std::string("--") + s.offOption), std::string::npos) << line;
+    } else {
+      EXPECT_NE(line.find(" " + std::to_string(s.OptionLow()) + " "), std::string::npos) << line;
+      EXPECT_NE(line.find(" " + std::to_string(s.OptionHigh())), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

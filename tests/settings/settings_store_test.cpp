@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -364,6 +365,74 @@ TEST(SettingsStore, SaveTellsTheFirstRefusal) {
       EXPECT_EQ(screens.calls, 1) << c.what;
     }
   }
+}
+
+// Every row of the settings table, by its own entry: absent it loads as its
+// default; a stored value other than the default loads, and a save writes
+// it back under the same name and type (a read-only text is not written).
+int32_t* NumberOf(app::SettingsTable& table, app::SoundSettings& sound, size_t i) {
+  const app::Setting s = app::Setting(i);
+  return app::kSettings[i].IsRow() ? &table[s].number : sound.Field(s);
+}
+
+TEST(SettingsStore, EveryTableRowLoadsItsDefaultAndRoundTrips) {
+  fakes::FakeRegistry empty;
+  app::SettingsTable table = app::DefaultSettingsTable();
+  app::SoundSettings sound;
+  app::LoadSettings(empty, kPath, table, sound, nullptr);
+  fakes::FakeRegistry stored;
+  for (size_t i = 0; i < app::kSettingCount; ++i) {
+    const app::SettingSpec& spec = app::kSettings[i];
+    SCOPED_TRACE(spec.valueName);
+    const bool text = spec.IsRow() && spec.kind != SettingKind::Trackbar && spec.kind != SettingKind::Checkbox;
+    if (text) {
+      EXPECT_STREQ(table[app::Setting(i)].text, spec.defaultText);
+      stored.PutString(kPath, spec.valueName, "http://example.org/" + std::to_string(i));
+    } else {
+      EXPECT_EQ(*NumberOf(table, sound, i), spec.LoadedDefault());
+      // In range and not the default.
+      stored.PutDword(kPath, spec.valueName, uint32_t(spec.LoadedDefault() == spec.high ? spec.low : spec.high));
+    }
+  }
+
+  table = app::DefaultSettingsTable();
+  sound = {};
+  app::LoadSettings(stored, kPath, table, sound, nullptr);
+  fakes::FakeRegistry saved;
+  ASSERT_EQ(app::SaveSettings(saved, kPath, table, sound, nullptr), os::REG_OK);
+  for (size_t i = 0; i < app::kSettingCount; ++i) {
+    const app::SettingSpec& spec = app::kSettings[i];
+    SCOPED_TRACE(spec.valueName);
+    const fakes::StoredValue* want = stored.Find(kPath, spec.valueName);
+    const fakes::StoredValue* got = saved.Find(kPath, spec.valueName);
+    ASSERT_NE(want, nullptr);
+    if (spec.IsRow() && spec.kind == SettingKind::ReadOnlyText) {
+      EXPECT_STREQ(table[app::Setting(i)].text, reinterpret_cast<const char*>(want->data.data()));
+      EXPECT_EQ(got, nullptr);
+      continue;
+    }
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->type, want->type);
+    EXPECT_EQ(got->data, want->data);
+  }
+}
+
+TEST(SettingsStore, TableNamesAndControlsAreDistinct) {
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (size_t i = 0; i < app::kSettingCount; ++i)
+    for (size_t j = i + 1; j < app::kSettingCount; ++j) {
+      const app::SettingSpec &a = app::kSettings[i], &b = app::kSettings[j];
+      EXPECT_NE(lower(a.valueName), lower(b.valueName));  // the store ignores case
+      if (a.control != 0) {
+        EXPECT_NE(a.control, b.control) << a.valueName << " / " << b.valueName;
+      }
+      if (a.option && b.option) {
+        EXPECT_STRNE(a.option, b.option);
+      }
+    }
 }
 
 }  // namespace

@@ -12,18 +12,19 @@ namespace linuxos {
 
 namespace {
 
-struct NumberOption {
-  const char* name;
-  uint32_t low, high;
-  uint32_t offset;  // added to the number to give the stored value
+// Where each setting's option lands; the names, ranges and offsets are the
+// settings table's.
+struct OptionField {
+  app::Setting setting;
   std::optional<uint32_t> SettingOverrides::*field;
 };
 
-const NumberOption kNumbers[] = {
-    {"speed", 1, 9, 0, &SettingOverrides::speed},
-    {"brightness", 1, 9, 0, &SettingOverrides::brightness},
-    {"volume", 0, 100, 1, &SettingOverrides::volume},
-    {"balance", 0, 100, 1, &SettingOverrides::balance},
+const OptionField kFields[] = {
+    {app::Setting::DorodurSpeed, &SettingOverrides::speed},
+    {app::Setting::CausticLighting, &SettingOverrides::brightness},
+    {app::Setting::DorodurSound, &SettingOverrides::volume},
+    {app::Setting::SoundBalance, &SettingOverrides::balance},
+    {app::Setting::Mute, &SettingOverrides::mute},
 };
 
 // "--name", "-name", "--name=V", "-name=V": the name, and the value if attached.
@@ -41,17 +42,8 @@ bool SplitOption(const char* arg, std::string* name, const char** value) {
 
 std::optional<uint32_t> OverrideFor(const SettingOverrides& o, const char* name) {
   if (!name) return {};
-  struct Named {
-    const char* valueName;
-    const std::optional<uint32_t>& value;
-  };
-  const Named names[] = {{"Dorodur Speed", o.speed},
-                         {"Caustic Lighting", o.brightness},
-                         {"Dorodur Sound", o.volume},
-                         {"Sound Balance", o.balance},
-                         {"Mute", o.mute}};
-  for (const Named& n : names)
-    if (strcasecmp(n.valueName, name) == 0) return n.value;
+  for (const OptionField& f : kFields)
+    if (strcasecmp(app::ValueNameOf(f.setting), name) == 0) return o.*(f.field);
   return {};
 }
 
@@ -100,22 +92,30 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
       continue;
     }
     const std::string shown = std::string(arg[1] == '-' ? "--" : "-") + name;  // as the user wrote it
-    if (name == "mute" || name == "sound") {
+    const OptionField* field = nullptr;
+    bool off = false;  // a switch's other option
+    for (const OptionField& f : kFields) {
+      const app::SettingSpec& spec = app::SpecOf(f.setting);
+      if (name == spec.option || (spec.IsSwitch() && name == spec.offOption)) {
+        field = &f;
+        off = name != spec.option;
+      }
+    }
+    if (!field) {
+      kept.push_back(argv[i]);
+      continue;
+    }
+    const app::SettingSpec& spec = app::SpecOf(field->setting);
+    if (spec.IsSwitch()) {
       if (attached) {
         *error = "unknown option " + std::string(arg) + " (" + shown + " takes no value)";
         return false;
       }
-      found.mute = name == "mute" ? 1u : 0u;
+      found.*(field->field) = uint32_t(off ? spec.low : spec.high);
       continue;
     }
-    const NumberOption* option = nullptr;
-    for (const NumberOption& o : kNumbers)
-      if (name == o.name) option = &o;
-    if (!option) {
-      kept.push_back(argv[i]);
-      continue;
-    }
-    std::string range = "a whole number from " + std::to_string(option->low) + " to " + std::to_string(option->high);
+    const uint32_t low = uint32_t(spec.OptionLow()), high = uint32_t(spec.OptionHigh());
+    std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     if (!attached) {
       if (i + 1 >= argc) {
         *error = "unknown option " + shown + " without its value (" + range + ")";
@@ -125,14 +125,14 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
     }
     const std::string value = attached;
     // Out of range: the nearest valid value and a warning; not a number: refused.
-    std::optional<OptionNumber> n = ReadOptionNumber(value, option->low, option->high);
+    std::optional<OptionNumber> n = ReadOptionNumber(value, low, high);
     if (!n) {
       *error = "unknown option " + shown + " \"" + value + "\" (" + range + ")";
       return false;
     }
     if (n->adjusted)
-      adjusted.push_back(AdjustedWarning(shown, value, option->low, option->high, n->value));
-    found.*(option->field) = uint32_t(n->value) + option->offset;
+      adjusted.push_back(AdjustedWarning(shown, value, low, high, n->value));
+    found.*(field->field) = uint32_t(n->value) + uint32_t(spec.optionOffset);
   }
   for (; i < argc; ++i) kept.push_back(argv[i]);
   for (size_t k = 0; k < kept.size(); ++k) argv[k] = kept[k];

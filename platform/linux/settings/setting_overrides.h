@@ -1,8 +1,8 @@
-// The hack's setting options: --speed N (1..9), --brightness N (1..9),
-// --volume N (0..100), --balance N (0..100, 50 the centre), --mute and
-// --sound, also with one dash and as --name=N. They hold for one run: the
-// registry wrapper below shows them in place of the stored values and never
-// writes them. Pairs with os/registry.h.
+// The hack's setting options, as settings/settings_table.def names them
+// (--speed N, --brightness N, --volume N, --balance N, --mute and --sound),
+// also with one dash and as --name=N. They hold for one run: the registry
+// wrapper below shows them in place of the stored values and never writes
+// them. Pairs with os/registry.h.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -15,11 +15,11 @@ namespace linuxos {
 
 // The values as the store holds them: volume and balance are level + 1.
 struct SettingOverrides {
-  std::optional<uint32_t> speed;       // "Dorodur Speed"
-  std::optional<uint32_t> brightness;  // "Caustic Lighting"
-  std::optional<uint32_t> volume;      // "Dorodur Sound"
-  std::optional<uint32_t> balance;     // "Sound Balance"
-  std::optional<uint32_t> mute;        // "Mute"
+  std::optional<uint32_t> speed;       // Setting::DorodurSpeed
+  std::optional<uint32_t> brightness;  // Setting::CausticLighting
+  std::optional<uint32_t> volume;      // Setting::DorodurSound
+  std::optional<uint32_t> balance;     // Setting::SoundBalance
+  std::optional<uint32_t> mute;        // Setting::Mute
   bool Empty() const { return !speed && !brightness && !volume && !balance && !mute; }
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/linux/xscreensaver/option_number.h"
+#include "settings/settings_table.h"
 
 namespace linuxos {
 
@@ -73,6 +74,13 @@ std::optional<WindowGeometry> ReadGeometry(const std::string& text, std::vector<
     g.fromBottom = flags & YNegative;
   }
   return g;
+}
+
+// An option of the settings table (either of a switch's two).
+bool IsSettingOption(const std::string& name) {
+  for (const app::SettingSpec& s : app::kSettings)
+    if ((s.option && name == s.option) || (s.offOption && name == s.offOption)) return true;
+  return false;
 }
 
 }  // namespace
@@ -147,8 +155,7 @@ HackOptions ParseHackOptions(const std::vector<std::string>& argv, const char* e
     }
     // The setting options (setting_overrides.h) are taken out before; seen
     // here (a test, the fuzzer) they stay the saver's as written.
-    const bool setting = name == "speed" || name == "brightness" || name == "volume" ||
-                         name == "balance" || name == "mute" || name == "sound";
+    const bool setting = IsSettingOption(name);
     if (name.empty() || setting || IsSaverSwitch(a)) {
       o.saverArguments.push_back(a);
     } else if (name == "root") {

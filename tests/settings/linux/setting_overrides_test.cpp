@@ -195,4 +195,41 @@ TEST(SettingOverrides, HoldEvenWhenTheStoreCannotOpenTheKey) {
   EXPECT_EQ(sound.volume, 101);
 }
 
+// Every setting with an option, by the settings table: each end of the
+// option's range reaches the loaded value (the number plus the offset; a
+// switch's two options its two states), and a save in that run leaves the
+// store as it was.
+TEST(SettingOverrides, EveryTableOptionReachesItsLoadedValue) {
+  for (size_t i = 0; i < app::kSettingCount; ++i) {
+    const app::SettingSpec& spec = app::kSettings[i];
+    if (!spec.option) continue;
+    struct Try {
+      std::vector<std::string> args;
+      int32_t loaded;
+    };
+    std::vector<Try> tries;
+    if (spec.IsSwitch()) {
+      tries = {{{std::string("--") + spec.option}, spec.high}, {{std::string("-") + spec.offOption}, spec.low}};
+    } else {
+      for (int32_t n : {spec.OptionLow(), spec.OptionHigh()})
+        tries.push_back({{std::string("--") + spec.option, std::to_string(n)}, n + spec.optionOffset});
+    }
+    for (const Try& t : tries) {
+      SCOPED_TRACE(t.args[0]);
+      Parsed p = Parse(t.args);
+      ASSERT_TRUE(p.ok) << p.error;
+      EXPECT_TRUE(p.rest.empty());
+      fakes::FakeRegistry store;
+      linuxos::OverrideRegistry registry(store, p.o);
+      app::SettingsTable table = SaverTable();
+      app::SoundSettings sound;
+      app::LoadSettings(registry, kPath, table, sound, nullptr);
+      const app::Setting s = app::Setting(i);
+      EXPECT_EQ(spec.IsRow() ? table[s].number : *sound.Field(s), t.loaded);
+      app::SaveSettings(registry, kPath, table, sound, nullptr);
+      EXPECT_FALSE(store.HasValue(kPath, spec.valueName));
+    }
+  }
+}
+
 }  // namespace
