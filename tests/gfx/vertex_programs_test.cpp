@@ -8,7 +8,7 @@
 #include "core/math.h"
 #include "gfx/current.h"
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 #include "render/vertex_programs.h"
 #include "tests/fakes/recording_device.h"
 
