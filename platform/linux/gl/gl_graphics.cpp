@@ -99,6 +99,8 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
   // gfx::Device: every call reaches the GlDevice through Target(); these add
   // what a unit's window needs.
   HRESULT Present() override {
+    // Nothing reaches a window that is gone: its frame is dropped.
+    if (!Alive()) return D3DERR_DEVICELOST;
     Bind();
     HRESULT hr = inner_->Present();
     FollowWindowSize();
