@@ -43,7 +43,7 @@ long CVivevScreensaver::SaveSettings() {
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {
   if (unitIndex < uint32_t(kSceneCount)) currentUnit_ = int(unitIndex);
-  scenes_.OnUnitSelected(int(unitIndex), currentDevice);
+  scenes_.OnUnitSelected(int(unitIndex));
 }
 
 HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour) {
@@ -142,7 +142,7 @@ float CVivevScreensaver::SceneAppTime() {
 
 HRESULT CVivevScreensaver::OnDeviceReset() {
   try {
-    HRESULT hr = scenes_.OnDeviceReset(backBufferDesc, Brightness(), DorodurSpeed(),
+    HRESULT hr = scenes_.OnDeviceReset(currentDevice, backBufferDesc, Brightness(), DorodurSpeed(),
                                        CurrentViewKind());
     if (FAILED(hr)) return hr;
     // Without its font the unit shows the scene alone.
@@ -159,10 +159,10 @@ HRESULT CVivevScreensaver::DrawFrame() {
   // frames each drew before.
   if (pacing_.agreeStride) render::SetWaterPhaseMoment(pacer_.Moment());
   if (!showFrameStatus) {
-    scenes_.DrawFrame(SceneAppTime());
+    scenes_.DrawFrame(currentDevice, SceneAppTime());
     return S_OK;
   }
-  scenes_.DrawFrame(SceneAppTime(), [this] {
+  scenes_.DrawFrame(currentDevice, SceneAppTime(), [this] {
     const char* lines[kMaxStatusLines] = {frameStatus, deviceStatus};
     statusOverlays_[currentUnit_].Draw(currentDevice, backBufferDesc.Width, backBufferDesc.Height,
                                        lines, kMaxStatusLines);
@@ -172,7 +172,7 @@ HRESULT CVivevScreensaver::DrawFrame() {
 
 HRESULT CVivevScreensaver::OnDeviceLost() {
   statusOverlays_[currentUnit_].ReleaseDeviceObjects();
-  return scenes_.OnDeviceLost();
+  return scenes_.OnDeviceLost(currentDevice);
 }
 
 HRESULT CVivevScreensaver::OnDeviceDestroyed() {

@@ -5,7 +5,6 @@
 
 #include "assets/asset_table.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "render/plant_field.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
@@ -19,9 +18,8 @@ using gfx::TextureStageState;
 // One texture per frame of the caustic animation.
 static_assert(assets::AssetRunLength(assets::id::kCausticFrames) == kCausticFrameCount);
 
-void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
+void BackgroundQuad::Fill(gfx::Device* device, const BackgroundVertex (&vertices)[4]) {
   buffer.Reset();
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   if (FAILED(device->CreateVertexBuffer(sizeof vertices, gfx::Usage::WRITEONLY, kBackgroundFvf,
                                         gfx::Pool::MANAGED, buffer.Put())))
@@ -59,21 +57,22 @@ Renderer::~Renderer() {
   }
 }
 
-std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
-                                         gfx::D3DCOLOR light, int32_t brightness) {
+std::unique_ptr<Renderer> CreateRenderer(gfx::Device* device, uint16_t firstCausticId,
+                                         gfx::D3DCOLOR deep, gfx::D3DCOLOR light,
+                                         int32_t brightness) {
   auto renderer = std::make_unique<Renderer>();
   Renderer& r = *renderer;
-  CreateVertexPrograms(&r.programs);
-  r.device = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
+  CreateVertexPrograms(device, &r.programs);
+  r.device = gfx::Ref<gfx::Device>::Share(device);
   r.addedLight = r.device && r.device->SupportsAddedLight();
   r.passMips = r.device && r.device->SupportsPassMipFilter();
   r.passCull = r.device && r.device->SupportsPassCull();
   for (int i = 0; i < kCausticFrameCount; ++i)
-    assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
-                                      false);
+    assets::CreateTextureFromResource(device, uint16_t(firstCausticId + i),
+                                      r.causticFrames[i].Put(), false);
 
   float w = 0, h = 0;
-  if (gfx::Device* device = gfx::CurrentDevice()) {
+  if (device) {
     gfx::Ref<gfx::Surface> backBuffer;
     if (SUCCEEDED(device->GetBackBuffer(0, gfx::BackBufferType::MONO, backBuffer.Put())) &&
         backBuffer) {
@@ -91,14 +90,14 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
   const float upperBottom = core::ToSingle(double(h) * double(0.5f));
-  r.bandQuad.Fill({{0, bandBottom, 1, 1, deep},
-                   {0, bandTop, 1, 1, light},
-                   {w, bandBottom, 1, 1, deep},
-                   {w, bandTop, 1, 1, light}});
-  r.upperQuad.Fill({{0, upperBottom, 1, 1, light},
-                    {0, 0, 1, 1, light},
-                    {w, upperBottom, 1, 1, light},
-                    {w, 0, 1, 1, light}});
+  r.bandQuad.Fill(device, {{0, bandBottom, 1, 1, deep},
+                           {0, bandTop, 1, 1, light},
+                           {w, bandBottom, 1, 1, deep},
+                           {w, bandTop, 1, 1, light}});
+  r.upperQuad.Fill(device, {{0, upperBottom, 1, 1, light},
+                            {0, 0, 1, 1, light},
+                            {w, upperBottom, 1, 1, light},
+                            {w, 0, 1, 1, light}});
   r.backBufferWidth = w;
   r.deepColour = deep;
   r.lightColour = light;
@@ -227,7 +226,7 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
-    node->BindFrameStreams();
+    node->BindFrameStreams(device.Get());
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->frames[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }
@@ -253,7 +252,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, boo
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
-    node->BindPoseStreams();
+    node->BindPoseStreams(device.Get());
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }
