@@ -72,9 +72,10 @@ void CD3DScreensaver::RenderAllUnits() {
     DrawFrame();
   }
 
+  // The units were activated for their draws; presenting needs only each
+  // device, and the last unit stays the active one as the draws left it.
   bool presented = false;
   for (uint32_t i = 0; i < unitCount; ++i) {
-    ActivateUnit(i);
     if (!units[i].device) continue;
     if (!presented && beforePresent) beforePresent();
     units[i].device->Present();
