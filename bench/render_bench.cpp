@@ -242,7 +242,7 @@ void BM_DrawScene(benchmark::State& state) {
     in.shaftList = shaftList;
     in.plants = &plants;
     in.extraPasses = true;
-    renderer->UpdateRenderer(stage.camera, 1.0f);
+    renderer->UpdateRenderer({&stage.device, &stage.camera, 1.0f});
     for (auto _ : state) {
       renderer->DrawBackground();
       renderer->DrawScene(in);

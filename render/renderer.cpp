@@ -132,11 +132,14 @@ void Renderer::SetupRendererDevice() {
   }
 }
 
-void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
-  view = camera.view;
-  viewProjection = core::Multiply(camera.view, camera.projection);
+void Renderer::UpdateRenderer(const scene::FrameContext& frame) {
+  const float t = frame.time;
   causticFrame = CausticFrameAt(t);
   causticVector = CausticVectorAt(t);
+  if (!frame.camera) return;
+  const scene::Camera& camera = *frame.camera;
+  view = camera.view;
+  viewProjection = core::Multiply(camera.view, camera.projection);
   // A plant's 254 texels across its 3.6 units: at most kCutoutTexelsPerPixel
   // per pixel, with 1.5 units to spare for the sway that moves its top away.
   const float pixelsPerUnit = camera.projection(0, 0) * backBufferWidth * 0.5f;
@@ -147,7 +150,7 @@ void Renderer::DrawBackground() {
   if (!device) return;
   device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
                 0);
-  // The view of the current camera, which UpdateRenderer copied this frame.
+  // The view of the frame's camera, which UpdateRenderer copied.
   device->SetTransform(gfx::TransformState::VIEW, &view);
 }
 

@@ -12,6 +12,7 @@
 #include "gfx/device.h"
 #include "gfx/ref.h"
 #include "render/vertex_programs.h"
+#include "scene/frame_context.h"
 
 namespace scene {
 struct Camera;
@@ -90,8 +91,9 @@ class Renderer {
 
   // Initial constants, fog and stage-0 operations on the renderer's device.
   void SetupRendererDevice();
-  // Takes the camera's view and projection of this frame and the caustic frame for t.
-  void UpdateRenderer(const scene::Camera& camera, float t);
+  // Takes the view and projection of the frame's camera and the caustic
+  // frame for its time. Its device is the renderer's own.
+  void UpdateRenderer(const scene::FrameContext& frame);
   // Clear and the view transform for the water pass.
   void DrawBackground();
   // The eight passes in order, the caustic passes only with extraPasses; the

@@ -164,7 +164,7 @@ void Scene::BuildScene(const SceneSetupParams& p) {
 void Scene::UpdateScene(const FrameContext& frame) {
   const float t = frame.time;
   camera.UpdateCamera(t);
-  if (renderer) renderer->UpdateRenderer(camera, t);
+  if (renderer) renderer->UpdateRenderer(frame);
   shark1.UpdateKeyframe(t);
   shark2.UpdateKeyframe(t);
   fish1.UpdateWeights(t);

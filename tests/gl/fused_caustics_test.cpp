@@ -40,7 +40,7 @@ class FusedCaustics : public ::testing::Test {
     renderer_ =
         render::CreateRenderer(device_, 107, render::kDeepColour, render::kLightColour, brightness);
     renderer_->SetupRendererDevice();
-    renderer_->UpdateRenderer(camera_, t);
+    renderer_->UpdateRenderer({device_, &camera_, t});
     EXPECT_TRUE(renderer_->addedLight);
     scene::MeshNode* list[] = {&seabed_};
     renderer_->DrawBackground();

@@ -291,10 +291,10 @@ TEST_F(BillboardTest, NearPlantsUseTheCutout) {
   scene::Camera camera;
   camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
   camera.SetProjection(640, 480, scene::ViewKind::Center);
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   const float narrow = r->plantCutoutDepth;
   r->backBufferWidth *= 2;
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   EXPECT_NEAR(r->plantCutoutDepth + 1.5f, 2 * (narrow + 1.5f), 1e-3f);
   EXPECT_GT(narrow, 0.0f);
 }

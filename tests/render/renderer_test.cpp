@@ -112,7 +112,7 @@ TEST_F(RendererTest, DrawBackgroundSequence) {
   scene::Camera camera;
   camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
   camera.SetProjection(640, 480, scene::ViewKind::Center);
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   device.ClearCalls();
   r->DrawBackground();
   const double upper = RecordingDevice::SerialOf(r->upperQuad.buffer.Get());
@@ -252,7 +252,7 @@ class FrameTest : public RendererTest {
   // One frame's update and drawing; returns the index of its first call.
   size_t Frame(float t) {
     camera.UpdateCamera(t);
-    renderer->UpdateRenderer(camera, t);
+    renderer->UpdateRenderer({&device, &camera, t});
     for (auto& shaft : o->shafts) shaft.UpdateLightShaft(t);
     o->plants.UpdatePlantField(t);
     water->UpdateWaterSurface(camera.view, camera.projection);
@@ -682,7 +682,7 @@ TEST_F(FrameTest, DrawsOnItsOwnDeviceBesideAnotherUnits) {
   auto second = render::CreateRenderer(&other, assets::id::kCausticFrames, render::kDeepColour,
                                        render::kLightColour, 3);
   second->SetupRendererDevice();
-  second->UpdateRenderer(camera, 0);
+  second->UpdateRenderer({&other, &camera, 0});
   device.ClearCalls();
   other.ClearCalls();
   draw(*second);

@@ -328,7 +328,7 @@ TEST_F(WaterTest, MaterialAndPass) {
   auto renderer =
       render::CreateRenderer(&device, 107, render::kDeepColour, render::kLightColour, 3);
   const scene::Camera camera = BuildCamera(2);
-  renderer->UpdateRenderer(camera, 2);
+  renderer->UpdateRenderer({&device, &camera, 2});
   gfx::Ref<gfx::CubeTexture> cube;
   device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, cube.Put());
   device.ClearCalls();
