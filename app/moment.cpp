@@ -63,7 +63,6 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
   g_seed = options.seed;
   core::VirtualClock clock;
   RunState run = FreshRunState();
-  run.device = &device;
   run.clock = &clock;
   run.buildSeed = &MomentSeed;
   run.swayOffset = options.sway;
@@ -73,21 +72,22 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
   HRESULT hr = S_OK;
   {
     auto units = std::make_unique<SceneUnits>();
-    units->OnUnitSelected(0, &device);
+    units->OnUnitSelected(0);
     gfx::SurfaceDesc backBuffer;
     backBuffer.Width = width;
     backBuffer.Height = height;
-    hr = units->OnDeviceReset(backBuffer, options.brightness, options.speed, options.view);
+    hr = units->OnDeviceReset(&device, backBuffer, options.brightness, options.speed, options.view);
     if (SUCCEEDED(hr)) {
       const uint32_t frames = MomentFrameCount(options.time);
       const float speed = SpeedFactor(options.speed);
       scene::Scene* s = units->CurrentScene();
       render::WaterSurface* water = s ? s->water.get() : nullptr;
-      auto sceneTime = [&](uint32_t f) { return float(f) * 0.01f * speed; };
+      // The record of frame f: each update reads its time and camera from it.
+      auto frameAt = [&](uint32_t f) { return s->FrameAt(&device, float(f) * 0.01f * speed); };
       const WaterState start = Save(water, clock);
       // Frame 0 is a whole update: it draws the camera's sway from the
       // run-time generator and fills the surface once.
-      if (frames > 1 && s) s->UpdateScene(sceneTime(0));
+      if (frames > 1 && s) s->UpdateScene(frameAt(0));
       const WaterState afterFirst = Save(water, clock);
 
       // Frames first..last - 1 move the water on; `full` (if not 0) gets a
@@ -96,7 +96,7 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
         for (uint32_t f = first; f < last; ++f) {
           clock.AdvanceMs(10);
           if (f == full) {
-            s->UpdateScene(sceneTime(f));
+            s->UpdateScene(frameAt(f));
           } else if (water) {
             water->AdvancePhase();
           }
@@ -115,7 +115,7 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
         for (uint32_t f = 1; f + 1 < frames; ++f) {
           clock.AdvanceMs(10);
           if (water) water->AdvancePhase();
-          if (WaterInView(s, sceneTime(f))) lastSeen = f;
+          if (WaterInView(s, frameAt(f).time)) lastSeen = f;
           if (options.progress && f % kMomentProgressFrames == 0 && !options.progress(f, frames)) {
             hr = kMomentStopped;
             break;
@@ -124,7 +124,7 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
         if (SUCCEEDED(hr)) {
           if (lastSeen == 0) {
             Restore(start, water, clock);
-            s->UpdateScene(sceneTime(0));  // frame 0's surface again
+            s->UpdateScene(frameAt(0));  // frame 0's surface again
           } else {
             Restore(afterFirst, water, clock);
           }
@@ -136,15 +136,15 @@ HRESULT RenderMoment(gfx::Device& device, uint32_t width, uint32_t height,
         const float at = frames > 1 ? float(options.time) : 0.0f;
         if (options.discardFirstDraw) {
           const WaterState before = Save(water, clock);
-          units->DrawFrame(at);
+          units->DrawFrame(&device, at);
           device.Present();  // the driver finishes the discarded frame here
           Restore(before, water, clock);
         }
-        units->DrawFrame(at);
+        units->DrawFrame(&device, at);
         if (options.progress) options.progress(frames, frames);
       }
     }
-    units->OnDeviceLost();
+    units->OnDeviceLost(&device);
   }
   return hr;
 }

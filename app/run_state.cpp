@@ -2,25 +2,18 @@
 
 #include "assets/picture_prefetch.h"
 #include "assets/resource_store.h"
-#include "assets/texture_cache.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "render/water_surface.h"
 #include "scene/camera.h"
-#include "scene/paths.h"
 #include "scene/scene.h"
 
 namespace app {
 
 RunState CurrentRunState() {
   RunState s;
-  s.device = gfx::CurrentDevice();
-  s.camera = scene::CurrentCamera();
-  s.textureCache = assets::CurrentTextureCache();
   s.assetSource = assets::CurrentAssetSource();
   s.prefetch = assets::CurrentPicturePrefetch();
-  s.sceneTime = scene::SceneTime();
   s.buildSeed = scene::BuildSeedSource();
   if (scene::SwayOffsetDrawn()) s.swayOffset = scene::SwayOffset();
   s.waterSmoothedStep = render::WaterSmoothedStep();
@@ -32,12 +25,8 @@ RunState CurrentRunState() {
 }
 
 void InstallRunState(const RunState& s) {
-  gfx::SetCurrentDevice(s.device);
-  scene::SetCurrentCamera(s.camera);
-  assets::SetCurrentTextureCache(s.textureCache);
   assets::SetAssetSource(s.assetSource);
   assets::SetCurrentPicturePrefetch(s.prefetch);
-  scene::SetSceneTime(s.sceneTime);
   scene::SetBuildSeedSource(s.buildSeed);
   if (s.swayOffset) {
     scene::SetSwayOffset(*s.swayOffset);

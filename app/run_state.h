@@ -1,9 +1,11 @@
-// The run state: every process-wide value a saver run reads and changes.
-// The named current values stay the design (the passes reach the device,
-// camera and texture cache without being handed them); a RunStateScope sets
-// all of them at once and puts back what was there before, also when an
-// exception leaves the scope, so that nothing leaks from one run into the
-// next or is left pointing at an object that is gone.
+// The run state: every process-wide value a saver run reads and changes:
+// where the assets come from, the build's seed, the values shared by every
+// unit's scene (sway, water step and phase), the clock, the generator and the
+// timer. A frame's device, camera and time are not among them: they travel
+// in the frame's record (scene/frame_context.h). A RunStateScope sets all of
+// them at once and puts back what was there before, also when an exception
+// leaves the scope, so that nothing leaks from one run into the next or is
+// left pointing at an object that is gone.
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -15,28 +17,17 @@
 namespace assets {
 class AssetSource;
 class PicturePrefetch;
-class TextureCache;
 }  // namespace assets
 namespace core {
 class ClockSource;
-}
-namespace gfx {
-class Device;
-}
-namespace scene {
-struct Camera;
 }
 
 namespace app {
 
 // A default RunState is the one a fresh process starts with.
 struct RunState {
-  gfx::Device* device = nullptr;
-  scene::Camera* camera = nullptr;
-  assets::TextureCache* textureCache = nullptr;
   assets::AssetSource* assetSource = nullptr;  // nullptr: the embedded assets
   assets::PicturePrefetch* prefetch = nullptr;
-  float sceneTime = 0;
   uint32_t (*buildSeed)() = nullptr;           // scene::SeedSource; nullptr: the calendar clock
   std::optional<float> swayOffset;             // empty: drawn on first use
   float waterSmoothedStep = 0;

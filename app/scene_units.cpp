@@ -22,19 +22,18 @@ SceneUnits::SceneUnits() {
   for (auto& s : scenes_) s = std::make_unique<scene::Scene>();
 }
 
-void SceneUnits::OnUnitSelected(int index, gfx::Device* device) {
+void SceneUnits::OnUnitSelected(int index) {
   if (index < 0 || index >= kSceneCount) return;
   current_ = scenes_[index].get();
-  device_ = device;
-  current_->MakeSceneCurrent(device);
 }
 
-HRESULT SceneUnits::OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t brightness,
-                                  int32_t dorodurSpeed, scene::ViewKind viewKind) {
+HRESULT SceneUnits::OnDeviceReset(gfx::Device* device, const gfx::SurfaceDesc& backBuffer,
+                                  int32_t brightness, int32_t dorodurSpeed,
+                                  scene::ViewKind viewKind) {
   if (!current_) return E_FAIL;
   speedFactor_ = SpeedFactor(dorodurSpeed);
   scene::SceneSetupParams params;
-  params.device = device_;
+  params.device = device;
   params.backBuffer = backBuffer;
   params.brightness = brightness;
   params.speedFactor = speedFactor_;
@@ -47,22 +46,23 @@ HRESULT SceneUnits::OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t br
   return S_OK;
 }
 
-HRESULT SceneUnits::DrawFrame(float appTime, const std::function<void()>& overScene) {
+HRESULT SceneUnits::DrawFrame(gfx::Device* device, float appTime,
+                              const std::function<void()>& overScene) {
   if (!current_) return S_OK;
-  float t = appTime * speedFactor_;
-  current_->UpdateScene(t);
-  if (current_->BeginSceneFrame()) {
+  const scene::FrameContext frame = current_->FrameAt(device, appTime * speedFactor_);
+  current_->UpdateScene(frame);
+  if (current_->BeginSceneFrame(frame)) {
     current_->DrawScene();
     if (overScene) overScene();
-    current_->EndSceneFrame();
+    current_->EndSceneFrame(frame);
   }
   return S_OK;
 }
 
-HRESULT SceneUnits::OnDeviceLost() {
+HRESULT SceneUnits::OnDeviceLost(gfx::Device* device) {
   if (!current_) return S_OK;
   current_->ReleaseSceneLists();
-  scene::ReleaseSceneDevice();
+  scene::ReleaseSceneDevice(device);
   return S_OK;
 }
 

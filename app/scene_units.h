@@ -25,13 +25,17 @@ class SceneUnits {
   SceneUnits(const SceneUnits&) = delete;
   SceneUnits& operator=(const SceneUnits&) = delete;
 
-  void OnUnitSelected(int index, gfx::Device* device);
+  // The unit's scene; each call below works on it and the unit's device.
+  void OnUnitSelected(int index);
   // Builds the current unit's scene. Returns E_FAIL only when the build ran out of memory.
-  HRESULT OnDeviceReset(const gfx::SurfaceDesc& backBuffer, int32_t brightness,
+  HRESULT OnDeviceReset(gfx::Device* device, const gfx::SurfaceDesc& backBuffer, int32_t brightness,
                         int32_t dorodurSpeed, scene::ViewKind viewKind);
-  // overScene, when given, draws over the finished scene before EndScene.
-  HRESULT DrawFrame(float appTime, const std::function<void()>& overScene = {});
-  HRESULT OnDeviceLost();
+  // The frame's record is made here, once: the scene's update and draw read
+  // the device, camera and time from it. overScene, when given, draws over
+  // the finished scene before EndScene.
+  HRESULT DrawFrame(gfx::Device* device, float appTime,
+                    const std::function<void()>& overScene = {});
+  HRESULT OnDeviceLost(gfx::Device* device);
   // The unit's device objects are going away with the device: its cached
   // textures must not reach the next device's scene build.
   HRESULT OnDeviceDestroyed();
@@ -42,7 +46,6 @@ class SceneUnits {
  private:
   std::unique_ptr<scene::Scene> scenes_[kSceneCount];
   scene::Scene* current_ = nullptr;
-  gfx::Device* device_ = nullptr;
   float speedFactor_ = 1.0f;
 };
 

@@ -41,7 +41,7 @@ long CVivevScreensaver::SaveSettings() {
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {
   if (unitIndex < uint32_t(kSceneCount)) currentUnit_ = int(unitIndex);
-  scenes_.OnUnitSelected(int(unitIndex), Current().currentDevice);
+  scenes_.OnUnitSelected(int(unitIndex));
 }
 
 HRESULT CheckVertexProcessing(const gfx::Caps& caps, uint32_t behaviour) {
@@ -141,8 +141,9 @@ float CVivevScreensaver::SceneAppTime() {
 
 HRESULT CVivevScreensaver::OnDeviceReset() {
   try {
-    HRESULT hr = scenes_.OnDeviceReset(Current().backBufferDesc, Brightness(), DorodurSpeed(),
-                                       CurrentViewKind());
+    const shell::CurrentUnit& unit = Current();
+    HRESULT hr = scenes_.OnDeviceReset(unit.currentDevice, unit.backBufferDesc, Brightness(),
+                                       DorodurSpeed(), CurrentViewKind());
     if (FAILED(hr)) return hr;
     // Without its font the unit shows the scene alone.
     if (showFrameStatus) statusOverlays_[currentUnit_].Create(Current().currentDevice);
@@ -158,10 +159,10 @@ HRESULT CVivevScreensaver::DrawFrame() {
   // frames each drew before.
   if (pacing_.agreeStride) render::SetWaterPhaseMoment(pacer_.Moment());
   if (!showFrameStatus) {
-    scenes_.DrawFrame(SceneAppTime());
+    scenes_.DrawFrame(Current().currentDevice, SceneAppTime());
     return S_OK;
   }
-  scenes_.DrawFrame(SceneAppTime(), [this] {
+  scenes_.DrawFrame(Current().currentDevice, SceneAppTime(), [this] {
     const shell::CurrentUnit& unit = Current();
     const char* lines[kMaxStatusLines] = {unit.frameStatus, unit.deviceStatus};
     statusOverlays_[currentUnit_].Draw(unit.currentDevice, unit.backBufferDesc.Width,
@@ -172,7 +173,7 @@ HRESULT CVivevScreensaver::DrawFrame() {
 
 HRESULT CVivevScreensaver::OnDeviceLost() {
   statusOverlays_[currentUnit_].ReleaseDeviceObjects();
-  return scenes_.OnDeviceLost();
+  return scenes_.OnDeviceLost(Current().currentDevice);
 }
 
 HRESULT CVivevScreensaver::OnDeviceDestroyed() {

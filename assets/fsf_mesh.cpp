@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "assets/resource_store.h"
-#include "gfx/current.h"
 
 namespace assets {
 namespace {
@@ -25,9 +24,9 @@ bool IndicesInRange(const uint8_t* p, uint32_t count, uint32_t size, uint32_t ve
 
 // Reads `frames` frames; on any failure releases what it made and leaves
 // the outputs alone.
-HRESULT ReadFrames(uint16_t id, uint32_t frames, uint32_t* stride, uint32_t* vertexCount,
-                   uint32_t* triangleCount, gfx::VertexBuffer** vertexBuffers,
-                   gfx::IndexBuffer** indexBuffer) {
+HRESULT ReadFrames(gfx::Device* device, uint16_t id, uint32_t frames, uint32_t* stride,
+                   uint32_t* vertexCount, uint32_t* triangleCount,
+                   gfx::VertexBuffer** vertexBuffers, gfx::IndexBuffer** indexBuffer) {
   if (vertexCount) *vertexCount = 0;
   if (triangleCount) *triangleCount = 0;
   AssetBytes bytes = LoadAssetResource(id);
@@ -38,11 +37,11 @@ HRESULT ReadFrames(uint16_t id, uint32_t frames, uint32_t* stride, uint32_t* ver
   const size_t frameBytes = size_t(layout.vertexCount) * layout.stride;
   HRESULT hr = S_OK;
   for (uint32_t k = 0; k < frames && SUCCEEDED(hr); ++k)
-    hr = CreateVertexBufferFromData(bytes.data + layout.vertexOffset + k * frameBytes,
+    hr = CreateVertexBufferFromData(device, bytes.data + layout.vertexOffset + k * frameBytes,
                                     layout.vertexCount, layout.vertexFormat, layout.stride,
                                     made[k].Put());
   if (SUCCEEDED(hr))
-    hr = CreateIndexBufferFromData(bytes.data + layout.indexOffset, layout.indexCount,
+    hr = CreateIndexBufferFromData(device, bytes.data + layout.indexOffset, layout.indexCount,
                                    layout.indexFormat, layout.indexSize, index.Put());
   if (FAILED(hr)) return hr;
   if (stride) *stride = layout.stride;
@@ -111,9 +110,9 @@ HRESULT FillNewBuffer(gfx::Ref<Buffer> buffer, const void* bytes, uint64_t lengt
 
 }  // namespace
 
-HRESULT CreateVertexBufferFromData(const void* vertices, uint32_t count, uint32_t vertexFormat,
-                                   uint32_t stride, gfx::VertexBuffer** out) {
-  gfx::Device* device = gfx::CurrentDevice();
+HRESULT CreateVertexBufferFromData(gfx::Device* device, const void* vertices, uint32_t count,
+                                   uint32_t vertexFormat, uint32_t stride,
+                                   gfx::VertexBuffer** out) {
   const uint64_t length = uint64_t(count) * stride;
   if (!device || !out || !vertices || length == 0 || length > 0xFFFFFFFFu)
     return D3DERR_INVALIDCALL;
@@ -124,9 +123,8 @@ HRESULT CreateVertexBufferFromData(const void* vertices, uint32_t count, uint32_
   return FillNewBuffer(std::move(buffer), vertices, length, out);
 }
 
-HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Format format,
-                                  uint32_t indexSize, gfx::IndexBuffer** out) {
-  gfx::Device* device = gfx::CurrentDevice();
+HRESULT CreateIndexBufferFromData(gfx::Device* device, const void* indices, uint32_t count,
+                                  gfx::Format format, uint32_t indexSize, gfx::IndexBuffer** out) {
   const uint64_t length = uint64_t(count) * indexSize;
   if (!device || !out || !indices || length == 0 || length > 0xFFFFFFFFu)
     return D3DERR_INVALIDCALL;
@@ -137,18 +135,20 @@ HRESULT CreateIndexBufferFromData(const void* indices, uint32_t count, gfx::Form
   return FillNewBuffer(std::move(buffer), indices, length, out);
 }
 
-HRESULT ReadFsfMesh(uint16_t id, uint32_t* stride, uint32_t* vertexCount, uint32_t* triangleCount,
-                    gfx::VertexBuffer** vertexBuffer, gfx::IndexBuffer** indexBuffer) {
-  return ReadFrames(id, 1, stride, vertexCount, triangleCount, vertexBuffer, indexBuffer);
+HRESULT ReadFsfMesh(gfx::Device* device, uint16_t id, uint32_t* stride, uint32_t* vertexCount,
+                    uint32_t* triangleCount, gfx::VertexBuffer** vertexBuffer,
+                    gfx::IndexBuffer** indexBuffer) {
+  return ReadFrames(device, id, 1, stride, vertexCount, triangleCount, vertexBuffer, indexBuffer);
 }
 
-HRESULT ReadFsfMesh3(uint16_t id, uint32_t* stride, uint32_t* vertexCount,
+HRESULT ReadFsfMesh3(gfx::Device* device, uint16_t id, uint32_t* stride, uint32_t* vertexCount,
                      uint32_t* triangleCount, gfx::VertexBuffer* vertexBuffers[3],
                      gfx::IndexBuffer** indexBuffer) {
-  return ReadFrames(id, 3, stride, vertexCount, triangleCount, vertexBuffers, indexBuffer);
+  return ReadFrames(device, id, 3, stride, vertexCount, triangleCount, vertexBuffers, indexBuffer);
 }
 
-HRESULT LoadMeshResource(uint16_t id, VertexStream* stream, IndexHolder* indices) {
+HRESULT LoadMeshResource(gfx::Device* device, uint16_t id, VertexStream* stream,
+                         IndexHolder* indices) {
   AssetBytes bytes = LoadAssetResource(id);
   if (!bytes) return E_FAIL;
   if (bytes.size < 3 || bytes.data[0] != 'F' || bytes.data[1] != 'S' ||
@@ -157,7 +157,8 @@ HRESULT LoadMeshResource(uint16_t id, VertexStream* stream, IndexHolder* indices
   uint32_t stride = 0, vertexCount = 0, triangleCount = 0;
   gfx::Ref<gfx::VertexBuffer> vertices;
   gfx::Ref<gfx::IndexBuffer> index;
-  HRESULT hr = ReadFsfMesh(id, &stride, &vertexCount, &triangleCount, vertices.Put(), index.Put());
+  HRESULT hr =
+      ReadFsfMesh(device, id, &stride, &vertexCount, &triangleCount, vertices.Put(), index.Put());
   if (FAILED(hr)) return hr;
   if (indices) *indices = {std::move(index), triangleCount};
   if (stream) *stream = {std::move(vertices), vertexCount};

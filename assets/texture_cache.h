@@ -23,10 +23,11 @@ class TextureCache {
     return *this;
   }
 
-  // A reference of the caller's own to id's texture, or null. The first
-  // request's mipmapped flag decides the levels; an entry left empty by a
-  // failed load is tried again on the next request.
-  gfx::Ref<gfx::Texture> Get(uint16_t id, bool mipmapped);
+  // A reference of the caller's own to id's texture, made on `device`, or
+  // null. The first request's mipmapped flag decides the levels; an entry
+  // left empty by a failed load is tried again on the next request. One
+  // cache serves one device: it is cleared when the device goes.
+  gfx::Ref<gfx::Texture> Get(gfx::Device* device, uint16_t id, bool mipmapped);
 
   // Releases every texture and forgets every entry, empty ones included.
   void Clear();
@@ -36,12 +37,5 @@ class TextureCache {
  private:
   std::map<uint16_t, gfx::Ref<gfx::Texture>> entries_;
 };
-
-// The cache of the unit being built or drawn, made current with its device.
-TextureCache* CurrentTextureCache();
-void SetCurrentTextureCache(TextureCache* cache);
-
-// TextureCache::Get on the current cache; null when there is none.
-gfx::Ref<gfx::Texture> GetCachedTexture(uint16_t id, bool mipmapped);
 
 }  // namespace assets

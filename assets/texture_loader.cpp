@@ -5,7 +5,6 @@
 #include "assets/mip_chain.h"
 #include "assets/picture_prefetch.h"
 #include "assets/resource_store.h"
-#include "gfx/current.h"
 #include "gfx/ref.h"
 
 namespace assets {
@@ -78,19 +77,20 @@ PreparedPicture Prepared(const PictureJob& job) {
 
 }  // namespace
 
-HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped) {
+HRESULT CreateTextureFromResource(gfx::Device* device, uint16_t id, gfx::Texture** slot,
+                                  bool mipmapped) {
   if (!slot) return D3DERR_INVALIDCALL;
   PreparedPicture prepared = Prepared({id, PictureJob::Kind::Texture, mipmapped, 0});
   if (prepared.found) {
     if (FAILED(prepared.hr)) return prepared.hr;
-    HRESULT hr = CreateTextureFromLevels(gfx::CurrentDevice(), std::move(prepared.levels), slot);
+    HRESULT hr = CreateTextureFromLevels(device, std::move(prepared.levels), slot);
     if (FAILED(hr)) return hr;
   }
   return *slot ? S_OK : E_FAIL;
 }
 
-HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::CubeTexture** out) {
-  gfx::Device* device = gfx::CurrentDevice();
+HRESULT CreateCubeTextureFromFaces(gfx::Device* device, const uint16_t ids[6], uint32_t edge,
+                                   gfx::CubeTexture** out) {
   if (!ids || !out || !device || edge == 0 || edge > kMaxImageEdge) return D3DERR_INVALIDCALL;
   const uint32_t levels = FullMipLevelCount(edge, edge);
   gfx::Ref<gfx::CubeTexture> cube;

@@ -1,4 +1,4 @@
-// Textures from image assets, made on the current device: what the kit's
+// Textures from image assets, made on the given device: what the kit's
 // create-from-file-in-memory does for the saver's pictures, and the sky cube.
 #pragma once
 #include <cstdint>
@@ -23,13 +23,15 @@ HRESULT CreateTextureFromLevels(gfx::Device* device, std::vector<Image> chain,
 // The texture slot is the caller's pointer, null on entry. A missing asset
 // gives E_FAIL and leaves the slot alone; a picture that does not decode
 // gives E_FAIL, a device failure its code, and the slot stays empty.
-HRESULT CreateTextureFromResource(uint16_t id, gfx::Texture** slot, bool mipmapped);
+HRESULT CreateTextureFromResource(gfx::Device* device, uint16_t id, gfx::Texture** slot,
+                                  bool mipmapped);
 
 // A managed A8R8G8B8 cube texture of edge x edge with a complete chain. Face i
 // (+X, -X, +Y, -Y, +Z, -Z) is asset ids[i] box-filtered to the edge, and
 // every smaller level is filtered from the one above. A face whose asset is
 // missing or does not decode stays black and the result is S_FALSE; the
 // cube is still handed out. Only a failed creation leaves *out null.
-HRESULT CreateCubeTextureFromFaces(const uint16_t ids[6], uint32_t edge, gfx::CubeTexture** out);
+HRESULT CreateCubeTextureFromFaces(gfx::Device* device, const uint16_t ids[6], uint32_t edge,
+                                   gfx::CubeTexture** out);
 
 }  // namespace assets

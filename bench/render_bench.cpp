@@ -8,7 +8,6 @@
 
 #include "assets/texture_cache.h"
 #include "core/clock.h"
-#include "gfx/current.h"
 #include "render/light_shafts.h"
 #include "render/plant_field.h"
 #include "render/renderer.h"
@@ -125,29 +124,23 @@ class NullDevice : public gfx::Device {
   uint32_t shaders_ = 0;
 };
 
-// The device, clock and camera current for the duration of a benchmark.
+// The device and camera a benchmark draws with, and its clock.
 struct Stage {
   Stage() {
-    gfx::SetCurrentDevice(&device);
     core::SetClock(&clock);
     camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
     camera.SetProjection(640, 480, scene::ViewKind::Center);
     scene::SetSwayOffset(30);
     camera.UpdateCamera(0);
-    scene::SetCurrentCamera(&camera);
   }
-  ~Stage() {
-    scene::SetCurrentCamera(nullptr);
-    core::SetClock(nullptr);
-    gfx::SetCurrentDevice(nullptr);
-  }
+  ~Stage() { core::SetClock(nullptr); }
   NullDevice device;
   core::VirtualClock clock;
   scene::Camera camera;
 };
 
-std::unique_ptr<render::WaterSurface> SceneWater() {
-  auto water = render::CreateWaterSurface(3, 10);
+std::unique_ptr<render::WaterSurface> SceneWater(gfx::Device* device) {
+  auto water = render::CreateWaterSurface(device, 3, 10);
   water->level = 10.0f;
   water->farEdge = 0.82f;
   water->animationSpeed = 1.5f;
@@ -156,17 +149,17 @@ std::unique_ptr<render::WaterSurface> SceneWater() {
 
 void BM_WaterUpdate(benchmark::State& state) {
   Stage stage;
-  auto water = SceneWater();
+  auto water = SceneWater(&stage.device);
   for (auto _ : state) {
     stage.clock.AdvanceMs(10);
-    water->UpdateWaterSurface();
+    water->UpdateWaterSurface(stage.camera.view, stage.camera.projection);
   }
 }
 BENCHMARK(BM_WaterUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_WaterNoise(benchmark::State& state) {
   Stage stage;
-  auto water = SceneWater();
+  auto water = SceneWater(&stage.device);
   for (auto _ : state) {
     stage.clock.AdvanceMs(10);
     water->AnimateNoise();
@@ -176,7 +169,7 @@ BENCHMARK(BM_WaterNoise)->Unit(benchmark::kMicrosecond);
 
 void BM_WaterGridAndNormals(benchmark::State& state) {
   Stage stage;
-  auto water = SceneWater();
+  auto water = SceneWater(&stage.device);
   water->AnimateNoise();
   for (auto _ : state) {
     water->ComputeProjector(stage.camera.view, stage.camera.projection);
@@ -190,7 +183,7 @@ BENCHMARK(BM_WaterGridAndNormals)->Unit(benchmark::kMicrosecond);
 // The two halves of the above on their own.
 void BM_WaterFillGrid(benchmark::State& state) {
   Stage stage;
-  auto water = SceneWater();
+  auto water = SceneWater(&stage.device);
   water->AnimateNoise();
   water->ComputeProjector(stage.camera.view, stage.camera.projection);
   for (auto _ : state) {
@@ -202,7 +195,7 @@ BENCHMARK(BM_WaterFillGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_WaterNormals(benchmark::State& state) {
   Stage stage;
-  auto water = SceneWater();
+  auto water = SceneWater(&stage.device);
   water->AnimateNoise();
   water->ComputeProjector(stage.camera.view, stage.camera.projection);
   water->FillGrid();
@@ -218,17 +211,17 @@ BENCHMARK(BM_WaterNormals)->Unit(benchmark::kMicrosecond);
 void BM_DrawScene(benchmark::State& state) {
   Stage stage;
   assets::TextureCache cache;
-  assets::SetCurrentTextureCache(&cache);
   {
-    auto renderer = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+    auto renderer =
+        render::CreateRenderer(&stage.device, 107, render::kDeepColour, render::kLightColour, 3);
     renderer->SetupRendererDevice();
-    auto water = SceneWater();
+    auto water = SceneWater(&stage.device);
     std::vector<scene::MeshNode> statics(5);
     std::vector<scene::MorphMeshNode> fish(3);
     std::vector<scene::KeyframeMeshNode> sharks(2);
     std::vector<render::LightShaft> shafts(8);
     render::PlantField plants;
-    plants.BuildPlantField(143, 162);
+    plants.BuildPlantField(&stage.device, 143, 162);
     render::SceneDrawInputs in;
     std::vector<scene::MeshNode*> staticList;
     std::vector<scene::MorphMeshNode*> fishList;
@@ -238,7 +231,7 @@ void BM_DrawScene(benchmark::State& state) {
     for (auto& n : fish) fishList.push_back(&n);
     for (auto& n : sharks) sharkList.push_back(&n);
     for (auto& s : shafts) {
-      s.BuildLightShaft(149, {1, 2, 3}, {21, -3, 0.5f, 7, 8}, 1);
+      s.BuildLightShaft(&stage.device, cache, 149, {1, 2, 3}, {21, -3, 0.5f, 7, 8}, 1);
       shaftList.push_back(&s);
     }
     in.water = water.get();
@@ -249,13 +242,12 @@ void BM_DrawScene(benchmark::State& state) {
     in.shaftList = shaftList;
     in.plants = &plants;
     in.extraPasses = true;
-    renderer->UpdateRenderer(stage.camera, 1.0f);
+    renderer->UpdateRenderer({&stage.device, &stage.camera, 1.0f});
     for (auto _ : state) {
       renderer->DrawBackground();
       renderer->DrawScene(in);
     }
   }
-  assets::SetCurrentTextureCache(nullptr);
 }
 BENCHMARK(BM_DrawScene)->Unit(benchmark::kMicrosecond);
 

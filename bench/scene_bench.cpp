@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "core/clock.h"
-#include "gfx/current.h"
 #include "scene/scene.h"
 #include "tests/fakes/recording_device.h"
 
@@ -27,17 +26,15 @@ void BM_UpdateScene(benchmark::State& state) {
   core::VirtualClock clock;
   core::SetClock(&clock);
   scene::Scene s;
-  s.MakeSceneCurrent(&device);
   s.BuildScene(Params(&device));
   float t = 0;
   for (auto _ : state) {
     clock.AdvanceMs(16);
     t += 0.016f;
-    s.UpdateScene(t);
+    s.UpdateScene(s.FrameAt(&device, t));
     benchmark::DoNotOptimize(s.root.children.front()->worldViewProjection);
   }
   core::SetClock(nullptr);
-  gfx::SetCurrentDevice(nullptr);
 }
 BENCHMARK(BM_UpdateScene)->Unit(benchmark::kMicrosecond);
 
@@ -45,13 +42,11 @@ void BM_BuildScene(benchmark::State& state) {
   scene::SetBuildSeedSource(&FixedSeed);
   fakes::RecordingDevice device{1024, 768};
   scene::Scene s;
-  s.MakeSceneCurrent(&device);
   for (auto _ : state) {
     s.ReleaseSceneLists();
     s.BuildScene(Params(&device));
     device.ClearCalls();
   }
-  gfx::SetCurrentDevice(nullptr);
 }
 BENCHMARK(BM_BuildScene)->Unit(benchmark::kMillisecond);
 

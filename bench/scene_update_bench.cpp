@@ -19,7 +19,6 @@ struct BenchScene {
   BenchScene() {
     camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
     camera.SetProjection(800, 600, scene::ViewKind::Center);
-    scene::SetCurrentCamera(&camera);
     scene::SetSwayOffset(37);
     for (auto& s : statics) root.AddChild(&s);
     fish[0].SetSwimRate(2.5f, 0);
@@ -38,18 +37,16 @@ struct BenchScene {
     sharks[0].SetKeyframeRate(0.9f, 2.0f);
     for (auto& s : sharks) root.AddChild(&s);
   }
-  ~BenchScene() { scene::SetCurrentCamera(nullptr); }
 };
 
 void BM_SceneFrame(benchmark::State& state) {
   BenchScene s;
   float t = 0;
   for (auto _ : state) {
-    scene::SetSceneTime(t);
     s.sharks[0].UpdateKeyframe(t);
     s.sharks[1].UpdateKeyframe(t);
     for (auto& f : s.fish) f.UpdateWeights(t);
-    s.root.UpdateNode(nullptr);
+    s.root.UpdateNode(nullptr, {nullptr, &s.camera, t});
     benchmark::DoNotOptimize(s.sharks[1].worldViewProjection);
     t += 0.01f;
   }
@@ -61,12 +58,11 @@ void BM_SceneFrameWithCamera(benchmark::State& state) {
   BenchScene s;
   float t = 0;
   for (auto _ : state) {
-    scene::SetSceneTime(t);
     s.camera.UpdateCamera(t);
     s.sharks[0].UpdateKeyframe(t);
     s.sharks[1].UpdateKeyframe(t);
     for (auto& f : s.fish) f.UpdateWeights(t);
-    s.root.UpdateNode(nullptr);
+    s.root.UpdateNode(nullptr, {nullptr, &s.camera, t});
     benchmark::DoNotOptimize(s.sharks[1].worldViewProjection);
     t += 0.01f;
   }

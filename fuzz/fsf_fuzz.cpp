@@ -16,12 +16,11 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputAsset asset(data, size);
   fakes::RecordingDevice device;
-  const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
   {
     uint32_t stride = 1, vertices = 1, triangles = 1;
     gfx::VertexBuffer* vb = nullptr;
     gfx::IndexBuffer* ib = nullptr;
-    HRESULT hr = assets::ReadFsfMesh(140, &stride, &vertices, &triangles, &vb, &ib);
+    HRESULT hr = assets::ReadFsfMesh(&device, 140, &stride, &vertices, &triangles, &vb, &ib);
     if (SUCCEEDED(hr)) {
       assets::FsfLayout layout;
       Check(assets::ParseFsfLayout(data, size, 1, &layout));
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t stride = 0, vertices = 0, triangles = 0;
     gfx::VertexBuffer* frames[3] = {};
     gfx::IndexBuffer* ib = nullptr;
-    if (SUCCEEDED(assets::ReadFsfMesh3(156, &stride, &vertices, &triangles, frames, &ib))) {
+    if (SUCCEEDED(assets::ReadFsfMesh3(&device, 156, &stride, &vertices, &triangles, frames, &ib))) {
       for (auto* f : frames) f->Release();
       ib->Release();
     } else {
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     assets::VertexStream stream;
     assets::IndexHolder holder;
-    if (SUCCEEDED(assets::LoadMeshResource(150, &stream, &holder)))
+    if (SUCCEEDED(assets::LoadMeshResource(&device, 150, &stream, &holder)))
       Check(stream.buffer && holder.buffer);
   }
   Check(device.LiveObjects() == 0);

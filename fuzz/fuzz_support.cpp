@@ -16,7 +16,6 @@ void ExerciseImage(const assets::Image& image) {
   for (bool dxt3 : {true, false}) {
     fakes::RecordingDevice device;
     device.SetSupportsDxt3(dxt3);
-    const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
     gfx::Texture* texture = nullptr;
     HRESULT hr = assets::CreateTextureFromImage(&device, image, true, &texture);
     if (SUCCEEDED(hr) != (texture != nullptr)) __builtin_trap();

@@ -33,18 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool dxt3 : {true, false}) {
     fakes::RecordingDevice device;
     device.SetSupportsDxt3(dxt3);
-    const app::RunStateScope run([&](app::RunState& s) { s.device = &device; });
     for (bool mipmapped : {false, true}) {
       if (mipmapped && uint64_t(image.width) * image.height > 64 * 64) continue;
       gfx::Ref<gfx::Texture> slot;
-      const HRESULT hr = assets::CreateTextureFromResource(102, slot.Put(), mipmapped);
+      const HRESULT hr = assets::CreateTextureFromResource(&device, 102, slot.Put(), mipmapped);
       if (SUCCEEDED(hr) != (slot != nullptr)) __builtin_trap();
     }
     // Each face decodes the input again: kept to small pictures for speed.
     if (image.width && uint64_t(image.width) * image.height <= 64 * 64) {
       const uint16_t faces[6] = {163, 164, 165, 166, 167, 168};
       gfx::Ref<gfx::CubeTexture> cube;
-      const HRESULT hr = assets::CreateCubeTextureFromFaces(faces, edge, cube.Put());
+      const HRESULT hr = assets::CreateCubeTextureFromFaces(&device, faces, edge, cube.Put());
       if (!cube || FAILED(hr)) __builtin_trap();
       if (cube->GetLevelCount() != assets::FullMipLevelCount(edge, edge)) __builtin_trap();
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 #include "gfx/vs_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

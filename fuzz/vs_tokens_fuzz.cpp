@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 #include "gfx/vs_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

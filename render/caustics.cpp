@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/math.h"
-#include "gfx/current.h"
 #include "render/renderer.h"
 #include "scene/scene_node.h"
 
@@ -94,7 +93,7 @@ void Renderer::DrawSharkCausticPass(std::span<scene::KeyframeMeshNode* const> li
     SetConstant(reg::kPassVector, {node->blend[0], node->blend[1], node->blend[2], node->blend[3]});
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
-    node->BindPoseStreams();
+    node->BindPoseStreams(device.Get());
     device->DrawIndexedPrimitive(gfx::PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount,
                                  0, node->indices.triangleCount);
   }

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/texture_cache.h"
 #include "core/crt_rand.h"
 #include "core/math.h"
-#include "gfx/current.h"
 #include "render/renderer.h"
 
 namespace render {
@@ -22,15 +20,15 @@ LightShaft::LightShaft() {
   phase2 = RandomPhase();
 }
 
-void LightShaft::BuildLightShaft(uint16_t textureId, const core::Vec3& position,
+void LightShaft::BuildLightShaft(gfx::Device* device, assets::TextureCache& cache,
+                                 uint16_t textureId, const core::Vec3& position,
                                  const LightShaftShape& shape, float intensity) {
   this->intensity = intensity;
-  texture = assets::GetCachedTexture(textureId, false);
+  texture = cache.Get(device, textureId, false);
 
   vertices = {};
   primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   primitiveCount = 2;
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   const BillboardVertex quad[4] = {
       {{shape.footLeft - shape.halfWidth, shape.bottom, 0}, position, 0, 1},

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "assets/mesh_buffers.h"
+#include "assets/texture_cache.h"
 #include "core/math.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
@@ -33,9 +34,9 @@ class LightShaft : public scene::SceneNode {
   LightShaft(const LightShaft&) = delete;
   LightShaft& operator=(const LightShaft&) = delete;
 
-  // Texture from the current texture cache, a new four-vertex strip.
-  void BuildLightShaft(uint16_t textureId, const core::Vec3& position,
-                       const LightShaftShape& shape, float intensity);
+  // Texture from the scene's texture cache, a new four-vertex strip, both on `device`.
+  void BuildLightShaft(gfx::Device* device, assets::TextureCache& cache, uint16_t textureId,
+                       const core::Vec3& position, const LightShaftShape& shape, float intensity);
   // colour = (1, 1, 1, alpha) for scene time t.
   void UpdateLightShaft(float t);
 

@@ -5,7 +5,6 @@
 
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "render/light_shafts.h"
 #include "render/renderer.h"
 
@@ -84,7 +83,8 @@ float Along(uint16_t texel, float first, float last) {
 
 }  // namespace
 
-void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint16_t cutoutId) {
+void PlantField::BuildPlantField(gfx::Device* device, uint16_t positionsId, uint16_t textureId,
+                                 uint16_t cutoutId) {
   const assets::AssetBytes positions = assets::LoadAssetResource(positionsId);
   count = positions ? positions.size / 12 : 0;
   if (count > kMaxPlants) count = kMaxPlants;
@@ -97,7 +97,7 @@ void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint1
   if (!hasCutout) cutoutIndices.clear();
   const uint32_t indexRoom = std::max<uint32_t>(6, uint32_t(cutoutIndices.size())) * count;
 
-  assets::CreateTextureFromResource(textureId, texture.Put(), true);
+  assets::CreateTextureFromResource(device, textureId, texture.Put(), true);
 
   vertices.buffer.Reset();
   indices.buffer.Reset();
@@ -111,7 +111,6 @@ void PlantField::BuildPlantField(uint16_t positionsId, uint16_t textureId, uint1
   centres.clear();
   cutoutShown.clear();
 
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   // A failed creation leaves its slot null.
   device->CreateVertexBuffer(vertices.vertexCount * sizeof(BillboardVertex), gfx::Usage::WRITEONLY,

@@ -18,7 +18,7 @@ class PlantField : public scene::MeshNode {
   // the cut-out asset (texels of the texture that can show), or for the
   // whole quad without a usable one. The sea grass texture's cut-out is
   // made with it by the asset generator.
-  void BuildPlantField(uint16_t positionsId, uint16_t textureId,
+  void BuildPlantField(gfx::Device* device, uint16_t positionsId, uint16_t textureId,
                        uint16_t cutoutId = assets::id::kSeaGrassCutout);
   // swayVector = (rate t, amplitude, 0, distance factor).
   void UpdatePlantField(float t);

@@ -5,7 +5,6 @@
 
 #include "assets/asset_table.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "render/plant_field.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
@@ -19,9 +18,8 @@ using gfx::TextureStageState;
 // One texture per frame of the caustic animation.
 static_assert(assets::AssetRunLength(assets::id::kCausticFrames) == kCausticFrameCount);
 
-void BackgroundQuad::Fill(const BackgroundVertex (&vertices)[4]) {
+void BackgroundQuad::Fill(gfx::Device* device, const BackgroundVertex (&vertices)[4]) {
   buffer.Reset();
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   if (FAILED(device->CreateVertexBuffer(sizeof vertices, gfx::Usage::WRITEONLY, kBackgroundFvf,
                                         gfx::Pool::MANAGED, buffer.Put())))
@@ -59,21 +57,22 @@ Renderer::~Renderer() {
   }
 }
 
-std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
-                                         gfx::D3DCOLOR light, int32_t brightness) {
+std::unique_ptr<Renderer> CreateRenderer(gfx::Device* device, uint16_t firstCausticId,
+                                         gfx::D3DCOLOR deep, gfx::D3DCOLOR light,
+                                         int32_t brightness) {
   auto renderer = std::make_unique<Renderer>();
   Renderer& r = *renderer;
-  CreateVertexPrograms(&r.programs);
-  r.device = gfx::Ref<gfx::Device>::Share(gfx::CurrentDevice());
+  CreateVertexPrograms(device, &r.programs);
+  r.device = gfx::Ref<gfx::Device>::Share(device);
   r.addedLight = r.device && r.device->SupportsAddedLight();
   r.passMips = r.device && r.device->SupportsPassMipFilter();
   r.passCull = r.device && r.device->SupportsPassCull();
   for (int i = 0; i < kCausticFrameCount; ++i)
-    assets::CreateTextureFromResource(uint16_t(firstCausticId + i), r.causticFrames[i].Put(),
-                                      false);
+    assets::CreateTextureFromResource(device, uint16_t(firstCausticId + i),
+                                      r.causticFrames[i].Put(), false);
 
   float w = 0, h = 0;
-  if (gfx::Device* device = gfx::CurrentDevice()) {
+  if (device) {
     gfx::Ref<gfx::Surface> backBuffer;
     if (SUCCEEDED(device->GetBackBuffer(0, gfx::BackBufferType::MONO, backBuffer.Put())) &&
         backBuffer) {
@@ -91,14 +90,14 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
   const float upperBottom = core::ToSingle(double(h) * double(0.5f));
-  r.bandQuad.Fill({{0, bandBottom, 1, 1, deep},
-                   {0, bandTop, 1, 1, light},
-                   {w, bandBottom, 1, 1, deep},
-                   {w, bandTop, 1, 1, light}});
-  r.upperQuad.Fill({{0, upperBottom, 1, 1, light},
-                    {0, 0, 1, 1, light},
-                    {w, upperBottom, 1, 1, light},
-                    {w, 0, 1, 1, light}});
+  r.bandQuad.Fill(device, {{0, bandBottom, 1, 1, deep},
+                           {0, bandTop, 1, 1, light},
+                           {w, bandBottom, 1, 1, deep},
+                           {w, bandTop, 1, 1, light}});
+  r.upperQuad.Fill(device, {{0, upperBottom, 1, 1, light},
+                            {0, 0, 1, 1, light},
+                            {w, upperBottom, 1, 1, light},
+                            {w, 0, 1, 1, light}});
   r.backBufferWidth = w;
   r.deepColour = deep;
   r.lightColour = light;
@@ -133,11 +132,14 @@ void Renderer::SetupRendererDevice() {
   }
 }
 
-void Renderer::UpdateRenderer(const scene::Camera& camera, float t) {
-  view = camera.view;
-  viewProjection = core::Multiply(camera.view, camera.projection);
+void Renderer::UpdateRenderer(const scene::FrameContext& frame) {
+  const float t = frame.time;
   causticFrame = CausticFrameAt(t);
   causticVector = CausticVectorAt(t);
+  if (!frame.camera) return;
+  const scene::Camera& camera = *frame.camera;
+  view = camera.view;
+  viewProjection = core::Multiply(camera.view, camera.projection);
   // A plant's 254 texels across its 3.6 units: at most kCutoutTexelsPerPixel
   // per pixel, with 1.5 units to spare for the sway that moves its top away.
   const float pixelsPerUnit = camera.projection(0, 0) * backBufferWidth * 0.5f;
@@ -148,7 +150,7 @@ void Renderer::DrawBackground() {
   if (!device) return;
   device->Clear(0, nullptr, gfx::ClearFlags::TARGET | gfx::ClearFlags::ZBUFFER, deepColour, 1.0f,
                 0);
-  // The view of the current camera, which UpdateRenderer copied this frame.
+  // The view of the frame's camera, which UpdateRenderer copied.
   device->SetTransform(gfx::TransformState::VIEW, &view);
 }
 
@@ -227,7 +229,7 @@ void Renderer::DrawFishPass(std::span<scene::MorphMeshNode* const> list) {
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
-    node->BindFrameStreams();
+    node->BindFrameStreams(device.Get());
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->frames[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }
@@ -253,7 +255,7 @@ void Renderer::DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, boo
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
     device->SetTexture(0, node->texture.Get());
-    node->BindPoseStreams();
+    node->BindPoseStreams(device.Get());
     device->DrawIndexedPrimitive(PrimitiveType::TRIANGLELIST, 0, node->poses[0].vertexCount, 0,
                                  node->indices.triangleCount);
   }

@@ -12,6 +12,7 @@
 #include "gfx/device.h"
 #include "gfx/ref.h"
 #include "render/vertex_programs.h"
+#include "scene/frame_context.h"
 
 namespace scene {
 struct Camera;
@@ -49,8 +50,8 @@ struct BackgroundQuad {
   gfx::Ref<gfx::VertexBuffer> buffer;
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
   uint32_t primitiveCount = 2;
-  // Replaces the buffer with a new one holding these four vertices.
-  void Fill(const BackgroundVertex (&vertices)[4]);
+  // Replaces the buffer with a new one on `device` holding these four vertices.
+  void Fill(gfx::Device* device, const BackgroundVertex (&vertices)[4]);
 };
 
 // What DrawScene reads from the Scene. The lists are the Scene's draw lists,
@@ -88,10 +89,11 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
   ~Renderer();
 
-  // Initial constants, fog and stage-0 operations on the current device.
+  // Initial constants, fog and stage-0 operations on the renderer's device.
   void SetupRendererDevice();
-  // Takes the camera's view and projection of this frame and the caustic frame for t.
-  void UpdateRenderer(const scene::Camera& camera, float t);
+  // Takes the view and projection of the frame's camera and the caustic
+  // frame for its time. Its device is the renderer's own.
+  void UpdateRenderer(const scene::FrameContext& frame);
   // Clear and the view transform for the water pass.
   void DrawBackground();
   // The eight passes in order, the caustic passes only with extraPasses; the
@@ -118,9 +120,9 @@ class Renderer {
   bool FusesCaustics(const SceneDrawInputs& scene) const;
 
   VertexPrograms programs{};
-  // The device current when the renderer was made: it draws there and
-  // deletes its programs there, whichever device is current later.
-  // Declared before the objects made on it, so released after them.
+  // The device the renderer was made on: it draws there and deletes its
+  // programs there, so it holds the device until then. Declared before the
+  // objects made on it, so released after them.
   gfx::Ref<gfx::Device> device;
   bool addedLight = false;               // the device SupportsAddedLight
   bool passMips = false;                 // the device SupportsPassMipFilter
@@ -157,8 +159,7 @@ class Renderer {
   void UsePassCull(uint32_t cull) const {
     if (passCull) device->SetPassCull(cull);
   }
-  // The passes' program and constant calls, on the renderer's device; they
-  // hide vertex_programs.h's current-device forms in the passes.
+  // The passes' program and constant calls, on the renderer's device.
   void BindProgram(uint32_t handle) const { render::BindProgram(device.Get(), handle); }
   void SetConstant(uint32_t reg, const core::Vec4& value) const {
     render::SetConstant(device.Get(), reg, value);
@@ -169,8 +170,9 @@ class Renderer {
 };
 
 // Programs, caustic frames (first ... first + 31, not mipmapped) and the
-// background quads sized to the current device's back buffer.
-std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR deep,
-                                         gfx::D3DCOLOR light, int32_t brightness);
+// background quads sized to the device's back buffer, all on `device`.
+std::unique_ptr<Renderer> CreateRenderer(gfx::Device* device, uint16_t firstCausticId,
+                                         gfx::D3DCOLOR deep, gfx::D3DCOLOR light,
+                                         int32_t brightness);
 
 }  // namespace render

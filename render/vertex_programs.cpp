@@ -4,7 +4,6 @@
 #include <span>
 #include <vector>
 
-#include "gfx/current.h"
 #include "gfx/device.h"
 #include "gfx/vs_assembler.h"
 
@@ -205,9 +204,8 @@ uint32_t VertexProgramHandle(const VertexPrograms& p, VertexProgramId id) {
   return VertexProgramHandle(const_cast<VertexPrograms&>(p), id);
 }
 
-HRESULT CreateVertexPrograms(VertexPrograms* programs) {
+HRESULT CreateVertexPrograms(gfx::Device* device, VertexPrograms* programs) {
   if (!programs) return E_INVALIDARG;
-  gfx::Device* device = gfx::CurrentDevice();
   HRESULT result = S_OK;
   std::vector<VertexProgramId> ids(std::begin(kVertexProgramCreationOrder),
                                    std::end(kVertexProgramCreationOrder));
@@ -244,10 +242,6 @@ void SetConstant(gfx::Device* device, uint32_t reg, const core::Vec4& value) {
 void SetMatrixConstant(gfx::Device* device, uint32_t reg, const core::Matrix& m) {
   const core::Matrix transposed = core::Transpose(m);
   if (device) device->SetVertexShaderConstant(reg, &transposed.m[0][0], 4);
-}
-
-void SetMatrixConstant(uint32_t reg, const core::Matrix& m) {
-  SetMatrixConstant(gfx::CurrentDevice(), reg, m);
 }
 
 }  // namespace render

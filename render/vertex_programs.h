@@ -1,7 +1,7 @@
 // The seven vertex programs of the scene (and two that fuse a lit pass with
 // its caustic pass, for devices that add a second light term), their input declarations and the
 // helpers that bind programs and load constant registers. The texts are
-// assembled by our assembler and handed to the current device as Direct3D 8
+// assembled by our assembler and handed to the device as Direct3D 8
 // tokens; the OpenGL back-end translates the same tokens.
 //
 // Constant registers: c4-c7 world-view-projection, c8-c11 world-view,
@@ -90,17 +90,16 @@ const char* VertexProgramName(VertexProgramId id);  // "StaticLitProgram" ...
 uint32_t& VertexProgramHandle(VertexPrograms& programs, VertexProgramId id);
 uint32_t VertexProgramHandle(const VertexPrograms& programs, VertexProgramId id);
 
-// Assembles and creates every program on the current device in creation
+// Assembles and creates every program on the device in creation
 // order. A program that fails keeps handle 0; the result is the last failure
 // (S_OK when all were created), which callers need not examine.
 // The fused programs follow on a device that SupportsAddedLight.
-HRESULT CreateVertexPrograms(VertexPrograms* programs);
+HRESULT CreateVertexPrograms(gfx::Device* device, VertexPrograms* programs);
 
 // On the given device (nothing when it is null).
 void BindProgram(gfx::Device* device, uint32_t handle);
 void SetConstant(gfx::Device* device, uint32_t reg, const core::Vec4& value);
 // Loads M transposed into reg ... reg + 3: one column of M per register.
 void SetMatrixConstant(gfx::Device* device, uint32_t reg, const core::Matrix& m);
-void SetMatrixConstant(uint32_t reg, const core::Matrix& m);
 
 }  // namespace render

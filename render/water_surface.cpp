@@ -9,9 +9,7 @@
 
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "render/renderer.h"
-#include "scene/camera.h"
 
 namespace render {
 
@@ -204,7 +202,8 @@ float FastInverseSqrt(float x) {
   return y * (1.47f - 0.47f * x * y * y);
 }
 
-std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmness) {
+std::unique_ptr<WaterSurface> CreateWaterSurface(gfx::Device* device, int32_t quality,
+                                                 int32_t calmness) {
   auto water = std::make_unique<WaterSurface>();
   WaterSurface& w = *water;
   w.lastTime = core::TimeGetTime();
@@ -218,7 +217,6 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
   w.planeX.assign(vertexCount, 0.0f);
   w.planeY.assign(vertexCount, 0.0f);
   w.planeZ.assign(vertexCount, 0.0f);
-  gfx::Device* device = gfx::CurrentDevice();
   if (device && SUCCEEDED(device->CreateVertexBuffer(vertexCount * sizeof(WaterVertex),
                                                      gfx::Usage::DYNAMIC, kWaterFvf,
                                                      gfx::Pool::DEFAULT, w.vertexBuffer.Put()))) {
@@ -272,8 +270,7 @@ std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmne
   return water;
 }
 
-void WaterSurface::SetupWaterMaterial() {
-  gfx::Device* device = gfx::CurrentDevice();
+void WaterSurface::SetupWaterMaterial(gfx::Device* device) {
   if (!device) return;
   gfx::Material material{};
   material.Specular = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -555,12 +552,6 @@ void WaterSurface::ComputeNormals() {
   }
 }
 
-void WaterSurface::UpdateWaterSurface() {
-  const scene::Camera* camera = scene::CurrentCamera();
-  if (!camera) return;
-  UpdateWaterSurface(camera->view, camera->projection);
-}
-
 void WaterSurface::UpdateWaterSurface(const Matrix& view, const Matrix& projection) {
   AnimateNoise();
   // Out of view: the buffer keeps the previous frame's surface.
@@ -582,8 +573,7 @@ void WaterSurface::UpdateWaterSurface(const Matrix& view, const Matrix& projecti
   }
 }
 
-bool WaterSurface::DrawWaterGeometry() {
-  gfx::Device* device = gfx::CurrentDevice();
+bool WaterSurface::DrawWaterGeometry(gfx::Device* device) {
   if (!device) return true;
   if (!vertexBuffer || !indexBuffer) return true;  // a failed buffer: no surface this frame
   device->SetStreamSource(0, vertexBuffer.Get(), sizeof(WaterVertex));
@@ -624,7 +614,7 @@ void Renderer::DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentC
   device->SetRenderState(RenderState::RANGEFOGENABLE, 1);
   device->SetRenderState(RenderState::FOGSTART, FloatBits(0.5f));
   device->SetRenderState(RenderState::FOGEND, FloatBits(60.0f));
-  if (water) water->DrawWaterGeometry();
+  if (water) water->DrawWaterGeometry(device.Get());
   device->SetRenderState(RenderState::FOGCOLOR, deepColour);
   device->SetTextureStageState(0, TextureStageState::COLOROP, gfx::TOP::MODULATE);
   device->SetTextureStageState(0, TextureStageState::TEXTURETRANSFORMFLAGS, gfx::TTFF::DISABLE);

@@ -46,13 +46,11 @@ class WaterSurface {
   WaterSurface(const WaterSurface&) = delete;
   WaterSurface& operator=(const WaterSurface&) = delete;
 
-  void SetupWaterMaterial();
-  // Noise, projector, grid and normals for this frame, read from the current
-  // camera; then the vertex buffer is overwritten.
-  void UpdateWaterSurface();
-  // As UpdateWaterSurface with a given camera view and projection.
+  void SetupWaterMaterial(gfx::Device* device);
+  // Noise, projector, grid and normals for this frame, seen with the frame
+  // camera's view and projection; then the vertex buffer is overwritten.
   void UpdateWaterSurface(const core::Matrix& view, const core::Matrix& projection);
-  bool DrawWaterGeometry();
+  bool DrawWaterGeometry(gfx::Device* device);
   float HeightAt(float x, float z) const;
 
   // Steps of the update, public for tests and benchmarks.
@@ -115,7 +113,9 @@ class WaterSurface {
 };
 
 // A grid of (quality - 1) x 16 + 32 columns (quality clamped to 1 ... 9) and
-// twice as many rows; the noise table is drawn from the C run-time generator.
-std::unique_ptr<WaterSurface> CreateWaterSurface(int32_t quality, int32_t calmness);
+// twice as many rows, its buffers on `device`; the noise table is drawn from
+// the C run-time generator.
+std::unique_ptr<WaterSurface> CreateWaterSurface(gfx::Device* device, int32_t quality,
+                                                 int32_t calmness);
 
 }  // namespace render

@@ -8,7 +8,6 @@
 namespace scene {
 
 namespace {
-Camera* g_currentCamera = nullptr;
 bool g_swayDrawn = false;
 float g_swayOffset = 0;
 
@@ -16,9 +15,6 @@ constexpr float kNear = 1.0f, kFar = 2000.0f;
 constexpr float kCenterFov = 1.0471976f;  // 60 degrees
 constexpr float kSideFov = 0.7330383f;    // 42 degrees
 }  // namespace
-
-Camera* CurrentCamera() { return g_currentCamera; }
-void SetCurrentCamera(Camera* camera) { g_currentCamera = camera; }
 
 float SwayOffset() {
   // Drawn once for the whole process, so both screens of a panorama sway together.

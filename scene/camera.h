@@ -7,6 +7,9 @@
 
 #include "core/math.h"
 
+namespace gfx {
+class Device;
+}
 namespace render {
 class Renderer;
 }
@@ -36,11 +39,6 @@ constexpr core::Vec3 kBuildEye{0, 0, -5};
 constexpr core::Vec3 kBuildTarget{0, 0.5f, 8};
 constexpr core::Vec3 kCameraUp{0, 1, 0};
 
-// The camera of the Scene made current; read by node updates, the camera
-// path and the draw passes. May be null before any Scene is current.
-Camera* CurrentCamera();
-void SetCurrentCamera(Camera* camera);
-
 // The sway offset shared by every camera of the process, 0 ... 200 s. Drawn
 // from the C run-time generator by the first UpdateCamera; SetSwayOffset
 // fixes it instead (tests, reproducible clips), ResetSwayOffset forgets it.
@@ -49,16 +47,16 @@ void SetSwayOffset(float offset);
 void ResetSwayOffset();
 bool SwayOffsetDrawn();  // drawn or fixed since the last reset
 
-// Last step of a scene build, on the current device: camera at the build
+// Last step of a scene build, on the scene's device: camera at the build
 // pose with its projection, fixed transforms, cull mode, stage-0 filters, the
 // renderer's device set-up, then light 0 and lighting.
-void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width,
-                      uint32_t height, ViewKind kind);
+void SetupSceneDevice(gfx::Device* device, Camera* camera, render::Renderer* renderer,
+                      uint32_t width, uint32_t height, ViewKind kind);
 
-// Before the current device is reset: light 0 goes off again. A reset turns
+// Before the device is reset: light 0 goes off again. A reset turns
 // every light off anyway, but Wine 8 keeps one of its eight light slots for
 // each light still enabled at a reset, and from the ninth build on light 0
 // would light nothing.
-void ReleaseSceneDevice();
+void ReleaseSceneDevice(gfx::Device* device);
 
 }  // namespace scene

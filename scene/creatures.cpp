@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/math.h"
-#include "gfx/current.h"
+#include "gfx/device.h"
 #include "scene/scene_node.h"
 
 namespace scene {
@@ -34,8 +34,7 @@ void MorphMeshNode::UpdateWeights(float t) {
   weights[3] = 0;
 }
 
-void MorphMeshNode::BindFrameStreams() const {
-  gfx::Device* device = gfx::CurrentDevice();
+void MorphMeshNode::BindFrameStreams(gfx::Device* device) const {
   if (!device) return;
   device->SetIndices(indices.buffer.Get(), 0);
   for (uint32_t k = 0; k < 3; ++k)
@@ -70,8 +69,7 @@ void KeyframeMeshNode::UpdateKeyframe(float t) {
   poseIndex = static_cast<int32_t>(k);
 }
 
-void KeyframeMeshNode::BindPoseStreams() const {
-  gfx::Device* device = gfx::CurrentDevice();
+void KeyframeMeshNode::BindPoseStreams(gfx::Device* device) const {
   if (!device) return;
   const int32_t k = ((poseIndex % 4) + 4) % 4;
   device->SetIndices(indices.buffer.Get(), 0);

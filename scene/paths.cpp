@@ -11,7 +11,6 @@
 namespace scene {
 
 namespace {
-float g_sceneTime = 0;
 
 // Appending a rotation keeps the translation row untouched, so the curve
 // position can simply be added afterwards.
@@ -22,15 +21,12 @@ void AddTranslation(core::Matrix* m, float x, float y, float z) {
 }
 }  // namespace
 
-float SceneTime() { return g_sceneTime; }
-void SetSceneTime(float t) { g_sceneTime = t; }
-
 std::unique_ptr<DS_AnimationBase> LemniscateB::Clone() const {
   return std::make_unique<LemniscateB>(centre, a, b);
 }
 
-void LemniscateB::Apply(SceneNode* node) const {
-  const float t = SceneTime();
+void LemniscateB::Apply(SceneNode* node, const FrameContext& frame) const {
+  const float t = frame.time;
   core::Matrix world = node->base;
   const float u = speed * t;
   const float c = core::Cos(u);
@@ -55,8 +51,8 @@ std::unique_ptr<DS_AnimationBase> EllipseS::Clone() const {
   return std::make_unique<EllipseS>(centre, a, b);
 }
 
-void EllipseS::Apply(SceneNode* node) const {
-  const float u = speed * SceneTime();
+void EllipseS::Apply(SceneNode* node, const FrameContext& frame) const {
+  const float u = speed * frame.time;
   core::Matrix world = node->base;
   // Backwards the model is turned round so that it still swims head first.
   if (u < 0) world = core::Multiply(world, core::RotationY(3.1415927f));
@@ -69,8 +65,8 @@ std::unique_ptr<DS_AnimationBase> EllipseKicking::Clone() const {
   return std::make_unique<EllipseKicking>(centre, a, b);
 }
 
-void EllipseKicking::Apply(SceneNode* node) const {
-  const float t = SceneTime();
+void EllipseKicking::Apply(SceneNode* node, const FrameContext& frame) const {
+  const float t = frame.time;
   const float w = t + t;
   const float v = t / 3.0f;
   core::Matrix world = node->base;
@@ -84,12 +80,12 @@ std::unique_ptr<DS_AnimationBase> EllipseAroundCam::Clone() const {
   return std::make_unique<EllipseAroundCam>(centre, a, b);
 }
 
-void EllipseAroundCam::Apply(SceneNode* node) const {
-  const Camera* camera = CurrentCamera();
+void EllipseAroundCam::Apply(SceneNode* node, const FrameContext& frame) const {
+  const Camera* camera = frame.camera;
   const core::Vec3 eye = camera ? camera->eye : core::Vec3{};
   // Not moving forward means turned by 3.14 (not pi), and the base is not used.
   core::Matrix world = speed > 0 ? node->base : core::RotationY(3.14f);
-  const float u = speed * SceneTime();
+  const float u = speed * frame.time;
   world = core::Multiply(world, core::RotationY(u));
   world = core::Multiply(world, core::Translation(eye.x + a * core::Sin(u), eye.y + centre.y,
                                                   eye.z + b * core::Cos(u)));

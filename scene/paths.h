@@ -1,19 +1,15 @@
 // Motion paths: small polymorphic objects that place a node on a closed
-// curve in the horizontal plane for the current scene time. A path keeps no
-// time of its own, so motion is a pure function of SceneTime and never drifts.
+// curve in the horizontal plane for a frame's scene time. A path keeps no
+// time of its own, so motion is a pure function of that time and never drifts.
 #pragma once
 #include <memory>
 
 #include "core/math.h"
+#include "scene/frame_context.h"
 
 namespace scene {
 
 class SceneNode;
-
-// The scene time of the Scene being updated; written once per frame before
-// the node tree is updated, read by every path.
-float SceneTime();
-void SetSceneTime(float t);
 
 class DS_AnimationBase {
  public:
@@ -22,8 +18,8 @@ class DS_AnimationBase {
 
   // Same class, centre, a and b; speed 0.
   virtual std::unique_ptr<DS_AnimationBase> Clone() const = 0;
-  // Overwrites node->world for SceneTime from node->base.
-  virtual void Apply(SceneNode* node) const = 0;
+  // Overwrites node->world for the frame's time from node->base.
+  virtual void Apply(SceneNode* node, const FrameContext& frame) const = 0;
   virtual void SetSpeed(float speed) {}
 
   float speed = 0;  // radians per second of scene time; the sign sets the direction
@@ -40,7 +36,7 @@ class LemniscateB : public DS_AnimationBase {
  public:
   using DS_AnimationBase::DS_AnimationBase;
   std::unique_ptr<DS_AnimationBase> Clone() const override;
-  void Apply(SceneNode* node) const override;
+  void Apply(SceneNode* node, const FrameContext& frame) const override;
   void SetSpeed(float s) override { speed = s; }
 };
 
@@ -49,7 +45,7 @@ class EllipseS : public DS_AnimationBase {
  public:
   using DS_AnimationBase::DS_AnimationBase;
   std::unique_ptr<DS_AnimationBase> Clone() const override;
-  void Apply(SceneNode* node) const override;
+  void Apply(SceneNode* node, const FrameContext& frame) const override;
   void SetSpeed(float s) override { speed = s; }
 };
 
@@ -58,15 +54,15 @@ class EllipseKicking : public EllipseS {
  public:
   using EllipseS::EllipseS;
   std::unique_ptr<DS_AnimationBase> Clone() const override;
-  void Apply(SceneNode* node) const override;
+  void Apply(SceneNode* node, const FrameContext& frame) const override;
 };
 
-// Ellipse around the current camera's eye; centre.y is the height offset.
+// Ellipse around the frame camera's eye; centre.y is the height offset.
 class EllipseAroundCam : public EllipseS {
  public:
   using EllipseS::EllipseS;
   std::unique_ptr<DS_AnimationBase> Clone() const override;
-  void Apply(SceneNode* node) const override;
+  void Apply(SceneNode* node, const FrameContext& frame) const override;
 };
 
 // Kinds 2 LemniscateB, 3 EllipseS, 4 EllipseKicking, 5 EllipseAroundCam;

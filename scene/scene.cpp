@@ -6,7 +6,6 @@
 #include "assets/asset_table.h"
 #include "assets/texture_loader.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "scene/paths.h"
 
 namespace scene {
@@ -38,12 +37,12 @@ constexpr ShaftPlacement kShafts[8] = {
 void SetBuildSeedSource(SeedSource source) { g_seedSource = source ? source : &CalendarSeed; }
 SeedSource BuildSeedSource() { return g_seedSource == &CalendarSeed ? nullptr : g_seedSource; }
 
-std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId) {
+std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(gfx::Device* device, uint16_t firstFaceId) {
   auto env = std::make_unique<EnvironmentCube>();
   uint16_t ids[kSkyFaceCount];
   for (int i = 0; i < kSkyFaceCount; ++i) ids[i] = uint16_t(firstFaceId + i);
   // A failed build leaves the cube empty; the water then reflects nothing.
-  assets::CreateCubeTextureFromFaces(ids, kEnvironmentCubeEdge, env->cube.Put());
+  assets::CreateCubeTextureFromFaces(device, ids, kEnvironmentCubeEdge, env->cube.Put());
   return env;
 }
 
@@ -76,14 +75,6 @@ Scene::~Scene() {
   // Lists and the tree only point at members; the owned objects release
   // their device objects in their own destructors.
   ReleaseSceneLists();
-  if (CurrentCamera() == &camera) SetCurrentCamera(nullptr);
-  if (assets::CurrentTextureCache() == &textureCache) assets::SetCurrentTextureCache(nullptr);
-}
-
-void Scene::MakeSceneCurrent(gfx::Device* device) {
-  gfx::SetCurrentDevice(device);
-  SetCurrentCamera(&camera);
-  assets::SetCurrentTextureCache(&textureCache);
 }
 
 void Scene::ReleaseSceneLists() {
@@ -96,6 +87,7 @@ void Scene::ReleaseSceneLists() {
 }
 
 void Scene::BuildScene(const SceneSetupParams& p) {
+  gfx::Device* device = p.device;
   core::CrtSrand(g_seedSource());
   extraPasses = p.brightness != 1;
 
@@ -103,36 +95,36 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   // their device objects as they go. The old renderer goes first: after a
   // device reset its program handles may name the new renderer's programs.
   renderer.reset();
-  renderer = render::CreateRenderer(id::kCausticFrames, render::kDeepColour,
+  renderer = render::CreateRenderer(device, id::kCausticFrames, render::kDeepColour,
                                     render::kLightColour, p.brightness);
-  environmentCube = CreateEnvironmentCube(id::kSkyFaces);
-  water = render::CreateWaterSurface(3, 10);
+  environmentCube = CreateEnvironmentCube(device, id::kSkyFaces);
+  water = render::CreateWaterSurface(device, 3, 10);
   water->level = 10.0f;
   water->farEdge = 0.82f;
   water->animationSpeed = p.speedFactor * 1.2857141f;
-  water->SetupWaterMaterial();
+  water->SetupWaterMaterial(device);
 
   // The tree is rebuilt with the lists; appending to the old one would
   // update every node twice after a device reset.
   root.children.clear();
 
-  seabed.Load(id::kSeabed, id::kSand, true);
+  seabed.Load(device, id::kSeabed, id::kSand, true);
   StaticList.push_back(&seabed);
   root.AddChild(&seabed);
 
-  plantField.BuildPlantField(id::kPlantPositions, id::kSeaGrass);
+  plantField.BuildPlantField(device, id::kPlantPositions, id::kSeaGrass);
 
-  wreck.Load(id::kWreck, id::kWreckPlanks, true);
-  rocks.Load(id::kRockFormation, id::kRock, true);
-  chest.Load(id::kWoodenChest, id::kChestWood, true);
-  skeleton.Load(id::kSkeleton, id::kBone, false);
+  wreck.Load(device, id::kWreck, id::kWreckPlanks, true);
+  rocks.Load(device, id::kRockFormation, id::kRock, true);
+  chest.Load(device, id::kWoodenChest, id::kChestWood, true);
+  skeleton.Load(device, id::kSkeleton, id::kBone, false);
   // Culled, the wreck's thin planks would lose pixels along their edges;
   // these two lose a few, and they hold most of the scenery's far faces.
   skeleton.hidesClockwise = rocks.hidesClockwise = true;
   for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) StaticList.push_back(n);
   for (MeshNode* n : {&skeleton, &rocks, &chest, &wreck}) root.AddChild(n);
 
-  fish1.Load(id::kFish, id::kFishSkin, false);
+  fish1.Load(device, id::kFish, id::kFishSkin, false);
   fish1.SetSwimRate(2.5f, 0.0f);
   fish2 = fish1;
   fish3 = fish2;
@@ -142,7 +134,7 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) FishList.push_back(n);
   for (MorphMeshNode* n : {&fish1, &fish2, &fish3}) root.AddChild(n);
 
-  shark1.Load(id::kSharkPoses, id::kSharkSkin, true);
+  shark1.Load(device, id::kSharkPoses, id::kSharkSkin, true);
   shark2 = shark1;
   shark2.SetPath(CreateAnimation(2, {0, 0, 20}, 15, 15), 0.12f);
   shark2.base = core::Scaling(0.0045f, 0.0045f, 0.0045f);
@@ -161,17 +153,18 @@ void Scene::BuildScene(const SceneSetupParams& p) {
   for (int i = 0; i < 8; ++i) {
     const ShaftPlacement& s = kShafts[i];
     render::LightShaftShape shape{21.0f, -3.0f, s.halfWidth, s.footLeft, s.footRight};
-    shafts[i].BuildLightShaft(id::kShaftGlow, s.position, shape, s.intensity);
+    shafts[i].BuildLightShaft(device, textureCache, id::kShaftGlow, s.position, shape, s.intensity);
     ShaftList.push_back(&shafts[i]);
   }
 
-  SetupSceneDevice(&camera, renderer.get(), p.backBuffer.Width, p.backBuffer.Height, p.viewKind);
+  SetupSceneDevice(device, &camera, renderer.get(), p.backBuffer.Width, p.backBuffer.Height,
+                   p.viewKind);
 }
 
-void Scene::UpdateScene(float t) {
-  SetSceneTime(t);
+void Scene::UpdateScene(const FrameContext& frame) {
+  const float t = frame.time;
   camera.UpdateCamera(t);
-  if (renderer) renderer->UpdateRenderer(camera, t);
+  if (renderer) renderer->UpdateRenderer(frame);
   shark1.UpdateKeyframe(t);
   shark2.UpdateKeyframe(t);
   fish1.UpdateWeights(t);
@@ -179,12 +172,13 @@ void Scene::UpdateScene(float t) {
   fish3.UpdateWeights(t);
   for (auto& shaft : shafts) shaft.UpdateLightShaft(t);
   plantField.UpdatePlantField(t);
-  if (water) water->UpdateWaterSurface();
-  root.UpdateNode(nullptr);
+  if (water && frame.camera)
+    water->UpdateWaterSurface(frame.camera->view, frame.camera->projection);
+  root.UpdateNode(nullptr, frame);
 }
 
-bool Scene::BeginSceneFrame() {
-  gfx::Device* device = gfx::CurrentDevice();
+bool Scene::BeginSceneFrame(const FrameContext& frame) {
+  gfx::Device* device = frame.device;
   if (!device || FAILED(device->BeginScene())) return false;
   if (renderer) renderer->DrawBackground();
   return true;
@@ -205,8 +199,8 @@ void Scene::DrawScene() {
   renderer->DrawScene(in);
 }
 
-void Scene::EndSceneFrame() {
-  if (gfx::Device* device = gfx::CurrentDevice()) device->EndScene();
+void Scene::EndSceneFrame(const FrameContext& frame) {
+  if (frame.device) frame.device->EndScene();
 }
 
 }  // namespace scene

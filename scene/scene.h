@@ -15,6 +15,7 @@
 #include "render/renderer.h"
 #include "render/water_surface.h"
 #include "scene/camera.h"
+#include "scene/frame_context.h"
 #include "scene/scene_node.h"
 
 namespace scene {
@@ -35,7 +36,7 @@ struct EnvironmentCube {
 
 // The six sky faces copied at 128 x 128 with a full filtered mip chain.
 inline constexpr uint32_t kEnvironmentCubeEdge = 128;
-std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(uint16_t firstFaceId);
+std::unique_ptr<EnvironmentCube> CreateEnvironmentCube(gfx::Device* device, uint16_t firstFaceId);
 
 // The pictures BuildScene makes textures of, in the order it asks for them
 // (a prefetch decodes them ahead; one missing here is only decoded later).
@@ -52,14 +53,17 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
   ~Scene();
 
-  void MakeSceneCurrent(gfx::Device* device);
+  // Everything on params.device; the renderer keeps that device.
   void BuildScene(const SceneSetupParams& params);
   void ReleaseSceneLists();
 
-  void UpdateScene(float t);
-  bool BeginSceneFrame();
+  // The record of a frame of this scene on `device` at scene time t: its
+  // camera, which UpdateScene moves first.
+  FrameContext FrameAt(gfx::Device* device, float t) const { return {device, &camera, t}; }
+  void UpdateScene(const FrameContext& frame);
+  bool BeginSceneFrame(const FrameContext& frame);
   void DrawScene();
-  void EndSceneFrame();
+  void EndSceneFrame(const FrameContext& frame);
 
   bool extraPasses = false;
   std::unique_ptr<render::WaterSurface> water;

@@ -1,20 +1,17 @@
 // The device set-up at the end of a scene build (declared with the camera,
 // scene/camera.h). It calls into the renderer, so it belongs to the scene
 // above the renderer, not to the nodes and camera below it.
-#include "scene/camera.h"
-
-#include "gfx/current.h"
 #include "gfx/device.h"
 #include "render/renderer.h"
+#include "scene/camera.h"
 
 namespace scene {
 
-void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width,
-                      uint32_t height, ViewKind kind) {
+void SetupSceneDevice(gfx::Device* device, Camera* camera, render::Renderer* renderer,
+                      uint32_t width, uint32_t height, ViewKind kind) {
   if (!camera) return;
   camera->InitCamera(kBuildEye, kBuildTarget, kCameraUp);
   camera->SetProjection(width, height, kind);
-  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
   const core::Matrix identity = core::Identity();
   device->SetTransform(gfx::TransformState::WORLD, &identity);
@@ -35,8 +32,8 @@ void SetupSceneDevice(Camera* camera, render::Renderer* renderer, uint32_t width
   device->SetRenderState(gfx::RenderState::LIGHTING, 1);
 }
 
-void ReleaseSceneDevice() {
-  if (gfx::Device* device = gfx::CurrentDevice()) device->LightEnable(0, false);
+void ReleaseSceneDevice(gfx::Device* device) {
+  if (device) device->LightEnable(0, false);
 }
 
 }  // namespace scene

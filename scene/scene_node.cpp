@@ -10,8 +10,8 @@ namespace scene {
 namespace {
 
 // The slot is released first: a rebuild loads into the same node.
-void LoadTexture(gfx::Ref<gfx::Texture>& slot, uint16_t id, bool mipmapped) {
-  assets::CreateTextureFromResource(id, slot.Put(), mipmapped);
+void LoadTexture(gfx::Device* device, gfx::Ref<gfx::Texture>& slot, uint16_t id, bool mipmapped) {
+  assets::CreateTextureFromResource(device, id, slot.Put(), mipmapped);
 }
 
 }  // namespace
@@ -54,16 +54,16 @@ void SceneNode::SetPath(std::unique_ptr<DS_AnimationBase> given, float speed) {
 
 void SceneNode::AddChild(SceneNode* node) { children.push_back(node); }
 
-void SceneNode::UpdateNode(const SceneNode* parent) {
+void SceneNode::UpdateNode(const SceneNode* parent, const FrameContext& frame) {
   if (path) {
-    path->Apply(this);
+    path->Apply(this, frame);
   } else {
     world = base;
   }
   if (parent) world = core::Multiply(world, parent->world);
-  for (SceneNode* child : children) child->UpdateNode(this);
+  for (SceneNode* child : children) child->UpdateNode(this, frame);
   // After the children: theirs and ours belong to the same camera pose either way.
-  if (const Camera* camera = CurrentCamera()) {
+  if (const Camera* camera = frame.camera) {
     worldView = core::Multiply(world, camera->view);
     worldViewProjection = core::Multiply(worldView, camera->projection);
   } else {
@@ -74,21 +74,21 @@ void SceneNode::UpdateNode(const SceneNode* parent) {
 
 // MeshNode ------------------------------------------------------------------
 
-void MeshNode::Load(uint16_t meshId, uint16_t textureId, bool mipmapped) {
-  LoadTexture(texture, textureId, mipmapped);
-  assets::LoadMeshResource(meshId, &vertices, &indices);
+void MeshNode::Load(gfx::Device* device, uint16_t meshId, uint16_t textureId, bool mipmapped) {
+  LoadTexture(device, texture, textureId, mipmapped);
+  assets::LoadMeshResource(device, meshId, &vertices, &indices);
   primitiveType = gfx::PrimitiveType::TRIANGLELIST;
   primitiveCount = 0;
 }
 
 // MorphMeshNode -------------------------------------------------------------
 
-void MorphMeshNode::Load(uint16_t meshId, uint16_t textureId, bool mipmapped) {
-  LoadTexture(texture, textureId, mipmapped);
+void MorphMeshNode::Load(gfx::Device* device, uint16_t meshId, uint16_t textureId, bool mipmapped) {
+  LoadTexture(device, texture, textureId, mipmapped);
   uint32_t stride = 0, vertexCount = 0, triangleCount = 0;
   gfx::VertexBuffer* buffers[3] = {};
   gfx::IndexBuffer* indexBuffer = nullptr;
-  if (FAILED(assets::ReadFsfMesh3(meshId, &stride, &vertexCount, &triangleCount, buffers,
+  if (FAILED(assets::ReadFsfMesh3(device, meshId, &stride, &vertexCount, &triangleCount, buffers,
                                   &indexBuffer)))
     return;
   indices = {gfx::Ref<gfx::IndexBuffer>::Adopt(indexBuffer), triangleCount};
@@ -98,11 +98,12 @@ void MorphMeshNode::Load(uint16_t meshId, uint16_t textureId, bool mipmapped) {
 
 // KeyframeMeshNode ----------------------------------------------------------
 
-void KeyframeMeshNode::Load(uint16_t baseMeshId, uint16_t textureId, bool mipmapped) {
-  LoadTexture(texture, textureId, mipmapped);
+void KeyframeMeshNode::Load(gfx::Device* device, uint16_t baseMeshId, uint16_t textureId,
+                            bool mipmapped) {
+  LoadTexture(device, texture, textureId, mipmapped);
   // The four index lists are identical; each load replaces the holder's buffer.
   for (uint16_t k = 0; k < 4; ++k)
-    assets::LoadMeshResource(static_cast<uint16_t>(baseMeshId + k), &poses[k], &indices);
+    assets::LoadMeshResource(device, static_cast<uint16_t>(baseMeshId + k), &poses[k], &indices);
   poses[4] = poses[0];
 }
 

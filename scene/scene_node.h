@@ -13,6 +13,7 @@
 #include "core/math.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
+#include "scene/frame_context.h"
 #include "scene/paths.h"
 
 namespace scene {
@@ -30,8 +31,8 @@ class SceneNode {
   void SetPath(std::unique_ptr<DS_AnimationBase> path, float speed);
   void AddChild(SceneNode* node);
   // World from the path or base (times the parent's world), then the children
-  // in list order, then worldView and worldViewProjection with the current camera.
-  void UpdateNode(const SceneNode* parent);
+  // in list order, then worldView and worldViewProjection with the frame's camera.
+  void UpdateNode(const SceneNode* parent, const FrameContext& frame);
 
   core::Matrix world;
   core::Matrix worldView;
@@ -45,7 +46,7 @@ class SceneNode {
 class MeshNode : public SceneNode {
  public:
   // Texture first, then the geometry of the mesh; indexed triangle list.
-  void Load(uint16_t meshId, uint16_t textureId, bool mipmapped);
+  void Load(gfx::Device* device, uint16_t meshId, uint16_t textureId, bool mipmapped);
 
   assets::VertexStream vertices{};
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TRIANGLESTRIP;
@@ -61,11 +62,11 @@ class MeshNode : public SceneNode {
 // The fish: three vertex frames blended by weights that follow a sine.
 class MorphMeshNode : public SceneNode {
  public:
-  void Load(uint16_t meshId, uint16_t textureId, bool mipmapped);
+  void Load(gfx::Device* device, uint16_t meshId, uint16_t textureId, bool mipmapped);
   void SetSwimRate(float rate, float phase);
   void UpdateWeights(float t);
-  // Index buffer and frames 0, 1, 2 on streams 0, 1, 2 of the current device.
-  void BindFrameStreams() const;
+  // Index buffer and frames 0, 1, 2 on streams 0, 1, 2 of the device drawing it.
+  void BindFrameStreams(gfx::Device* device) const;
 
   assets::IndexHolder indices{};
   assets::VertexStream frames[3]{};
@@ -80,11 +81,11 @@ class MorphMeshNode : public SceneNode {
 class KeyframeMeshNode : public SceneNode {
  public:
   // Poses from meshes baseMeshId ... baseMeshId + 3.
-  void Load(uint16_t baseMeshId, uint16_t textureId, bool mipmapped);
+  void Load(gfx::Device* device, uint16_t baseMeshId, uint16_t textureId, bool mipmapped);
   void SetKeyframeRate(float rate, float phase);
   void UpdateKeyframe(float t);
   // Index buffer, pose k on stream 0 and pose k + 1 on stream 1.
-  void BindPoseStreams() const;
+  void BindPoseStreams(gfx::Device* device) const;
 
   assets::IndexHolder indices{};
   assets::VertexStream poses[5]{};

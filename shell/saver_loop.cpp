@@ -73,9 +73,10 @@ void CD3DScreensaver::RenderAllUnits() {
     DrawFrame();
   }
 
+  // The units were activated for their draws; presenting needs only each
+  // device, and the last unit stays the active one as the draws left it.
   bool presented = false;
   for (uint32_t i = 0; i < units_.count; ++i) {
-    ActivateUnit(i);
     if (!units_[i].device) continue;
     if (!presented && beforePresent) beforePresent();
     units_[i].device->Present();

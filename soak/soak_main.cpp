@@ -32,17 +32,17 @@ int main(int argc, char** argv) {
     run.buildSeed = &Seed;
     const app::RunStateScope scope(run);
     auto units = std::make_unique<app::SceneUnits>();
-    units->OnUnitSelected(0, &device);
+    units->OnUnitSelected(0);
     gfx::SurfaceDesc bb;
     bb.Width = 800;
     bb.Height = 600;
-    if (FAILED(units->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center))) return 1;
+    if (FAILED(units->OnDeviceReset(&device, bb, 5, 5, scene::ViewKind::Center))) return 1;
     std::printf("%10s %8s %8s %12s %10s\n", "frame", "live", "programs", "heap_bytes", "rss_kib");
     int liveAtStart = -1;
     size_t heapAtStart = 0, heapMax = 0;
     for (long f = 1; f <= frames; ++f) {
       clock.AdvanceMs(10);
-      units->DrawFrame(float(double(f) * 0.01));
+      units->DrawFrame(&device, float(double(f) * 0.01));
       device.ClearCalls();
       if (f % (frames / 20) == 0) {
         const int live = device.LiveObjects();
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
     // Allocator noise is a few KiB; a leak of one block a frame is megabytes.
     if (heapMax > heapAtStart + 64 * 1024) status = 1;
-    units->OnDeviceLost();
+    units->OnDeviceLost(&device);
   }
   device.ReleaseBindings();
   std::printf("after release: live %d, programs %d\n", device.LiveObjects(), device.LiveShaders());

@@ -183,11 +183,11 @@ int main(int argc, char** argv) {
   // scene's. What the storm leaves beyond that is.
   {
     auto warmUp = std::make_unique<app::SceneUnits>();
-    warmUp->OnUnitSelected(0, &counting);
-    warmUp->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center);
-    warmUp->DrawFrame(1.0f);
+    warmUp->OnUnitSelected(0);
+    warmUp->OnDeviceReset(&counting, bb, 5, 5, scene::ViewKind::Center);
+    warmUp->DrawFrame(&counting, 1.0f);
     platform.Picture();
-    warmUp->OnDeviceLost();
+    warmUp->OnDeviceLost(&counting);
   }
   platform.device->Reset(&platform.params);
   const long baseline = platform.LiveObjects();
@@ -198,20 +198,20 @@ int main(int argc, char** argv) {
               "gl_names", "heap_bytes", "os_heaps", "commit_kib", "rss_kib");
   {
     auto units = std::make_unique<app::SceneUnits>();
-    units->OnUnitSelected(0, &counting);
+    units->OnUnitSelected(0);
     std::vector<uint8_t> first;
     long liveAtTenth = -1, programsAtStart = 0;
     for (int c = 0; c <= cycles; ++c) {
       if (c > 0) {
-        units->OnDeviceLost();
+        units->OnDeviceLost(&counting);
         if (!std::getenv("MAREVIA_STORM_NO_RESET") && FAILED(platform.device->Reset(&platform.params))) {
           std::fprintf(stderr, "marevia-storm: reset failed in cycle %d\n", c);
           status = 1;
           break;
         }
       }
-      if (FAILED(units->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center))) status = 1;
-      units->DrawFrame(1.0f);  // the same moment every cycle: the same picture
+      if (FAILED(units->OnDeviceReset(&counting, bb, 5, 5, scene::ViewKind::Center))) status = 1;
+      units->DrawFrame(&counting, 1.0f);  // the same moment every cycle: the same picture
       std::vector<uint8_t> picture = platform.Picture();
       if (std::getenv("MAREVIA_STORM_DUMP")) {
         const std::string name = "storm_cycle" + std::to_string(c) + ".png";
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
       if (c == 0) programsAtStart = programs;
       else if (programs != programsAtStart) status = 1;
     }
-    units->OnDeviceLost();
+    units->OnDeviceLost(&counting);
   }
   // Bindings the device holds go with a reset.
   platform.device->Reset(&platform.params);

@@ -103,7 +103,6 @@ int TakeSnapshot(const app::SnapshotOptions& options, MomentRenderer render) {
   {
     core::VirtualClock clock;
     app::RunState run = app::FreshRunState();
-    run.device = device;
     run.clock = &clock;
     run.randState = options.seed;
     const app::RunStateScope scope(run);

@@ -9,7 +9,7 @@
 namespace win32 {
 
 // Leaves the picture of one moment in the device's back buffer, not
-// presented. It runs on the device made current, a virtual clock at 0 and
+// presented. It runs on the given device, a virtual clock at 0 and
 // the run-time generator seeded with options.seed (a fresh run state).
 using MomentRenderer = HRESULT (*)(gfx::Device& device, const app::SnapshotOptions& options);
 

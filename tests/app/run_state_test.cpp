@@ -1,24 +1,21 @@
 // The run state guard: every process-wide value is set and put back, on
 // return and on an exception, and a fresh run keeps only where assets come
 // from.
+#include "app/run_state.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/run_state.h"
 #include "assets/asset_table.h"
 #include "assets/picture_prefetch.h"
 #include "assets/resource_store.h"
-#include "assets/texture_cache.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "render/water_surface.h"
 #include "scene/camera.h"
-#include "scene/paths.h"
 #include "scene/scene.h"
 #include "shell/saver_timer.h"
-#include "tests/fakes/recording_device.h"
 
 namespace {
 
@@ -31,21 +28,14 @@ class NoAssets : public assets::AssetSource {
 
 // A state in which every value differs from a fresh process's.
 struct Unusual {
-  fakes::RecordingDevice device;
-  scene::Camera camera;
-  assets::TextureCache cache;
   NoAssets source;
   assets::PicturePrefetch prefetch{{}, 0};
   core::VirtualClock clock;
 
   app::RunState State() {
     app::RunState s;
-    s.device = &device;
-    s.camera = &camera;
-    s.textureCache = &cache;
     s.assetSource = &source;
     s.prefetch = &prefetch;
-    s.sceneTime = 12.5f;
     s.buildSeed = &SeedNine;
     s.swayOffset = 37.0f;
     s.waterSmoothedStep = 0.25f;
@@ -67,12 +57,8 @@ TEST(RunState, EveryValueIsInstalledAndReadBack) {
     const app::RunStateScope scope(want);
     EXPECT_EQ(app::CurrentRunState(), want);
     // Through the values' own readers, as the passes read them.
-    EXPECT_EQ(gfx::CurrentDevice(), &u.device);
-    EXPECT_EQ(scene::CurrentCamera(), &u.camera);
-    EXPECT_EQ(assets::CurrentTextureCache(), &u.cache);
     EXPECT_EQ(assets::CurrentPicturePrefetch(), &u.prefetch);
     EXPECT_FALSE(assets::LoadAssetResource(assets::id::kSand)) << "the installed source answers";
-    EXPECT_EQ(scene::SceneTime(), 12.5f);
     EXPECT_EQ(scene::SwayOffset(), 37.0f);
     EXPECT_EQ(render::WaterSmoothedStep(), 0.25f);
     u.clock.SetMicros(4'000'000);
@@ -88,7 +74,7 @@ TEST(RunState, WhatWasThereComesBackWhenAnExceptionLeavesTheScope) {
   try {
     const app::RunStateScope scope(inner.State());
     core::CrtRand();
-    scene::SetSceneTime(99);
+    scene::SetSwayOffset(99);
     throw std::runtime_error("a run that fails");
   } catch (const std::runtime_error&) {
   }

@@ -281,6 +281,17 @@ TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
 }
 
 // A test window on one monitor, for runs of their own.
+// The unit's scene was last drawn at scene time t (within `tolerance`
+// seconds): its camera stands where the camera's sway puts it at t.
+void ExpectSceneShownAt(app::CVivevScreensaver& a, float t, double tolerance = 0) {
+  const scene::Camera& camera = a.Scenes().SceneAt(0).camera;
+  scene::Camera expected = camera;
+  expected.UpdateCamera(t);
+  // The eye moves by at most 1.5 units a second.
+  EXPECT_NEAR(camera.eye.x, expected.eye.x, 1.5 * tolerance) << "t = " << t;
+  EXPECT_NEAR(camera.eye.z, expected.eye.z, 1.5 * tolerance) << "t = " << t;
+}
+
 struct TestWindowRig {
   TestWindowRig() {
     o.graphics = &g;
@@ -308,7 +319,8 @@ TEST_F(App, SceneTimeIsAppTimeScaledBySpeed) {
     a.endAfterFrames = 7;
     a.Execute();
     EXPECT_GT(a.AppTime(), 0.0f);
-    EXPECT_EQ(scene::SceneTime(), a.AppTime() * c.factor) << c.speed;
+    SCOPED_TRACE(c.speed);
+    ExpectSceneShownAt(a, a.AppTime() * c.factor);
   }
 }
 
@@ -336,7 +348,8 @@ TEST_F(App, SceneTimeAndSwayFollowASharedSceneFromTheFirstFrameOn) {
     a.Settings().rows[1].number = c.speed;
     a.endAfterFrames = 5;
     a.Execute();
-    EXPECT_NEAR(scene::SceneTime(), float(shared()) * c.factor, 1e-3) << c.speed;
+    SCOPED_TRACE(c.speed);
+    ExpectSceneShownAt(a, float(shared()) * c.factor, 1e-3);
     EXPECT_LT(a.AppTime(), 4.0f);  // the shell's own clock is left as it is
     EXPECT_EQ(scene::SwayOffset(), 77.5f);
   }
@@ -377,7 +390,7 @@ TEST_F(App, PacedFramesShowTheirTickAndPresentWhenItIsDue) {
       EXPECT_GT(shown[i].tick, shown[i - 1].tick) << i;
     }
   }
-  EXPECT_FLOAT_EQ(scene::SceneTime(), float(shown.back().moment));
+  ExpectSceneShownAt(a, float(shown.back().moment));
   ASSERT_TRUE(render::WaterPhaseMoment());
   EXPECT_DOUBLE_EQ(*render::WaterPhaseMoment(), shown.back().moment);
   a.PaceFrames({});  // back to presenting at once, the water on its frames

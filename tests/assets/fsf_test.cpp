@@ -3,9 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/run_state.h"
 #include "assets/fsf_mesh.h"
-#include "gfx/current.h"
 #include "tests/assets/fixtures.h"
 #include "tests/fakes/recording_device.h"
 
@@ -29,7 +27,6 @@ class FsfTest : public ::testing::Test {
     return Bytes(b.begin() + from, b.begin() + from + n);
   }
   fakes::RecordingDevice device;
-  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   fixtures::MemoryAssets store;
 };
 
@@ -39,7 +36,7 @@ TEST_F(FsfTest, OneFrameMeshCopiesVerticesAndIndicesUnchanged) {
   uint32_t stride = 0, vertices = 0, triangles = 0;
   gfx::Ref<gfx::VertexBuffer> vb;
   gfx::Ref<gfx::IndexBuffer> ib;
-  ASSERT_EQ(ReadFsfMesh(kMesh, &stride, &vertices, &triangles, vb.Put(), ib.Put()), S_OK);
+  ASSERT_EQ(ReadFsfMesh(&device, kMesh, &stride, &vertices, &triangles, vb.Put(), ib.Put()), S_OK);
   EXPECT_EQ(stride, 32u);
   EXPECT_EQ(vertices, 48u);
   EXPECT_EQ(triangles, 36u);
@@ -65,7 +62,7 @@ TEST_F(FsfTest, ThreeFrameMeshGivesOneBufferPerFrameInOrder) {
   uint32_t stride = 0, vertices = 0, triangles = 0;
   gfx::VertexBuffer* frames[3] = {};
   gfx::IndexBuffer* ib = nullptr;
-  ASSERT_EQ(ReadFsfMesh3(kFish, &stride, &vertices, &triangles, frames, &ib), S_OK);
+  ASSERT_EQ(ReadFsfMesh3(&device, kFish, &stride, &vertices, &triangles, frames, &ib), S_OK);
   EXPECT_EQ(vertices, 261u);
   EXPECT_EQ(triangles, 284u);
   for (int k = 0; k < 3; ++k) {
@@ -84,7 +81,7 @@ TEST_F(FsfTest, ThreeFrameMeshGivesOneBufferPerFrameInOrder) {
 
   // The same asset read as one frame does not account for its bytes.
   gfx::VertexBuffer* vb = nullptr;
-  EXPECT_EQ(ReadFsfMesh(kFish, &stride, &vertices, &triangles, &vb, &ib), E_FAIL);
+  EXPECT_EQ(ReadFsfMesh(&device, kFish, &stride, &vertices, &triangles, &vb, &ib), E_FAIL);
 }
 
 TEST_F(FsfTest, LoadMeshResourceReplacesAndReleasesTheRecordsBuffers) {
@@ -92,12 +89,12 @@ TEST_F(FsfTest, LoadMeshResourceReplacesAndReleasesTheRecordsBuffers) {
   store.Put(kShark + 1, fixtures::MakeFsf(1, 12, 6));
   VertexStream a, b;
   IndexHolder shared;
-  ASSERT_EQ(LoadMeshResource(kShark, &a, &shared), S_OK);
+  ASSERT_EQ(LoadMeshResource(&device, kShark, &a, &shared), S_OK);
   gfx::IndexBuffer* firstIndices = shared.buffer.Get();
   EXPECT_EQ(a.vertexCount, 10u);
   EXPECT_EQ(shared.triangleCount, 4u);
   EXPECT_EQ(a.buffer->RefCount(), 1u) << "the record holds the only reference";
-  ASSERT_EQ(LoadMeshResource(kShark + 1, &b, &shared), S_OK);
+  ASSERT_EQ(LoadMeshResource(&device, kShark + 1, &b, &shared), S_OK);
   EXPECT_NE(shared.buffer, firstIndices);
   EXPECT_EQ(shared.triangleCount, 6u);
   EXPECT_EQ(device.LiveByKind()["IndexBuffer"], 1) << "the replaced buffer was released";
@@ -110,7 +107,7 @@ TEST_F(FsfTest, LoadMeshResourceReplacesAndReleasesTheRecordsBuffers) {
   store.Put(kShark + 3, bad);
   gfx::VertexBuffer* held = a.buffer.Get();
   for (uint16_t id : {uint16_t(kShark + 2), uint16_t(kShark + 3), uint16_t(141), uint16_t(300)}) {
-    EXPECT_EQ(LoadMeshResource(id, &a, &shared), E_FAIL) << id;
+    EXPECT_EQ(LoadMeshResource(&device, id, &a, &shared), E_FAIL) << id;
     EXPECT_EQ(a.buffer, held) << id;
     EXPECT_EQ(a.vertexCount, 10u) << id;
     EXPECT_EQ(shared.triangleCount, 6u) << id;
@@ -123,7 +120,7 @@ TEST_F(FsfTest, RecordCopiesShareTheBufferAndTheLastOneReleasesIt) {
   store.Put(kMesh, fixtures::MakeFsf(1, 8, 4));
   VertexStream original;
   IndexHolder indices;
-  ASSERT_EQ(LoadMeshResource(kMesh, &original, &indices), S_OK);
+  ASSERT_EQ(LoadMeshResource(&device, kMesh, &original, &indices), S_OK);
   {
     VertexStream copy = original;
     const VertexStream copies[2] = {copy, copy};
@@ -178,7 +175,8 @@ TEST_F(FsfTest, RefusesHeadersThatDoNotAccountForTheAsset) {
     auto* sentinelI = reinterpret_cast<gfx::IndexBuffer*>(uintptr_t(0x20));
     gfx::VertexBuffer* vb = sentinelV;
     gfx::IndexBuffer* ib = sentinelI;
-    EXPECT_EQ(ReadFsfMesh(kMesh, &stride, &vertices, &triangles, &vb, &ib), E_FAIL) << c.name;
+    EXPECT_EQ(ReadFsfMesh(&device, kMesh, &stride, &vertices, &triangles, &vb, &ib), E_FAIL)
+        << c.name;
     EXPECT_EQ(vertices, 0u) << c.name;
     EXPECT_EQ(triangles, 0u) << c.name;
     EXPECT_EQ(vb, sentinelV) << c.name;
@@ -197,7 +195,7 @@ TEST_F(FsfTest, RefusesHeadersThatDoNotAccountForTheAsset) {
   store.Put(kMesh, wide);
   VertexStream s;
   IndexHolder h;
-  ASSERT_EQ(LoadMeshResource(kMesh, &s, &h), S_OK);
+  ASSERT_EQ(LoadMeshResource(&device, kMesh, &s, &h), S_OK);
   EXPECT_EQ(static_cast<fakes::MemIndexBuffer*>(h.buffer.Get())->desc.Format,
             gfx::Format::INDEX32);
 }
@@ -220,24 +218,23 @@ TEST_F(FsfTest, DeviceFailuresReleaseWhatWasMade) {
   gfx::VertexBuffer* frames[3] = {};
   gfx::IndexBuffer* ib = nullptr;
   device.FailNextCreations(1);
-  EXPECT_EQ(ReadFsfMesh3(kFish, &stride, &vertices, &triangles, frames, &ib), E_OUTOFMEMORY);
+  EXPECT_EQ(ReadFsfMesh3(&device, kFish, &stride, &vertices, &triangles, frames, &ib),
+            E_OUTOFMEMORY);
   EXPECT_EQ(vertices, 0u);
   EXPECT_EQ(frames[0], nullptr);
 
   NoIndexBufferDevice noIndices;
-  gfx::SetCurrentDevice(&noIndices);
-  EXPECT_EQ(ReadFsfMesh3(kFish, &stride, &vertices, &triangles, frames, &ib),
+  EXPECT_EQ(ReadFsfMesh3(&noIndices, kFish, &stride, &vertices, &triangles, frames, &ib),
             D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(noIndices.LiveByKind()["VertexBuffer"], 0) << "the three frames were released";
   EXPECT_EQ(frames[0], nullptr);
   EXPECT_EQ(triangles, 0u);
   VertexStream s;
   IndexHolder h;
-  EXPECT_EQ(LoadMeshResource(kMesh, &s, &h), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(LoadMeshResource(&noIndices, kMesh, &s, &h), D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(s.buffer, nullptr);
   EXPECT_EQ(h.buffer, nullptr);
   EXPECT_EQ(noIndices.LiveObjects(), 0);
-  gfx::SetCurrentDevice(&device);
 }
 
 }  // namespace

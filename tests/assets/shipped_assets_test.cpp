@@ -7,7 +7,6 @@
 #include "assets/fsf_mesh.h"
 #include "assets/resource_store.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "gfx/ref.h"
 #include "tests/fakes/recording_device.h"
 
@@ -19,9 +18,8 @@ class ShippedAssets : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_EQ(device.LiveObjects(), 0); }
   fakes::RecordingDevice device;
-  app::RunStateScope run_{[this](app::RunState& s) {
+  app::RunStateScope run_{[](app::RunState& s) {
     s.assetSource = nullptr;  // the embedded assets
-    s.device = &device;
   }};
 };
 
@@ -43,7 +41,7 @@ TEST_F(ShippedAssets, PicturesLoadWithTheirLevelsAndFormats) {
   for (uint16_t id = 163; id <= 168; ++id) cases.push_back({id, false, 256, 1, gfx::Format::X8R8G8B8});
   for (const Case& c : cases) {
     gfx::Ref<gfx::Texture> t;
-    ASSERT_EQ(CreateTextureFromResource(c.id, t.Put(), c.mipmapped), S_OK) << c.id;
+    ASSERT_EQ(CreateTextureFromResource(&device, c.id, t.Put(), c.mipmapped), S_OK) << c.id;
     auto* mem = static_cast<fakes::MemTexture*>(t.Get());
     EXPECT_EQ(t->GetLevelCount(), c.levels) << c.id;
     EXPECT_EQ(mem->levels[0].width, c.edge) << c.id;
@@ -75,14 +73,14 @@ TEST_F(ShippedAssets, MeshesReadWithTheirCounts) {
   for (const Case& c : cases) {
     VertexStream stream;
     IndexHolder holder;
-    ASSERT_EQ(LoadMeshResource(c.id, &stream, &holder), S_OK) << c.id;
+    ASSERT_EQ(LoadMeshResource(&device, c.id, &stream, &holder), S_OK) << c.id;
     EXPECT_EQ(stream.vertexCount, c.vertices) << c.id;
     EXPECT_EQ(holder.triangleCount, c.triangles) << c.id;
   }
   uint32_t stride = 0, vertices = 0, triangles = 0;
   gfx::VertexBuffer* frames[3] = {};
   gfx::IndexBuffer* ib = nullptr;
-  ASSERT_EQ(ReadFsfMesh3(156, &stride, &vertices, &triangles, frames, &ib), S_OK);
+  ASSERT_EQ(ReadFsfMesh3(&device, 156, &stride, &vertices, &triangles, frames, &ib), S_OK);
   EXPECT_EQ(vertices, 261u);
   EXPECT_EQ(triangles, 284u);
   for (auto* f : frames) f->Release();

@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/run_state.h"
 #include "assets/dxt3.h"
 #include "assets/mip_chain.h"
 #include "assets/picture_prefetch.h"
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "gfx/ref.h"
 #include "tests/assets/fixtures.h"
 #include "tests/fakes/recording_device.h"
@@ -35,7 +33,6 @@ class TextureTest : public ::testing::Test {
     return nullptr;
   }
   fakes::RecordingDevice device;
-  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   fixtures::MemoryAssets store;
 };
 
@@ -67,7 +64,7 @@ TEST_F(TextureTest, LevelCountsAndParametersForEachFormat) {
   for (const Case& c : cases) {
     std::string name = std::to_string(c.id) + (c.mipmapped ? " mips" : " no mips");
     gfx::Ref<gfx::Texture> t;
-    ASSERT_EQ(CreateTextureFromResource(c.id, t.Put(), c.mipmapped), S_OK) << name;
+    ASSERT_EQ(CreateTextureFromResource(&device, c.id, t.Put(), c.mipmapped), S_OK) << name;
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->GetLevelCount(), c.levels) << name;
     EXPECT_EQ(Mem(t)->format, c.format) << name;
@@ -90,7 +87,7 @@ TEST_F(TextureTest, PixelsAreTopRowFirstAndMipsAreBoxFiltered) {
       for (int c = 0; c < 4; ++c) p.bgra[(y * 4 + x) * 4 + c] = uint8_t(y * 60 + x * 4 + c);
   store.Put(kTga, fixtures::EncodeTga(p));
   gfx::Ref<gfx::Texture> t;
-  ASSERT_EQ(CreateTextureFromResource(kTga, t.Put(), true), S_OK);
+  ASSERT_EQ(CreateTextureFromResource(&device, kTga, t.Put(), true), S_OK);
   ASSERT_EQ(t->GetLevelCount(), 3u);
   EXPECT_EQ(Mem(t)->levels[0].bytes, p.bgra);
   // Level 1 pixel (0,0) is the rounded mean of pixels (0,0),(1,0),(0,1),(1,1).
@@ -118,7 +115,7 @@ TEST_F(TextureTest, Dxt3IsKeptWhereTheDeviceTakesItAndDecodedOtherwise) {
   store.Put(kDds, fixtures::EncodeDds(8, 8, blocks));
 
   gfx::Ref<gfx::Texture> kept;
-  ASSERT_EQ(CreateTextureFromResource(kDds, kept.Put(), true), S_OK);
+  ASSERT_EQ(CreateTextureFromResource(&device, kDds, kept.Put(), true), S_OK);
   EXPECT_EQ(Mem(kept)->format, gfx::Format::DXT3);
   ASSERT_EQ(kept->GetLevelCount(), 4u);
   EXPECT_EQ(Mem(kept)->levels[0].bytes, blocks);  // the stored level, untouched
@@ -130,7 +127,7 @@ TEST_F(TextureTest, Dxt3IsKeptWhereTheDeviceTakesItAndDecodedOtherwise) {
 
   device.SetSupportsDxt3(false);
   gfx::Ref<gfx::Texture> decoded;
-  ASSERT_EQ(CreateTextureFromResource(kDds, decoded.Put(), true), S_OK);
+  ASSERT_EQ(CreateTextureFromResource(&device, kDds, decoded.Put(), true), S_OK);
   EXPECT_EQ(Mem(decoded)->format, gfx::Format::A8R8G8B8);
   EXPECT_EQ(decoded->GetLevelCount(), 4u);
   // Alpha survives: full at the top-left, near zero at the bottom-right.
@@ -147,29 +144,27 @@ TEST_F(TextureTest, FailuresLeaveTheSlotEmpty) {
   store.Put(200, fixtures::EncodeTga(fixtures::TwoBands(4, 4, 0, 0)));  // not an asset id
 
   gfx::Texture* t = nullptr;
-  EXPECT_EQ(CreateTextureFromResource(kGlow, &t, false), E_FAIL);  // missing
-  EXPECT_EQ(CreateTextureFromResource(200, &t, false), E_FAIL);    // outside the table
-  EXPECT_EQ(CreateTextureFromResource(0, &t, false), E_FAIL);
-  EXPECT_EQ(CreateTextureFromResource(kTga2, &t, false), E_FAIL);  // truncated
+  EXPECT_EQ(CreateTextureFromResource(&device, kGlow, &t, false), E_FAIL);  // missing
+  EXPECT_EQ(CreateTextureFromResource(&device, 200, &t, false), E_FAIL);    // outside the table
+  EXPECT_EQ(CreateTextureFromResource(&device, 0, &t, false), E_FAIL);
+  EXPECT_EQ(CreateTextureFromResource(&device, kTga2, &t, false), E_FAIL);  // truncated
   EXPECT_EQ(t, nullptr);
   EXPECT_TRUE(device.Calls().empty()) << "nothing reached the device";
 
   device.FailNextCreations(1);
-  EXPECT_EQ(CreateTextureFromResource(kTga, &t, true), E_OUTOFMEMORY);
+  EXPECT_EQ(CreateTextureFromResource(&device, kTga, &t, true), E_OUTOFMEMORY);
   EXPECT_EQ(t, nullptr);
 
-  gfx::SetCurrentDevice(nullptr);
-  EXPECT_TRUE(FAILED(CreateTextureFromResource(kTga, &t, true)));
+  EXPECT_TRUE(FAILED(CreateTextureFromResource(nullptr, kTga, &t, true)));  // no device
   EXPECT_EQ(t, nullptr);
 }
 
 TEST_F(TextureTest, CacheReturnsOneTextureAndRetriesEmptyEntries) {
   TextureCache cache;
-  SetCurrentTextureCache(&cache);
   store.Put(kGlow, fixtures::EncodeTga(fixtures::TwoBands(64, 64, 0x00FFFFFF, 0x80FFFFFF)));
 
-  gfx::Ref<gfx::Texture> first = GetCachedTexture(kGlow, false);
-  gfx::Ref<gfx::Texture> second = GetCachedTexture(kGlow, true);
+  gfx::Ref<gfx::Texture> first = cache.Get(&device, kGlow, false);
+  gfx::Ref<gfx::Texture> second = cache.Get(&device, kGlow, true);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->GetLevelCount(), 1u) << "the first request's flag decides";
@@ -179,9 +174,9 @@ TEST_F(TextureTest, CacheReturnsOneTextureAndRetriesEmptyEntries) {
   second.Reset();
 
   // A missing asset leaves an empty entry that the next request tries again.
-  EXPECT_EQ(GetCachedTexture(kTga, true), nullptr);
+  EXPECT_EQ(cache.Get(&device, kTga, true), nullptr);
   store.Put(kTga, fixtures::EncodeTga(fixtures::TwoBands(64, 64, 0xFF000000, 0xFFFFFFFF)));
-  gfx::Ref<gfx::Texture> late = GetCachedTexture(kTga, true);
+  gfx::Ref<gfx::Texture> late = cache.Get(&device, kTga, true);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->GetLevelCount(), 7u);
   late.Reset();
@@ -189,11 +184,9 @@ TEST_F(TextureTest, CacheReturnsOneTextureAndRetriesEmptyEntries) {
 
   // Separate caches load their own copies.
   TextureCache other;
-  SetCurrentTextureCache(&other);
-  EXPECT_NE(GetCachedTexture(kGlow, false), firstTexture);
-
-  SetCurrentTextureCache(nullptr);
-  EXPECT_EQ(GetCachedTexture(kGlow, false), nullptr);
+  EXPECT_NE(other.Get(&device, kGlow, false), firstTexture);
+  // Without a device nothing is made.
+  EXPECT_EQ(TextureCache().Get(nullptr, kGlow, false), nullptr);
   cache.Clear();
   EXPECT_EQ(device.LiveObjects(), 1) << "only the other cache's texture is left";
 }
@@ -206,7 +199,7 @@ TEST_F(TextureTest, CubeFacesAreDownsampledInFaceOrderWithAFullChain) {
     store.Put(ids[i], fixtures::EncodeJpeg(fixtures::TwoBands(256, 256, i == 2 ? 0xFFFFFFFF : c, c), false));
   }
   gfx::Ref<gfx::CubeTexture> cube;
-  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), S_OK);
+  ASSERT_EQ(CreateCubeTextureFromFaces(&device, ids, 128, cube.Put()), S_OK);
   auto* mem = static_cast<fakes::MemCubeTexture*>(cube.Get());
   EXPECT_EQ(cube->GetLevelCount(), 8u);
   EXPECT_EQ(mem->pool, gfx::Pool::MANAGED);
@@ -224,13 +217,13 @@ TEST_F(TextureTest, CubeFacesAreDownsampledInFaceOrderWithAFullChain) {
 
   // A missing face stays black; the cube is still made.
   store.Remove(166);
-  ASSERT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), S_FALSE);
+  ASSERT_EQ(CreateCubeTextureFromFaces(&device, ids, 128, cube.Put()), S_FALSE);
   mem = static_cast<fakes::MemCubeTexture*>(cube.Get());
   EXPECT_EQ(mem->faces[3][0].bytes[size_t(64) * mem->faces[3][0].pitch], 0);
   EXPECT_NEAR(mem->faces[4][0].bytes[0], 160, 3);
 
   device.FailNextCreations(1);
-  EXPECT_EQ(CreateCubeTextureFromFaces(ids, 128, cube.Put()), E_OUTOFMEMORY);
+  EXPECT_EQ(CreateCubeTextureFromFaces(&device, ids, 128, cube.Put()), E_OUTOFMEMORY);
   EXPECT_EQ(cube, nullptr);
 }
 
@@ -271,14 +264,14 @@ TEST_F(TextureTest, PrefetchedPicturesBuildTheSameTextures) {
                                                   {kJpeg, true}};  // the second time by itself
     for (const auto& [id, mipmapped] : textures) {
       gfx::Ref<gfx::Texture> t;
-      b.results.push_back(CreateTextureFromResource(id, t.Put(), mipmapped));
+      b.results.push_back(CreateTextureFromResource(&device, id, t.Put(), mipmapped));
       std::vector<Bytes> levels;
       if (t)
         for (const fakes::MemLevel& l : Mem(t)->levels) levels.push_back(l.bytes);
       b.levels.push_back(levels);
     }
     gfx::Ref<gfx::CubeTexture> cube;
-    b.results.push_back(CreateCubeTextureFromFaces(faces, 128, cube.Put()));
+    b.results.push_back(CreateCubeTextureFromFaces(&device, faces, 128, cube.Put()));
     std::vector<Bytes> levels;
     if (cube)
       for (const auto& face : static_cast<fakes::MemCubeTexture*>(cube.Get())->faces)

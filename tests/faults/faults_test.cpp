@@ -15,7 +15,6 @@
 #include "assets/resource_store.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "render/water_surface.h"
 #include "tests/fakes/installed_asset_source.h"
 #include "tests/fakes/recording_device.h"
@@ -29,26 +28,27 @@ class Saver {
  public:
   explicit Saver(gfx::Device* device) : device_(device) {
     units_ = std::make_unique<app::SceneUnits>();
-    units_->OnUnitSelected(0, device);
+    units_->OnUnitSelected(0);
   }
   ~Saver() {
-    units_->OnDeviceLost();
+    units_->OnDeviceLost(device_);
     units_.reset();
   }
   HRESULT Build() {
     gfx::SurfaceDesc bb;
     bb.Width = 320;
     bb.Height = 240;
-    return units_->OnDeviceReset(bb, 5, 5, scene::ViewKind::Center);
+    return units_->OnDeviceReset(device_, bb, 5, 5, scene::ViewKind::Center);
   }
   void Frame() {
     clock_.AdvanceMs(10);
     time_ += 0.01f;
-    units_->DrawFrame(time_);
+    units_->DrawFrame(device_, time_);
   }
   // A frame at a given moment, the clock left where it is.
-  void FrameAt(float t) { units_->DrawFrame(t); }
-  app::SceneUnits& Units() { return *units_; }
+  void FrameAt(float t) { units_->DrawFrame(device_, t); }
+  // The device is about to be reset.
+  void Lost() { units_->OnDeviceLost(device_); }
 
  private:
   gfx::Device* device_;
@@ -180,7 +180,7 @@ TEST(Faults, ResetAndRebuildStormsLeaveNothingBehind) {
     const int built = device.LiveObjects();
     EXPECT_EQ(device.LiveShaders(), 7);
     for (int i = 0; i < cycles; ++i) {
-      saver.Units().OnDeviceLost();
+      saver.Lost();
       ASSERT_EQ(saver.Build(), S_OK);
       saver.Frame();
       device.ClearCalls();
@@ -204,7 +204,7 @@ TEST(Faults, ProgramsDrawnAfterAResetAndRebuildAreAlive) {
     Saver saver(&device);
     ASSERT_EQ(saver.Build(), S_OK);
     for (int cycle = 0; cycle < 3; ++cycle) {
-      saver.Units().OnDeviceLost();
+      saver.Lost();
       gfx::PresentParameters params;
       params.BackBufferWidth = 320;
       params.BackBufferHeight = 240;
@@ -286,7 +286,7 @@ TEST(Faults, FramesAfterResetsAreTheFrameOfAFreshBuild) {
       const std::vector<std::string> fresh = FrameSignature(device);
       ASSERT_GT(fresh.size(), 10u) << c.label;
       for (int cycle = 1; cycle <= 12; ++cycle) {
-        saver.Units().OnDeviceLost();
+        saver.Lost();
         gfx::PresentParameters params;
         params.BackBufferWidth = 320;
         params.BackBufferHeight = 240;

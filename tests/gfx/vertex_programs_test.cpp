@@ -1,16 +1,15 @@
+#include "render/vertex_programs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "core/math.h"
-#include "gfx/current.h"
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
-#include "render/vertex_programs.h"
 #include "tests/fakes/recording_device.h"
+#include "tests/support/vs_interpreter.h"
 
 using namespace render;
 using core::Vec4;
@@ -44,11 +43,11 @@ void ExpectVec(const Vec4& got, const Vec4& want, float tol = 1e-5f) {
 class VertexProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateVertexPrograms(&programs);
+    CreateVertexPrograms(&device, &programs);
     // The set-up values of the renderer, identity transforms.
-    SetMatrixConstant(4, core::Identity());
-    SetMatrixConstant(8, core::Identity());
-    SetMatrixConstant(16, core::Identity());
+    SetMatrixConstant(&device, 4, core::Identity());
+    SetMatrixConstant(&device, 8, core::Identity());
+    SetMatrixConstant(&device, 16, core::Identity());
     SetConstant(&device, 20, {0, 1, 0, 0});
     SetConstant(&device, 21, {1, 1, 1, 1});
     SetConstant(&device, 22, {0.25f, 0.25f, 0.25f, 0.25f});
@@ -80,7 +79,6 @@ class VertexProgramsTest : public ::testing::Test {
   }
 
   fakes::RecordingDevice device;
-  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
   VertexPrograms programs;
 };
 
@@ -150,10 +148,8 @@ TEST(VertexProgramDeclarations, HoldTheDirect3D8Tokens) {
 
 TEST(CreateVertexPrograms, CreatesEveryProgramInOrderWithItsDeclaration) {
   fakes::RecordingDevice device;
-  gfx::SetCurrentDevice(&device);
   VertexPrograms programs;
-  EXPECT_EQ(CreateVertexPrograms(&programs), S_OK);
-  gfx::SetCurrentDevice(nullptr);
+  EXPECT_EQ(CreateVertexPrograms(&device, &programs), S_OK);
 
   const std::vector<std::string> expectedCalls(7, "CreateVertexShader(0)");  // usage 0
   EXPECT_EQ(device.CallTexts(), expectedCalls);
@@ -178,10 +174,9 @@ TEST(CreateVertexPrograms, CreatesEveryProgramInOrderWithItsDeclaration) {
 
 TEST(CreateVertexPrograms, FailedCreationsKeepHandleZero) {
   fakes::RecordingDevice device;
-  gfx::SetCurrentDevice(&device);
   VertexPrograms programs;
   device.FailNextCreations(2);
-  EXPECT_TRUE(FAILED(CreateVertexPrograms(&programs)));
+  EXPECT_TRUE(FAILED(CreateVertexPrograms(&device, &programs)));
   EXPECT_EQ(programs.StaticLitProgram, 0u);
   EXPECT_EQ(programs.StaticCausticProgram, 0u);
   EXPECT_NE(programs.MorphLitProgram, 0u);
@@ -189,22 +184,19 @@ TEST(CreateVertexPrograms, FailedCreationsKeepHandleZero) {
   EXPECT_EQ(device.CallNames().size(), 7u);  // the later programs are still created
 
   // Without a device nothing is created and nothing breaks.
-  gfx::SetCurrentDevice(nullptr);
   VertexPrograms none;
-  EXPECT_TRUE(FAILED(CreateVertexPrograms(&none)));
+  EXPECT_TRUE(FAILED(CreateVertexPrograms(nullptr, &none)));
   for (Id id : kVertexProgramCreationOrder) EXPECT_EQ(VertexProgramHandle(none, id), 0u);
   BindProgram(nullptr, 3);
   SetConstant(nullptr, 20, {0, 1, 0, 0});
-  SetMatrixConstant(4, core::Identity());
+  SetMatrixConstant(nullptr, 4, core::Identity());
 }
 
 TEST(VertexProgramHelpers, BindAndLoadConstantsTransposingMatrices) {
   fakes::RecordingDevice device;
-  gfx::SetCurrentDevice(&device);
   BindProgram(&device, 5);
   SetConstant(&device, 24, {1, 2, 3, 4});
-  SetMatrixConstant(8, core::Translation(7, 8, 9));
-  gfx::SetCurrentDevice(nullptr);
+  SetMatrixConstant(&device, 8, core::Translation(7, 8, 9));
   EXPECT_EQ(device.CallTexts(),
             (std::vector<std::string>{"SetVertexShader(5)", "SetVertexShaderConstant(24,1)",
                                       "SetVertexShaderConstant(8,4)"}));
@@ -242,8 +234,8 @@ TEST_F(VertexProgramsTest, LitClampOnlyInTheProgramsWithLit) {
 TEST_F(VertexProgramsTest, MorphWithWeightsOnFrameOneEqualsFrameOne) {
   const core::Matrix wvp = core::Multiply(core::Translation(1, -2, 3),
                                           core::PerspectiveFovRH(0.9f, 1.333f, 1, 100));
-  SetMatrixConstant(4, wvp);
-  SetMatrixConstant(8, core::Translation(0, 0, -20));
+  SetMatrixConstant(&device, 4, wvp);
+  SetMatrixConstant(&device, 8, core::Translation(0, 0, -20));
   const Vertex f0{3, 1, 2, 1, 0, 0, 0.1f, 0.2f};
   const Vertex f1{-1.5f, 2.25f, 4, 0, 0.6f, 0.8f, 0.7f, 0.8f};
   const Vertex f2{9, -9, 9, 0, -1, 0, 0.9f, 0.9f};
@@ -265,7 +257,7 @@ TEST_F(VertexProgramsTest, MorphWithWeightsOnFrameOneEqualsFrameOne) {
 
   // Keyframes blend (1 - f) and f.
   SetConstant(&device, 24, {0.75f, 0.25f, 0, 0});
-  SetMatrixConstant(4, core::Identity());
+  SetMatrixConstant(&device, 4, core::Identity());
   gfx::VsOutputs blend = Run(Id::KeyframeLit, {f0, f1});
   ExpectVec(blend.oPos, {0.75f * 3 - 0.25f * 1.5f, 0.75f + 0.25f * 2.25f, 1.5f + 1, 1});
 }
@@ -313,7 +305,7 @@ TEST_F(VertexProgramsTest, BillboardFacesTheCamera) {
   // A turned camera: the pass loads the transpose of its view, so c16 holds
   // the view itself, and the offset is turned from camera into world axes.
   const core::Matrix view = core::LookAtRH({3, 1, 4}, {-2, 0, -1}, {0, 1, 0});
-  SetMatrixConstant(16, core::Transpose(view));
+  SetMatrixConstant(&device, 16, core::Transpose(view));
   out = Run(Id::Billboard, {corner});
   const core::Vec3 world{out.oPos.x - 5, out.oPos.y - 6, out.oPos.z - 7};
   const core::Vec3 inCamera = core::Vec3TransformNormal(world, view);
@@ -339,7 +331,7 @@ TEST_F(VertexProgramsTest, FogFallsLinearlyWithCameraDepth) {
 }
 
 TEST_F(VertexProgramsTest, CausticCoordinatesFollowCameraSpaceXAndZ) {
-  SetMatrixConstant(8, core::Translation(1, 0, -3));  // world-view
+  SetMatrixConstant(&device, 8, core::Translation(1, 0, -3));  // world-view
   const Vertex v{19, 5, -37, 0, 1, 0, 0.9f, 0.9f};   // camera space (20, 5, -40)
   SetConstant(&device, 24, {0.05f, 0.05f, 0.1f, 0.2f});
   gfx::VsOutputs s = Run(Id::StaticCaustic, {v});

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 
 using namespace gfx;
 using core::Vec4;

@@ -3,12 +3,8 @@
 // pixels, drawn on the real device from the real seabed and sand.
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "app/run_state.h"
 #include "assets/fsf_mesh.h"
 #include "assets/texture_loader.h"
-#include "gfx/current.h"
 #include "render/renderer.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
@@ -21,9 +17,8 @@ class FusedCaustics : public ::testing::Test {
   void SetUp() override {
     device_ = gltest::MakeDevice(kWidth, kHeight);
     ASSERT_NE(device_, nullptr) << "no OpenGL 3.3 device: run under xvfb-run";
-    run_.emplace([this](app::RunState& s) { s.device = device_; });
-    ASSERT_EQ(assets::LoadMeshResource(140, &seabed_.vertices, &seabed_.indices), S_OK);
-    assets::CreateTextureFromResource(141, seabed_.texture.Put(), true);
+    ASSERT_EQ(assets::LoadMeshResource(device_, 140, &seabed_.vertices, &seabed_.indices), S_OK);
+    assets::CreateTextureFromResource(device_, 141, seabed_.texture.Put(), true);
     seabed_.primitiveType = gfx::PrimitiveType::TRIANGLELIST;
     // Low over the seabed, looking along it: the caustic fog runs out mid-picture.
     camera_.InitCamera({0, -4, -30}, {0, -7, 10}, scene::kCameraUp);
@@ -39,13 +34,13 @@ class FusedCaustics : public ::testing::Test {
   void TearDown() override {
     renderer_.reset();
     seabed_ = {};  // its buffers and texture go before their device
-    run_.reset();
     gfx::SafeRelease(device_);
   }
   std::vector<uint8_t> Draw(int32_t brightness, float t, bool fused) {
-    renderer_ = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, brightness);
+    renderer_ =
+        render::CreateRenderer(device_, 107, render::kDeepColour, render::kLightColour, brightness);
     renderer_->SetupRendererDevice();
-    renderer_->UpdateRenderer(camera_, t);
+    renderer_->UpdateRenderer({device_, &camera_, t});
     EXPECT_TRUE(renderer_->addedLight);
     scene::MeshNode* list[] = {&seabed_};
     renderer_->DrawBackground();
@@ -56,7 +51,6 @@ class FusedCaustics : public ::testing::Test {
 
   static constexpr uint32_t kWidth = 160, kHeight = 120;
   gl::GlDevice* device_ = nullptr;
-  std::optional<app::RunStateScope> run_;  // the device current from SetUp to TearDown
   scene::Camera camera_;
   scene::MeshNode seabed_;
   std::unique_ptr<render::Renderer> renderer_;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "assets/asset_table.h"
-#include "gfx/current.h"
 #include "gfx/vs_assembler.h"
 #include "render/renderer.h"
 #include "tests/gl/gl_test_context.h"
@@ -127,15 +126,13 @@ TEST_F(GlDeviceTest, BackgroundIsTheExactGradient) {
   for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {600u, 400u}, {37u, 1001u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     Make(w, h);
-    gfx::SetCurrentDevice(device_);
     {
-      auto renderer = render::CreateRenderer(assets::id::kCausticFrames, kDeep, kLight, 3);
+      auto renderer = render::CreateRenderer(device_, assets::id::kCausticFrames, kDeep, kLight, 3);
       D().BeginScene();
       renderer->DrawBackground();
       renderer->DrawBackgroundQuads();
       D().EndScene();
     }
-    gfx::SetCurrentDevice(nullptr);
     Read();
     const float top = float(double(h) / double(2.9f)), bottom = float(double(h) / double(1.9f));
     const Rgb light = ColourOf(kLight), deep = ColourOf(kDeep);

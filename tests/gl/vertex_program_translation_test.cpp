@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gfx/vs_assembler.h"
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 #include "platform/linux/gl/gl_device.h"
 #include "platform/linux/gl/gl_shaders.h"
 #include "render/vertex_programs.h"

@@ -12,7 +12,6 @@
 #include "app/status_overlay.h"
 #include "core/clock.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
 #include "platform/common/png_writer.h"
 #include "tests/gl/gl_test_context.h"
 #include "tests/overlay/overlay_picture.h"
@@ -32,24 +31,25 @@ class SceneOnGl {
  public:
   SceneOnGl(gl::GlDevice* device, uint32_t width, uint32_t height)
       : device_(device), width_(width), height_(height) {
-    units_.OnUnitSelected(0, device);
+    units_.OnUnitSelected(0);
     gfx::SurfaceDesc bb;
     bb.Width = width;
     bb.Height = height;
-    ok_ = SUCCEEDED(units_.OnDeviceReset(bb, 5, 5, scene::ViewKind::Center)) &&
+    ok_ = SUCCEEDED(units_.OnDeviceReset(device, bb, 5, 5, scene::ViewKind::Center)) &&
           units_.CurrentScene();
-    if (ok_) units_.CurrentScene()->UpdateScene(10.0f);
+    if (ok_) {
+      frame_ = units_.CurrentScene()->FrameAt(device, 10.0f);
+      units_.CurrentScene()->UpdateScene(frame_);
+    }
   }
-  ~SceneOnGl() {
-    units_.OnDeviceLost();
-  }
+  ~SceneOnGl() { units_.OnDeviceLost(device_); }
   bool Ok() const { return ok_; }
   Picture Draw(app::StatusOverlay* overlay, const std::vector<const char*>& lines) {
     scene::Scene* s = units_.CurrentScene();
-    if (s->BeginSceneFrame()) {
+    if (s->BeginSceneFrame(frame_)) {
       s->DrawScene();
       if (overlay) drawn_ = overlay->Draw(device_, width_, height_, lines.data(), int(lines.size()));
-      s->EndSceneFrame();
+      s->EndSceneFrame(frame_);
     }
     return {width_, height_, device_->ReadBackBufferRGBA()};
   }
@@ -57,6 +57,7 @@ class SceneOnGl {
 
  private:
   gl::GlDevice* device_;
+  scene::FrameContext frame_;
   uint32_t width_, height_;
   core::VirtualClock clock_;
   // Its clock and seeds for the object's lifetime.

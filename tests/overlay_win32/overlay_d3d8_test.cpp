@@ -8,7 +8,6 @@
 
 #include "app/scene_units.h"
 #include "app/status_overlay.h"
-#include "gfx/current.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/snapshot.h"
 #include "tests/overlay/overlay_picture.h"
@@ -35,22 +34,24 @@ HRESULT SceneWithText(gfx::Device& device, const app::SnapshotOptions& o) {
   HRESULT result = S_OK;
   {
     app::SceneUnits units;
-    units.OnUnitSelected(0, &device);
+    units.OnUnitSelected(0);
     gfx::SurfaceDesc bb;
     bb.Width = o.width;
     bb.Height = o.height;
-    if (FAILED(units.OnDeviceReset(bb, 5, 5, scene::ViewKind::Center)) || !units.CurrentScene())
+    if (FAILED(units.OnDeviceReset(&device, bb, 5, 5, scene::ViewKind::Center)) ||
+        !units.CurrentScene())
       return E_FAIL;
     scene::Scene* s = units.CurrentScene();
-    s->UpdateScene(10.0f);
+    const scene::FrameContext frame = s->FrameAt(&device, 10.0f);
+    s->UpdateScene(frame);
     app::StatusOverlay overlay;
     if (FAILED(overlay.Create(&device))) return E_FAIL;
     auto draw = [&](bool withText, win32::RgbImage* image) {
       HRESULT hr = S_OK;
-      if (s->BeginSceneFrame()) {
+      if (s->BeginSceneFrame(frame)) {
         s->DrawScene();
         if (withText) hr = overlay.Draw(&device, o.width, o.height, kLines, 2);
-        s->EndSceneFrame();
+        s->EndSceneFrame(frame);
       }
       if (image && SUCCEEDED(hr)) hr = win32::ReadBackBuffer(device, image);
       return hr;
@@ -67,7 +68,7 @@ HRESULT SceneWithText(gfx::Device& device, const app::SnapshotOptions& o) {
         [&](int x, int y) { return RgbOf(with, x, y); });
     result = draw(true, nullptr);  // the picture written
     overlay.ReleaseDeviceObjects();
-    units.OnDeviceLost();
+    units.OnDeviceLost(&device);
   }
   scene::SetBuildSeedSource(nullptr);
   return result;

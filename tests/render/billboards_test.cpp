@@ -46,7 +46,7 @@ using BillboardTest = RenderTest;
 TEST_F(BillboardTest, ShaftQuadFromItsShape) {
   AddTextureFixtures();
   render::LightShaft shaft;
-  shaft.BuildLightShaft(149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 0.57f);
+  shaft.BuildLightShaft(&device, cache, 149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 0.57f);
   EXPECT_EQ(shaft.intensity, 0.57f);
   EXPECT_EQ(shaft.primitiveType, gfx::PrimitiveType::TRIANGLESTRIP);
   EXPECT_EQ(shaft.primitiveCount, 2u);
@@ -62,16 +62,17 @@ TEST_F(BillboardTest, ShaftQuadFromItsShape) {
 
   // Shafts share the cached glow texture; a rebuild replaces the buffer.
   render::LightShaft other;
-  other.BuildLightShaft(149, {0, 0, 0}, {21, -3, 0.3f, 9, 10}, 1);
+  other.BuildLightShaft(&device, cache, 149, {0, 0, 0}, {21, -3, 0.3f, 9, 10}, 1);
   EXPECT_EQ(other.texture, shaft.texture);
   const int live = device.LiveObjects();
-  for (int i = 0; i < 100; ++i) shaft.BuildLightShaft(149, p, {21, -3, 0.5f, 7, 8}, 1);
+  for (int i = 0; i < 100; ++i)
+    shaft.BuildLightShaft(&device, cache, 149, p, {21, -3, 0.5f, 7, 8}, 1);
   EXPECT_EQ(device.LiveObjects(), live);
 }
 
 TEST_F(BillboardTest, ShaftWithoutItsTextureStillHasItsQuad) {
   render::LightShaft shaft;
-  shaft.BuildLightShaft(149, {1, 2, 3}, {21, -3, 0.5f, 7, 8}, 1);
+  shaft.BuildLightShaft(&device, cache, 149, {1, 2, 3}, {21, -3, 0.5f, 7, 8}, 1);
   EXPECT_EQ(shaft.texture, nullptr);
   EXPECT_EQ(Vertices(shaft.vertices.buffer.Get()).size(), 4u);
 }
@@ -118,7 +119,7 @@ TEST_F(BillboardTest, PlantQuadsFromThePositionsAsset) {
   bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
   fixtures.bytes[143] = bytes;
   render::PlantField plants;
-  plants.BuildPlantField(143, 162);
+  plants.BuildPlantField(&device, 143, 162);
   ASSERT_EQ(plants.count, 3u);
   EXPECT_EQ(plants.vertices.vertexCount, 12u);
   EXPECT_EQ(plants.indices.triangleCount, 6u);
@@ -154,7 +155,7 @@ TEST_F(BillboardTest, PlantQuadsFromThePositionsAsset) {
   EXPECT_EQ(plants.swayVector.w, 0.005f);
 
   const int live = device.LiveObjects();
-  plants.BuildPlantField(143, 162);
+  plants.BuildPlantField(&device, 143, 162);
   EXPECT_EQ(device.LiveObjects(), live) << "a rebuild replaces buffers and texture";
 }
 
@@ -206,7 +207,7 @@ TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
     if (c.bytes.empty()) fixtures.bytes.erase(assets::id::kSeaGrassCutout);
     else fixtures.bytes[assets::id::kSeaGrassCutout] = c.bytes;
     render::PlantField plants;
-    plants.BuildPlantField(143, 162);
+    plants.BuildPlantField(&device, 143, 162);
     ASSERT_EQ(plants.count, 2u);
     const uint32_t perPlant = c.used ? 8 : 4;
     ASSERT_EQ(plants.vertices.vertexCount, 2 * perPlant);
@@ -245,7 +246,7 @@ TEST_F(BillboardTest, PlantCutoutOrTheWholeQuad) {
   }
   fixtures.bytes[143] = many;
   render::PlantField field;
-  field.BuildPlantField(143, 162);
+  field.BuildPlantField(&device, 143, 162);
   EXPECT_EQ(field.count, 200u);
   EXPECT_EQ(field.vertices.vertexCount, 800u);
 }
@@ -260,7 +261,7 @@ TEST_F(BillboardTest, NearPlantsUseTheCutout) {
   fixtures.bytes[assets::id::kSeaGrassCutout] =
       U16s({4, 128, 1, 255, 1, 128, 64, 255, 64, 6, 0, 1, 2, 2, 1, 3});
   render::PlantField plants;
-  plants.BuildPlantField(143, 162);
+  plants.BuildPlantField(&device, 143, 162);
   ASSERT_EQ(plants.vertices.vertexCount, 24u);
   auto indices = [&] {
     const auto& ib = dynamic_cast<fakes::MemIndexBuffer&>(*plants.indices.buffer).bytes;
@@ -286,24 +287,25 @@ TEST_F(BillboardTest, NearPlantsUseTheCutout) {
   }
   // The renderer's depth follows its back buffer and the camera's lens: twice
   // the pixels across, twice as far.
-  auto r = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+  auto r = render::CreateRenderer(&device, 107, render::kDeepColour, render::kLightColour, 3);
   scene::Camera camera;
   camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
   camera.SetProjection(640, 480, scene::ViewKind::Center);
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   const float narrow = r->plantCutoutDepth;
   r->backBufferWidth *= 2;
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   EXPECT_NEAR(r->plantCutoutDepth + 1.5f, 2 * (narrow + 1.5f), 1e-3f);
   EXPECT_GT(narrow, 0.0f);
 }
 
 TEST_F(BillboardTest, MissingPositionsGiveAnEmptyField) {
   render::PlantField plants;
-  plants.BuildPlantField(143, 162);
+  plants.BuildPlantField(&device, 143, 162);
   EXPECT_EQ(plants.count, 0u);
   EXPECT_EQ(plants.texture, nullptr);
-  auto renderer = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+  auto renderer =
+      render::CreateRenderer(&device, 107, render::kDeepColour, render::kLightColour, 3);
   device.ClearCalls();
   renderer->DrawPlantPass(&plants);
   EXPECT_GE(FindCall(Text("DrawIndexedPrimitive", {4, 0, 0, 0, 0})), 0);
@@ -312,12 +314,13 @@ TEST_F(BillboardTest, MissingPositionsGiveAnEmptyField) {
 TEST_F(BillboardTest, PlantAndShaftPassSequences) {
   AddTextureFixtures();
   fixtures.bytes[143] = Floats({1, -8, 2, 3, -7, 5});
-  auto renderer = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+  auto renderer =
+      render::CreateRenderer(&device, 107, render::kDeepColour, render::kLightColour, 3);
   render::PlantField plants;
-  plants.BuildPlantField(143, 162);
+  plants.BuildPlantField(&device, 143, 162);
   render::LightShaft shafts[2];
-  shafts[0].BuildLightShaft(149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 1);
-  shafts[1].BuildLightShaft(149, {28, -6, 27}, {21, -3, 0.6f, -6, -6}, 0.9f);
+  shafts[0].BuildLightShaft(&device, cache, 149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 1);
+  shafts[1].BuildLightShaft(&device, cache, 149, {28, -6, 27}, {21, -3, 0.6f, -6, -6}, 0.9f);
   render::LightShaft* list[] = {&shafts[0], &shafts[1]};
   const double prog = renderer->programs.SwayBillboardProgram;
   const double board = renderer->programs.BillboardProgram;

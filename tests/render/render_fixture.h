@@ -1,4 +1,4 @@
-// Shared set-up of the render tests: a recording device made current, small
+// Shared set-up of the render tests: a recording device to draw on, small
 // fixture assets, mesh nodes with buffers of their own, and replaying the
 // call log to see the render state a draw ran with.
 #pragma once
@@ -12,7 +12,6 @@
 #include "app/run_state.h"
 #include "assets/resource_store.h"
 #include "assets/texture_cache.h"
-#include "gfx/current.h"
 #include "scene/scene_node.h"
 #include "tests/fakes/recording_device.h"
 
@@ -49,15 +48,11 @@ class FixtureAssets : public assets::AssetSource {
   std::map<uint16_t, std::vector<uint8_t>> bytes;
 };
 
-// A recording device, a texture cache and fixture assets, all current.
+// A recording device and a texture cache to build and draw with, and
+// fixture assets installed as the asset source.
 class RenderTest : public ::testing::Test {
  protected:
-  RenderTest()
-      : run_([this](app::RunState& s) {
-          s.device = &device;
-          s.textureCache = &cache;
-          s.assetSource = &fixtures;
-        }) {}
+  RenderTest() : run_([this](app::RunState& s) { s.assetSource = &fixtures; }) {}
 
   // Caustic frames 107 ... 138, the glow 149, sea grass 162.
   void AddTextureFixtures() {

@@ -41,7 +41,7 @@ std::vector<float> Vec(const core::Vec4& v) { return {v.x, v.y, v.z, v.w}; }
 class RendererTest : public RenderTest {
  protected:
   std::unique_ptr<Renderer> Create(int32_t brightness) {
-    return render::CreateRenderer(assets::id::kCausticFrames, render::kDeepColour,
+    return render::CreateRenderer(&device, assets::id::kCausticFrames, render::kDeepColour,
                                   render::kLightColour, brightness);
   }
 };
@@ -112,7 +112,7 @@ TEST_F(RendererTest, DrawBackgroundSequence) {
   scene::Camera camera;
   camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
   camera.SetProjection(640, 480, scene::ViewKind::Center);
-  r->UpdateRenderer(camera, 0);
+  r->UpdateRenderer({&device, &camera, 0});
   device.ClearCalls();
   r->DrawBackground();
   const double upper = RecordingDevice::SerialOf(r->upperQuad.buffer.Get());
@@ -217,13 +217,12 @@ class FrameTest : public RendererTest {
     fixtures.bytes[143] = Floats({1, -8, 2, -3, -7, 5});
     camera.InitCamera(scene::kBuildEye, scene::kBuildTarget, scene::kCameraUp);
     camera.SetProjection(640, 480, scene::ViewKind::Center);
-    scene::SetCurrentCamera(&camera);
     renderer = Create(brightness);
     renderer->SetupRendererDevice();
-    water = render::CreateWaterSurface(3, 10);
+    water = render::CreateWaterSurface(&device, 3, 10);
     water->level = 10.0f;
     water->farEdge = 0.82f;
-    water->SetupWaterMaterial();
+    water->SetupWaterMaterial(&device);
     device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, cube.Put());
     FillMesh(o->seabed, 30, 12);
     FillMesh(o->rock, 20, 9);
@@ -231,9 +230,10 @@ class FrameTest : public RendererTest {
     FillShark(o->shark, 25, 11);
     o->shark.UpdateKeyframe(1.25f);
     o->fish.UpdateWeights(0.3f);
-    o->shafts[0].BuildLightShaft(149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 1.0f);
-    o->shafts[1].BuildLightShaft(149, {-14.5f, -6, -8}, {21, -3, 0.3f, 9, 10}, 0.57f);
-    o->plants.BuildPlantField(143, 162);
+    o->shafts[0].BuildLightShaft(&device, cache, 149, {-15, -6, -8}, {21, -3, 0.5f, 7, 8}, 1.0f);
+    o->shafts[1].BuildLightShaft(&device, cache, 149, {-14.5f, -6, -8}, {21, -3, 0.3f, 9, 10},
+                                 0.57f);
+    o->plants.BuildPlantField(&device, 143, 162);
     statics = {&o->seabed, &o->rock};
     fishes = {&o->fish};
     sharks = {&o->shark};
@@ -252,10 +252,10 @@ class FrameTest : public RendererTest {
   // One frame's update and drawing; returns the index of its first call.
   size_t Frame(float t) {
     camera.UpdateCamera(t);
-    renderer->UpdateRenderer(camera, t);
+    renderer->UpdateRenderer({&device, &camera, t});
     for (auto& shaft : o->shafts) shaft.UpdateLightShaft(t);
     o->plants.UpdatePlantField(t);
-    water->UpdateWaterSurface();
+    water->UpdateWaterSurface(camera.view, camera.projection);
     const size_t start = device.Calls().size();
     renderer->DrawBackground();
     renderer->DrawScene(inputs);
@@ -663,27 +663,32 @@ TEST_F(FrameTest, EmptyListsStillBindTheirPrograms) {
   EXPECT_EQ(device.Calls()[morph + 2].Text(), Text("SetVertexShaderConstant", {20, 1}));
 }
 
-// The renderer draws on the device it was made on: another device made
-// current (another unit's) gets none of its calls.
-TEST_F(FrameTest, DrawsOnItsOwnDeviceWhicheverIsCurrent) {
+// The renderer draws on the device it was made on: a second unit's renderer,
+// drawn in the same frame, leaves its calls on its own device and none on
+// the first, and the first draws as it did alone.
+TEST_F(FrameTest, DrawsOnItsOwnDeviceBesideAnotherUnits) {
   Build(3);
-  render::SceneDrawInputs bare;  // no object that draws on the current device itself
+  render::SceneDrawInputs bare;  // no object whose buffers are the first device's
   bare.extraPasses = true;
-  auto draw = [&] {
-    renderer->DrawBackground();
-    renderer->DrawScene(bare);
+  auto draw = [&](Renderer& r) {
+    r.DrawBackground();
+    r.DrawScene(bare);
   };
   device.ClearCalls();
-  draw();
+  draw(*renderer);
   const std::vector<std::string> own = device.CallTexts();
   ASSERT_FALSE(own.empty());
   fakes::RecordingDevice other(640, 480);
+  auto second = render::CreateRenderer(&other, assets::id::kCausticFrames, render::kDeepColour,
+                                       render::kLightColour, 3);
+  second->SetupRendererDevice();
+  second->UpdateRenderer({&other, &camera, 0});
   device.ClearCalls();
-  {
-    const app::RunStateScope otherCurrent([&](app::RunState& s) { s.device = &other; });
-    draw();
-  }
-  EXPECT_TRUE(other.Calls().empty()) << other.Calls().front().Text();
+  other.ClearCalls();
+  draw(*second);
+  EXPECT_TRUE(device.Calls().empty()) << device.Calls().front().Text();
+  EXPECT_FALSE(other.Calls().empty());
+  draw(*renderer);
   EXPECT_EQ(device.CallTexts(), own);
 }
 

@@ -133,7 +133,7 @@ class WaterGoldenTest : public RenderTest {
  protected:
   std::unique_ptr<WaterSurface> Create(int quality) {
     core::CrtSrand(20240611);
-    auto w = render::CreateWaterSurface(quality, 10);
+    auto w = render::CreateWaterSurface(&device, quality, 10);
     w->level = 10.0f;
     w->farEdge = 0.82f;
     w->animationSpeed = 1.5f;

@@ -23,7 +23,7 @@ std::string Text(const char* name, std::initializer_list<double> args) {
 class WaterTest : public RenderTest {
  protected:
   std::unique_ptr<WaterSurface> Create(int quality = 3, int calmness = 10) {
-    auto w = render::CreateWaterSurface(quality, calmness);
+    auto w = render::CreateWaterSurface(&device, quality, calmness);
     w->level = 10.0f;
     w->farEdge = 0.82f;
     w->animationSpeed = 1.5f;
@@ -48,7 +48,7 @@ class WaterTest : public RenderTest {
 TEST_F(WaterTest, GridSizeFollowsQuality) {
   const int cases[][3] = {{1, 32, 64}, {3, 64, 128}, {10, 160, 320}, {-4, 32, 64}};
   for (const auto& c : cases) {
-    auto w = render::CreateWaterSurface(c[0], 10);
+    auto w = render::CreateWaterSurface(&device, c[0], 10);
     EXPECT_EQ(w->width, c[1]) << c[0];
     EXPECT_EQ(w->height, c[2]) << c[0];
     gfx::BufferDesc desc;
@@ -62,7 +62,7 @@ TEST_F(WaterTest, GridSizeFollowsQuality) {
 }
 
 TEST_F(WaterTest, ConstructionFillsVerticesIndicesAndFields) {
-  auto w = render::CreateWaterSurface(3, 10);
+  auto w = render::CreateWaterSurface(&device, 3, 10);
   EXPECT_FLOAT_EQ(w->heightScale, 1.0f / 3000);
   EXPECT_EQ(w->level, 0.0f);
   EXPECT_EQ(w->farEdge, 1.0f);
@@ -95,7 +95,7 @@ TEST_F(WaterTest, NoiseTableIsReproducibleFromTheGenerator) {
   std::vector<float> t(65536);
   for (float& v : t) v = float(float(core::CrtRand() / 32767.0) - 0.5) * 4.0f;
   core::CrtSrand(20261201);
-  auto w = render::CreateWaterSurface(3, 10);
+  auto w = render::CreateWaterSurface(&device, 3, 10);
   const int samples[][3] = {{0, 0, 0}, {0, 15, 15}, {7, 0, 9}, {255, 8, 0}, {128, 15, 3}};
   for (const auto& s : samples) {
     const int slice = s[0], y = s[1], x = s[2];
@@ -110,10 +110,10 @@ TEST_F(WaterTest, NoiseTableIsReproducibleFromTheGenerator) {
   }
   // Two builds from the same seed agree exactly; another seed does not.
   core::CrtSrand(20261201);
-  auto same = render::CreateWaterSurface(3, 10);
+  auto same = render::CreateWaterSurface(&device, 3, 10);
   EXPECT_EQ(std::memcmp(w->noiseTable, same->noiseTable, sizeof w->noiseTable), 0);
   core::CrtSrand(5);
-  auto other = render::CreateWaterSurface(3, 10);
+  auto other = render::CreateWaterSurface(&device, 3, 10);
   EXPECT_NE(std::memcmp(w->noiseTable, other->noiseTable, sizeof w->noiseTable), 0);
   int low = 0, high = 0;
   for (const auto& slice : w->noiseTable)
@@ -299,9 +299,7 @@ TEST_F(WaterTest, FrustumBelowTheSlabLeavesTheBufferAlone) {
   auto& vb = dynamic_cast<fakes::MemVertexBuffer&>(*w->vertexBuffer);
   const int locks = vb.lockCount;
   const auto bytes = vb.bytes;
-  scene::SetCurrentCamera(&camera);
-  w->UpdateWaterSurface();
-  scene::SetCurrentCamera(nullptr);
+  w->UpdateWaterSurface(camera.view, camera.projection);
   EXPECT_EQ(vb.lockCount, locks);
   EXPECT_EQ(vb.bytes, bytes);
   // A camera looking up from below reaches the slab.
@@ -319,7 +317,7 @@ TEST_F(WaterTest, ReleasedBufferIsNotTouched) {
 
 TEST_F(WaterTest, MaterialAndPass) {
   auto w = Create();
-  w->SetupWaterMaterial();
+  w->SetupWaterMaterial(&device);
   const gfx::Material& m = device.CurrentMaterial();
   EXPECT_EQ(m.Diffuse.r, 0.0f);
   EXPECT_EQ(m.Diffuse.a, 0.0f);
@@ -327,9 +325,10 @@ TEST_F(WaterTest, MaterialAndPass) {
   EXPECT_EQ(m.Specular.a, 1.0f);
   EXPECT_EQ(m.Power, 100.0f);
 
-  auto renderer = render::CreateRenderer(107, render::kDeepColour, render::kLightColour, 3);
+  auto renderer =
+      render::CreateRenderer(&device, 107, render::kDeepColour, render::kLightColour, 3);
   const scene::Camera camera = BuildCamera(2);
-  renderer->UpdateRenderer(camera, 2);
+  renderer->UpdateRenderer({&device, &camera, 2});
   gfx::Ref<gfx::CubeTexture> cube;
   device.CreateCubeTexture(8, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::MANAGED, cube.Put());
   device.ClearCalls();

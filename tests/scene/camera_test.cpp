@@ -1,13 +1,13 @@
 // Camera: projections of the single screen and the two panorama halves, the
 // sway of the eye, the once-per-process offset and the build's device set-up.
+#include "scene/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "app/run_state.h"
 #include "core/crt_rand.h"
-#include "gfx/current.h"
-#include "scene/camera.h"
 #include "tests/fakes/recording_device.h"
 
 namespace scene {
@@ -111,10 +111,9 @@ TEST_F(CameraTest, SwayOffsetIsDrawnOncePerProcess) {
 
 TEST_F(CameraTest, SetupSceneDeviceOrder) {
   fakes::RecordingDevice device;
-  gfx::SetCurrentDevice(&device);
   Camera camera;
   camera.InitCamera({9, 9, 9}, {0, 0, 0}, {0, 1, 0});
-  SetupSceneDevice(&camera, nullptr, 800, 600, ViewKind::Right);
+  SetupSceneDevice(&device, &camera, nullptr, 800, 600, ViewKind::Right);
 
   EXPECT_STREQ(camera.label, "right");
   EXPECT_EQ(camera.eye.z, -5);
@@ -156,7 +155,7 @@ TEST_F(CameraTest, SetupSceneDeviceOrder) {
 
 TEST_F(CameraTest, SetupSceneDeviceWithoutDeviceStillSetsTheCamera) {
   Camera camera;
-  SetupSceneDevice(&camera, nullptr, 800, 600, ViewKind::Center);
+  SetupSceneDevice(nullptr, &camera, nullptr, 800, 600, ViewKind::Center);
   EXPECT_STREQ(camera.label, "center");
   EXPECT_EQ(camera.eye.z, -5);
 }

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "app/run_state.h"
-#include "gfx/current.h"
 #include "scene/scene_node.h"
 #include "tests/fakes/recording_device.h"
 
@@ -100,7 +98,6 @@ class BindTest : public ::testing::Test {
     return "SetIndices(" + std::to_string(serial) + ",0)";
   }
   fakes::RecordingDevice device;
-  app::RunStateScope run_{[this](app::RunState& s) { s.device = &device; }};
 };
 
 TEST_F(BindTest, FishBindsItsThreeFrames) {
@@ -109,7 +106,7 @@ TEST_F(BindTest, FishBindsItsThreeFrames) {
   uint32_t frames[3];
   for (int k = 0; k < 3; ++k) frames[k] = Fill(fish.frames[k]);
   device.ClearCalls();
-  fish.BindFrameStreams();
+  fish.BindFrameStreams(&device);
   EXPECT_EQ(device.CallTexts(), (std::vector<std::string>{Indices(ib), Stream(0, frames[0]),
                                                           Stream(1, frames[1]),
                                                           Stream(2, frames[2])}));
@@ -126,7 +123,7 @@ TEST_F(BindTest, SharkBindsPoseKAndTheNext) {
     SCOPED_TRACE(k);
     shark.UpdateKeyframe(k + 0.5f);
     device.ClearCalls();
-    shark.BindPoseStreams();
+    shark.BindPoseStreams(&device);
     EXPECT_EQ(device.CallTexts(),
               (std::vector<std::string>{Indices(ib), Stream(0, poses[k]),
                                         Stream(1, poses[(k + 1) % 4])}));

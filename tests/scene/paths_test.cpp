@@ -20,11 +20,10 @@ constexpr float kNoHeading = std::numeric_limits<float>::quiet_NaN();
 
 core::Vec3 Position(const core::Matrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
-// World of a node with an identity base at scene time t.
-core::Matrix ApplyAt(const DS_AnimationBase& path, float t) {
-  SetSceneTime(t);
+// World of a node with an identity base at scene time t, seen by camera.
+core::Matrix ApplyAt(const DS_AnimationBase& path, float t, const Camera* camera = nullptr) {
   SceneNode node;
-  path.Apply(&node);
+  path.Apply(&node, {nullptr, camera, t});
   return node.world;
 }
 
@@ -112,8 +111,7 @@ TEST_F(PathTest, PathStartsFromTheBaseMatrix) {
                              core::RotationY(180 * 2 * 3.1415927f / 360));
   auto path = CreateAnimation(3, {-14, 4, -4}, 12, 12);
   path->SetSpeed(0.15f);
-  SetSceneTime(0);
-  path->Apply(&node);
+  path->Apply(&node, {nullptr, nullptr, 0});
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 4; ++col) EXPECT_EQ(node.world.m[r][col], node.base.m[r][col]);
   EXPECT_FLOAT_EQ(node.world.m[3][2], 8);
@@ -154,7 +152,6 @@ TEST_F(PathTest, FigureEightStaysInItsBoundsAndFacesItsWay) {
 TEST_F(PathTest, AroundCamFollowsTheEyeInThreeSpeedRegimes) {
   Camera camera;
   camera.InitCamera({1, 2, 3}, {0, 0.5f, 8}, {0, 1, 0});
-  SetCurrentCamera(&camera);
   struct Case {
     float speed;
     float xOffset;   // from the eye, at T = 2
@@ -172,8 +169,7 @@ TEST_F(PathTest, AroundCamFollowsTheEyeInThreeSpeedRegimes) {
     path->SetSpeed(c.speed);
     SceneNode node;
     node.base = core::Scaling(2, 2, 2);
-    SetSceneTime(2);
-    path->Apply(&node);
+    path->Apply(&node, {nullptr, &camera, 2});
     const core::Vec3 p = Position(node.world);
     EXPECT_NEAR(p.x, 1 + c.xOffset, 1e-5);
     EXPECT_NEAR(p.y, 2 + 1.4f, 1e-6);
@@ -184,9 +180,9 @@ TEST_F(PathTest, AroundCamFollowsTheEyeInThreeSpeedRegimes) {
   // The ellipse travels with the eye.
   auto path = CreateAnimation(5, {0, 1.4f, 0}, 10, 5);
   path->SetSpeed(0.1f);
-  const core::Vec3 before = Position(ApplyAt(*path, 2));
+  const core::Vec3 before = Position(ApplyAt(*path, 2, &camera));
   camera.eye = {11, 2, 3};
-  const core::Vec3 after = Position(ApplyAt(*path, 2));
+  const core::Vec3 after = Position(ApplyAt(*path, 2, &camera));
   EXPECT_FLOAT_EQ(after.x - before.x, 10);
   EXPECT_FLOAT_EQ(after.z, before.z);
 }

@@ -1,14 +1,13 @@
 // Nodes: path ownership, the update order, copies that share device objects,
 // and the mesh loads.
+#include "scene/scene_node.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
-#include "gfx/current.h"
 #include "scene/camera.h"
-#include "scene/scene_node.h"
 #include "tests/fakes/recording_device.h"
 #include "tests/scene/fixtures.h"
 
@@ -33,7 +32,7 @@ class ProbePath : public DS_AnimationBase {
   std::unique_ptr<DS_AnimationBase> Clone() const override {
     return std::make_unique<ProbePath>(log_, name_, watched_);
   }
-  void Apply(SceneNode* node) const override {
+  void Apply(SceneNode* node, const FrameContext&) const override {
     log_->applied.push_back(name_);
     if (watched_) {
       log_->parentWorld = watched_->world;
@@ -75,10 +74,7 @@ class NodeTest : public ::testing::Test {
 
   fakes::RecordingDevice device;
   Camera camera;
-  app::RunStateScope run_{[this](app::RunState& s) {
-    s.device = &device;
-    s.camera = &camera;
-  }};
+  const FrameContext frame{&device, &camera, 0};
 };
 
 TEST_F(NodeTest, SetPathKeepsACloneAndDestroysWhatItWasGiven) {
@@ -97,7 +93,7 @@ TEST_F(NodeTest, SetPathKeepsACloneAndDestroysWhatItWasGiven) {
   EXPECT_EQ(log.alive, 0);
   EXPECT_EQ(node.path, nullptr);
   node.base = core::Scaling(2, 2, 2);
-  node.UpdateNode(nullptr);
+  node.UpdateNode(nullptr, frame);
   ExpectMatrixEq(node.world, node.base);
 
   // An unknown factory kind leaves the node still.
@@ -143,7 +139,7 @@ TEST_F(NodeTest, UpdateNodeOrder) {
   b.base = core::Scaling(2, 2, 2);  // no path: world = base x parent
   c.SetPath(std::make_unique<ProbePath>(&log, "c", &a), 0);
 
-  root.UpdateNode(nullptr);
+  root.UpdateNode(nullptr, frame);
   EXPECT_EQ(log.applied, (std::vector<std::string>{"root", "a", "c", "d"}));
   // When c moved, its parent had its world (already times the root's) but
   // not yet its worldView.
@@ -161,7 +157,7 @@ TEST_F(NodeTest, UpdateNodeOrder) {
   // A static node under an unmoved root sees exactly the camera's matrices.
   SceneNode still, seabed;
   still.AddChild(&seabed);
-  still.UpdateNode(nullptr);
+  still.UpdateNode(nullptr, frame);
   ExpectMatrixEq(seabed.worldViewProjection, viewProjection);
 }
 
@@ -247,9 +243,9 @@ TEST_F(NodeTest, LoadsFillTheNodesAndReleaseWhatTheyReplace) {
     MorphMeshNode fish;
     KeyframeMeshNode shark;
     for (int build = 0; build < 2; ++build) {
-      seabed.Load(140, 141, true);
-      fish.Load(156, 141, false);
-      shark.Load(169, 141, true);
+      seabed.Load(&device, 140, 141, true);
+      fish.Load(&device, 156, 141, false);
+      shark.Load(&device, 169, 141, true);
       // Three textures, 1 + 3 + 4 vertex buffers, 1 + 1 + 1 index buffers.
       EXPECT_EQ(device.LiveObjects(), 3 + 8 + 3) << "build " << build;
     }
@@ -287,9 +283,9 @@ TEST_F(NodeTest, MissingAssetsLeaveNodesEmpty) {
   MeshNode seabed;
   MorphMeshNode fish;
   KeyframeMeshNode shark;
-  seabed.Load(140, 141, true);
-  fish.Load(156, 154, false);
-  shark.Load(169, 102, true);
+  seabed.Load(&device, 140, 141, true);
+  fish.Load(&device, 156, 154, false);
+  shark.Load(&device, 169, 102, true);
   EXPECT_EQ(seabed.texture, nullptr);
   EXPECT_EQ(seabed.vertices.buffer, nullptr);
   EXPECT_EQ(seabed.indices.triangleCount, 0u);
@@ -298,7 +294,7 @@ TEST_F(NodeTest, MissingAssetsLeaveNodesEmpty) {
   EXPECT_EQ(shark.poses[4].buffer, nullptr);
   EXPECT_EQ(device.LiveObjects(), 0);
   // Still updated like any node.
-  seabed.UpdateNode(nullptr);
+  seabed.UpdateNode(nullptr, frame);
   ExpectMatrixEq(seabed.worldViewProjection, core::Multiply(camera.view, camera.projection));
 }
 

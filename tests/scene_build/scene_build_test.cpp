@@ -11,7 +11,6 @@
 #include "assets/resource_store.h"
 #include "core/crt_rand.h"
 #include "core/hresult.h"
-#include "gfx/current.h"
 #include "scene/scene.h"
 #include "tests/fakes/recording_device.h"
 
@@ -60,7 +59,6 @@ void ExpectListsOfOneBuild(Scene& s) {
 
 TEST_F(SceneBuild, DrawListsHoldEachMemberOnceAfterOneAndTwoBuilds) {
   Scene s;
-  s.MakeSceneCurrent(&device);
   s.BuildScene(Params(&device, 5));
   ExpectListsOfOneBuild(s);
   EXPECT_TRUE(s.extraPasses);
@@ -74,7 +72,6 @@ TEST_F(SceneBuild, DrawListsHoldEachMemberOnceAfterOneAndTwoBuilds) {
 
 TEST_F(SceneBuild, EveryObjectGetsItsAssets) {
   Scene s;
-  s.MakeSceneCurrent(&device);
   s.BuildScene(Params(&device, 5));
   struct Expect {
     const char* name;
@@ -120,7 +117,6 @@ TEST_F(SceneBuild, ThePrefetchListsEveryPictureTheBuildAsksForAndNoOther) {
   assets::SetAssetSource(&asked);
   {
     Scene s;
-    s.MakeSceneCurrent(&device);
     s.BuildScene(Params(&device, 5));
   }
   assets::SetAssetSource(nullptr);
@@ -137,7 +133,6 @@ TEST_F(SceneBuild, WaterSpeedFollowsTheSpeedSetting) {
     float factor, animationSpeed;
   } cases[] = {{1, 0.5f, 0.6428571f}, {5, 1.1666667f, 1.5f}, {9, 1.8333334f, 2.3571427f}};
   Scene s;
-  s.MakeSceneCurrent(&device);
   for (auto& c : cases) {
     SCOPED_TRACE(c.setting);
     EXPECT_EQ(app::SpeedFactor(c.setting), c.factor);
@@ -152,15 +147,15 @@ TEST_F(SceneBuild, WaterSpeedFollowsTheSpeedSetting) {
 TEST_F(SceneBuild, NothingLeaksAfterDestructionOrAHundredRebuilds) {
   {
     Scene s;
-    s.MakeSceneCurrent(&device);
     for (int i = 0; i < 100; ++i) {
       s.ReleaseSceneLists();
       s.BuildScene(Params(&device, 1 + i % 9));
       if (i % 10 == 0) {
-        s.UpdateScene(float(i));
-        if (s.BeginSceneFrame()) {
+        const scene::FrameContext frame = s.FrameAt(&device, float(i));
+        s.UpdateScene(frame);
+        if (s.BeginSceneFrame(frame)) {
           s.DrawScene();
-          s.EndSceneFrame();
+          s.EndSceneFrame(frame);
         }
       }
     }
@@ -180,13 +175,13 @@ TEST_F(SceneBuild, NothingLeaksAfterDestructionOrAHundredRebuilds) {
 
 TEST_F(SceneBuild, AFrameDrawsEveryPassAndAFailedBeginSceneStillAdvances) {
   Scene s;
-  s.MakeSceneCurrent(&device);
   s.BuildScene(Params(&device, 5));
   device.ClearCalls();
-  s.UpdateScene(3.0f);
-  ASSERT_TRUE(s.BeginSceneFrame());
+  const scene::FrameContext frame = s.FrameAt(&device, 3.0f);
+  s.UpdateScene(frame);
+  ASSERT_TRUE(s.BeginSceneFrame(frame));
   s.DrawScene();
-  s.EndSceneFrame();
+  s.EndSceneFrame(frame);
   auto names = device.CallNames();
   EXPECT_EQ(names.front(), "BeginScene");
   EXPECT_EQ(names.back(), "EndScene");
@@ -198,10 +193,14 @@ TEST_F(SceneBuild, AFrameDrawsEveryPassAndAFailedBeginSceneStillAdvances) {
 
   device.ClearCalls();
   device.beginSceneResult = E_FAIL;
-  s.UpdateScene(4.0f);
-  EXPECT_FALSE(s.BeginSceneFrame());
+  const scene::FrameContext later = s.FrameAt(&device, 4.0f);
+  s.UpdateScene(later);
+  EXPECT_FALSE(s.BeginSceneFrame(later));
   EXPECT_EQ(device.CallNames(), std::vector<std::string>{"BeginScene"});
-  EXPECT_EQ(scene::SceneTime(), 4.0f);
+  scene::Camera at4 = s.camera;
+  at4.UpdateCamera(4.0f);
+  EXPECT_EQ(s.camera.eye.x, at4.eye.x);
+  EXPECT_EQ(s.camera.eye.z, at4.eye.z);
 }
 
 TEST(ViewKind, FollowsUnitsMonitorsAndAllScreensSame) {
@@ -223,17 +222,72 @@ TEST(SceneUnits, DrawFrameScalesAppTimeBySpeed) {
   scene::SetBuildSeedSource(&FixedSeed);
   fakes::RecordingDevice device{800, 600};
   app::SceneUnits units;
-  units.OnUnitSelected(0, &device);
+  units.OnUnitSelected(0);
   gfx::SurfaceDesc bb;
   bb.Width = 800;
   bb.Height = 600;
-  ASSERT_EQ(units.OnDeviceReset(bb, 5, 1, scene::ViewKind::Center), S_OK);
-  units.DrawFrame(10.0f);
-  EXPECT_EQ(scene::SceneTime(), 5.0f);
-  units.OnDeviceLost();
+  ASSERT_EQ(units.OnDeviceReset(&device, bb, 5, 1, scene::ViewKind::Center), S_OK);
+  units.DrawFrame(&device, 10.0f);
+  // The camera swayed to scene time 5 (speed 1: half the application time).
+  scene::Camera at5 = units.CurrentScene()->camera;
+  at5.UpdateCamera(5.0f);
+  EXPECT_EQ(units.CurrentScene()->camera.eye.x, at5.eye.x);
+  EXPECT_EQ(units.CurrentScene()->camera.eye.z, at5.eye.z);
+  units.OnDeviceLost(&device);
   EXPECT_TRUE(units.CurrentScene()->StaticList.empty());
   scene::SetBuildSeedSource(nullptr);
-  gfx::SetCurrentDevice(nullptr);
+}
+
+// Two units drawn in one frame, the halves of a panorama: each draw goes to
+// its own unit's device only, and each unit's nodes are seen by its own
+// camera at the frame's time, not by the unit drawn before it.
+TEST(SceneUnits, TwoUnitsInOneFrameEachDrawWithTheirOwnDeviceAndCamera) {
+  const app::RunStateScope run([](app::RunState& s) {
+    s.buildSeed = &FixedSeed;
+    s.swayOffset = 12.0f;
+  });
+  fakes::RecordingDevice left{800, 600}, right{800, 600};
+  fakes::RecordingDevice* devices[2] = {&left, &right};
+  const scene::ViewKind views[2] = {scene::ViewKind::Left, scene::ViewKind::Right};
+  app::SceneUnits units;
+  gfx::SurfaceDesc bb;
+  bb.Width = 800;
+  bb.Height = 600;
+  for (int u = 0; u < 2; ++u) {
+    units.OnUnitSelected(u);
+    ASSERT_EQ(units.OnDeviceReset(devices[u], bb, 5, 4, views[u]), S_OK);
+  }
+  for (float appTime : {2.0f, 7.5f}) {
+    SCOPED_TRACE(appTime);
+    for (int u = 0; u < 2; ++u) {
+      left.ClearCalls();
+      right.ClearCalls();
+      units.OnUnitSelected(u);
+      units.DrawFrame(devices[u], appTime);
+      EXPECT_FALSE(devices[u]->Calls().empty());
+      EXPECT_TRUE(devices[1 - u]->Calls().empty()) << devices[1 - u]->Calls().front().Text();
+
+      const scene::Scene& s = units.SceneAt(u);
+      scene::Camera expected = s.camera;
+      expected.UpdateCamera(appTime);  // "Dorodur Speed" 4: scene time is application time
+      EXPECT_EQ(s.camera.eye.x, expected.eye.x);
+      EXPECT_EQ(s.camera.eye.z, expected.eye.z);
+      // A shark's draw carries this unit's view and projection.
+      const core::Matrix wvp = core::Transpose(
+          core::Multiply(core::Multiply(s.shark1.world, s.camera.view), s.camera.projection));
+      const auto& draws = devices[u]->Draws();
+      const bool found = std::any_of(draws.begin(), draws.end(), [&](const fakes::DrawRecord& d) {
+        return std::equal(&wvp.m[0][0], &wvp.m[0][0] + 16, &d.constants[4 * 4]);
+      });
+      EXPECT_TRUE(found) << "unit " << u;
+    }
+  }
+  // The halves differ, so a unit drawn with the other's camera would show.
+  EXPECT_NE(units.SceneAt(0).camera.projection(2, 0), units.SceneAt(1).camera.projection(2, 0));
+  for (int u = 0; u < 2; ++u) {
+    units.OnUnitSelected(u);
+    units.OnDeviceLost(devices[u]);
+  }
 }
 
 }  // namespace

@@ -22,15 +22,16 @@ class FrameLoop : public SaverTest {
   }
 };
 
+// Each unit is selected once a frame, for its draw: the presents need only
+// the devices.
 TEST_F(FrameLoop, EveryUnitIsDrawnBeforeAnyIsPresented) {
   Configure("m.scr /s", 2);
   Make();
   RunFor(1);
   const std::vector<std::string> want = {
-      "AdvanceFrame",      "OnUnitSelected(0)", "DrawFrame",         "OnUnitSelected(1)",
-      "DrawFrame",         "OnUnitSelected(0)", "OnUnitSelected(1)", "OnUnitSelected(0)",
-      "OnDeviceLost",      "OnDeviceDestroyed", "OnUnitSelected(1)", "OnDeviceLost",
-      "OnDeviceDestroyed"};
+      "AdvanceFrame",      "OnUnitSelected(0)", "DrawFrame",        "OnUnitSelected(1)",
+      "DrawFrame",         "OnUnitSelected(0)", "OnDeviceLost",     "OnDeviceDestroyed",
+      "OnUnitSelected(1)", "OnDeviceLost",      "OnDeviceDestroyed"};
   EXPECT_EQ(FrameHooks(saver->hooks), want);
   EXPECT_EQ(graphics.LiveDevices(), 0u);
   EXPECT_EQ(Presents(0), 1);
@@ -52,10 +53,10 @@ TEST_F(FrameLoop, ALostDeviceSkipsTheWholeFrame) {
   EXPECT_EQ(Presents(1), 2);
   auto frames = FrameHooks(saver->hooks);
   // Frame 2 stops at the lost unit, after drawing the first.
-  const std::vector<std::string> second(frames.begin() + 7, frames.begin() + 11);
+  const std::vector<std::string> second(frames.begin() + 5, frames.begin() + 9);
   EXPECT_EQ(second, (std::vector<std::string>{"AdvanceFrame", "OnUnitSelected(0)", "DrawFrame",
                                               "OnUnitSelected(1)"}));
-  EXPECT_EQ(frames[11], "AdvanceFrame");
+  EXPECT_EQ(frames[9], "AdvanceFrame");
 }
 
 // Both builds learn of shown frames from this hook alone (the first frame
@@ -102,9 +103,9 @@ TEST_F(FrameLoop, ADeviceThatNeedsAResetIsResetAndRebuilt) {
   saver->Execute();
   EXPECT_EQ(graphics.devices[0]->resets, 1);
   const std::vector<std::string> want = {"AdvanceFrame", "OnUnitSelected(0)", "OnDeviceLost",
-                                         "OnDeviceReset", "DrawFrame", "OnUnitSelected(0)"};
+                                         "OnDeviceReset", "DrawFrame"};
   auto frames = FrameHooks(saver->hooks);
-  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 6), want);
+  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 5), want);
   EXPECT_FALSE(saver->ErrorMode());
   EXPECT_EQ(saver->Unit(0).objectsReset, false);  // released at the end
 }

@@ -18,8 +18,7 @@ TEST_F(SaverTest, TestModeRunsFramesAndEnds) {
   std::vector<std::string> want = {
       "LoadSettings", "PrepareScene", "OnUnitSelected(0)", "OnDeviceCreated", "OnDeviceReset"};
   for (int f = 0; f < 3; ++f)
-    for (const char* h : {"AdvanceFrame", "OnUnitSelected(0)", "DrawFrame", "OnUnitSelected(0)"})
-      want.push_back(h);
+    for (const char* h : {"AdvanceFrame", "OnUnitSelected(0)", "DrawFrame"}) want.push_back(h);
   for (const char* h : {"OnUnitSelected(0)", "OnDeviceLost", "OnDeviceDestroyed", "ReleaseScene"})
     want.push_back(h);
   EXPECT_EQ(saver->hooks, want);
@@ -44,9 +43,8 @@ TEST_F(SaverTest, FullScreenOnTwoMonitorsStartsEveryUnitThenEndsOnAKey) {
       "LoadSettings",      "PrepareScene",      "OnUnitSelected(0)", "OnDeviceCreated",
       "OnDeviceReset",     "OnUnitSelected(1)", "OnDeviceCreated",   "OnDeviceReset",
       "AdvanceFrame",      "OnUnitSelected(0)", "DrawFrame",         "OnUnitSelected(1)",
-      "DrawFrame",         "OnUnitSelected(0)", "OnUnitSelected(1)", "OnUnitSelected(0)",
-      "OnDeviceLost",      "OnDeviceDestroyed", "OnUnitSelected(1)", "OnDeviceLost",
-      "OnDeviceDestroyed", "ReleaseScene"};
+      "DrawFrame",         "OnUnitSelected(0)", "OnDeviceLost",      "OnDeviceDestroyed",
+      "OnUnitSelected(1)", "OnDeviceLost",      "OnDeviceDestroyed", "ReleaseScene"};
   EXPECT_EQ(saver->hooks, want);
   EXPECT_EQ(os.priorityLowered, 1);
   const std::vector<std::string> running = {"ScreenSaverRunning(1)", "ScreenSaverRunning(0)"};

@@ -1,16 +1,16 @@
 // The moment renderer skips the pictures of the frames before T but must
 // leave the picture that drawing every frame leaves: the same draws, the
 // same constants and the same water surface in the vertex buffer.
+#include "app/moment.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include "app/moment.h"
 #include "app/run_state.h"
 #include "app/scene_units.h"
 #include "core/clock.h"
-#include "gfx/current.h"
 #include "tests/fakes/recording_device.h"
 
 namespace {
@@ -23,28 +23,28 @@ void RenderEveryFrame(gfx::Device& device, const app::MomentOptions& o) {
   core::VirtualClock clock;
   g_seed = o.seed;
   app::RunState run = app::FreshRunState();
-  run.device = &device;
   run.clock = &clock;
   run.buildSeed = &Seed;
   const app::RunStateScope scope(run);
   {
     auto units = std::make_unique<app::SceneUnits>();
-    units->OnUnitSelected(0, &device);
+    units->OnUnitSelected(0);
     gfx::SurfaceDesc bb;
     bb.Width = 320;
     bb.Height = 240;
-    ASSERT_EQ(units->OnDeviceReset(bb, o.brightness, o.speed, o.view), S_OK);
+    ASSERT_EQ(units->OnDeviceReset(&device, bb, o.brightness, o.speed, o.view), S_OK);
     const uint32_t frames = app::MomentFrameCount(o.time);
     const float speed = app::SpeedFactor(o.speed);
     for (uint32_t f = 0; f < frames; ++f) {
       if (f > 0) clock.AdvanceMs(10);
       if (f + 1 < frames) {
-        units->CurrentScene()->UpdateScene(float(f) * 0.01f * speed);
+        scene::Scene* s = units->CurrentScene();
+        s->UpdateScene(s->FrameAt(&device, float(f) * 0.01f * speed));
       } else {
-        units->DrawFrame(float(o.time));
+        units->DrawFrame(&device, float(o.time));
       }
     }
-    units->OnDeviceLost();
+    units->OnDeviceLost(&device);
   }
 }
 
@@ -118,7 +118,7 @@ TEST(Moment, StopsWhenTheProgressCallbackSaysSoAndReportsOtherwise) {
 
 // The moment runs on a fresh run state of its own and puts back the
 // caller's, also when its callback throws: no clock of its frame is left
-// installed, no device or camera of its scene current.
+// installed.
 TEST(Moment, PutsBackTheCallersRunStateHoweverItEnds) {
   core::VirtualClock callersClock;
   const app::RunStateScope caller([&](app::RunState& s) {
@@ -134,7 +134,6 @@ TEST(Moment, PutsBackTheCallersRunStateHoweverItEnds) {
 
   o.time = 600;
   o.progress = [&](uint32_t, uint32_t) -> bool {
-    EXPECT_EQ(gfx::CurrentDevice(), &device);
     EXPECT_NE(&core::Clock(), &callersClock);
     throw std::runtime_error("stopped from outside");
   };

@@ -12,7 +12,6 @@
 
 #include "app/vivev_screensaver.h"
 #include "assets/asset_table.h"
-#include "gfx/current.h"
 #include "platform/win32/d3d8_device.h"
 #include "platform/win32/d3d8_graphics.h"
 #include "platform/win32/image_readback.h"
@@ -69,16 +68,14 @@ TEST_F(D3D8DeviceTest, ChoosesADepthBufferAndVertexProcessingThatRunsPrograms) {
 // The renderer's background on an otherwise empty frame: its clear, then
 // its quads where nothing was drawn.
 TEST_F(D3D8DeviceTest, BackgroundReadsBackAsTheTwoAtmosphereColours) {
-  gfx::SetCurrentDevice(device_);
   {
-    auto renderer = render::CreateRenderer(assets::id::kCausticFrames, render::kDeepColour,
+    auto renderer = render::CreateRenderer(device_, assets::id::kCausticFrames, render::kDeepColour,
                                            render::kLightColour, 3);
     ASSERT_EQ(device_->BeginScene(), S_OK);
     renderer->DrawBackground();
     renderer->DrawBackgroundQuads();
     ASSERT_EQ(device_->EndScene(), S_OK);
   }
-  gfx::SetCurrentDevice(nullptr);
   win32::RgbImage image;
   ASSERT_EQ(win32::ReadBackBuffer(*device_, &image), S_OK);
   ASSERT_EQ(image.width, kWidth);

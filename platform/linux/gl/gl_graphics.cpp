@@ -99,10 +99,10 @@ class GlUnitDevice : public gfx::ForwardingDevice, public gl::PresentTarget {
   // gfx::Device: every call reaches the GlDevice through Target(); these add
   // what a unit's window needs.
   HRESULT Present() override {
-    // The driver crashes drawing into a drawable that no longer exists: a
-    // window gone since the last look at the queue misses this frame, and the
-    // message loop reads why next.
-    if (!os_->StillThere(window_)) return S_OK;
+    // Nothing reaches a window that is gone: its frame is dropped. The driver
+    // crashes drawing into a drawable that no longer exists, and a foreign
+    // window can be gone before the news of it has been read.
+    if (!Alive() || !os_->StillThere(window_)) return D3DERR_DEVICELOST;
     Bind();
     HRESULT hr = inner_->Present();
     FollowWindowSize();

@@ -352,6 +352,24 @@ gfx::WindowHandle LinuxSaverOs::CreateSaverWindow(os::WindowKind kind, const os:
   return gfx::WindowHandle(win);
 }
 
+namespace {
+
+// Whether the window's DestroyNotify has come in and waits, unread, for the
+// message loop (another client destroyed it since the events were last
+// read). It is put back for the loop to handle.
+bool DestroyPending(Display* display, Window window) {
+  XEvent e;
+  auto isDestroy = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    return event->type == DestroyNotify &&
+           event->xdestroywindow.window == *reinterpret_cast<const Window*>(arg);
+  };
+  if (!XCheckIfEvent(display, &e, isDestroy, reinterpret_cast<XPointer>(&window))) return false;
+  XPutBackEvent(display, &e);
+  return true;
+}
+
+}  // namespace
+
 bool LinuxSaverOs::Target(gfx::WindowHandle window, DrawTarget* out) const {
   const SaverWindow* w = Find(window);
   if (!w || !out) return false;
@@ -360,7 +378,9 @@ bool LinuxSaverOs::Target(gfx::WindowHandle window, DrawTarget* out) const {
   out->config = w->config;
   out->width = w->width;
   out->height = w->height;
-  out->alive = !w->destroyed;
+  // Drawing to or swapping a window the server has destroyed can crash the
+  // driver (llvmpipe): a window gone meanwhile counts as gone at once.
+  out->alive = !w->destroyed && !DestroyPending(display_, Window(window));
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "gfx/vs_interpreter.h"
+#include "tests/support/vs_interpreter.h"
 
 #include <cmath>
 #include <cstring>
