@@ -6,6 +6,14 @@
 # settings file.
 # Usage: saver_sound_run.sh MAREVIA CHECK
 set -euo pipefail
+# On a display of its own: on the suite's shared one another test's windows
+# and input can reach this run's window, and a reset of its device starts
+# the surf over, which moves the stretch the levels are measured on.
+if [ -z "${MAREVIA_OWN_DISPLAY:-}" ]; then
+  root=$(cd "$(dirname "$0")" && pwd)
+  while [ ! -x "$root/scripts/with-xvfb" ] && [ "$root" != / ]; do root=$(dirname "$root"); done
+  MAREVIA_OWN_DISPLAY=1 exec "$root/scripts/with-xvfb" bash "$0" "$@"
+fi
 program=$1
 check=$2
 work="$(mktemp -d)"
