@@ -337,9 +337,12 @@ case "$case_name" in
     # command ends), the daemon's later timeout fires while it runs.
     start_sway 640x480
     for wait_flag in -w ""; do
-      rm -f "$log" "$out/status" "$out/later"
+      rm -f "$log" "$out/status" "$out/later" "$out/started"
+      # Started once: the key that ends it makes the session active, and one
+      # idle second later the daemon runs the line again (with -w it would
+      # then wait for a saver no key ends, and take no signal meanwhile).
       env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/surf.raw" MAREVIA_REPORT_FIRST_FRAME=1 \
-        swayidle $wait_flag timeout 1 "$marevia /s 2>$log; echo \$? >$out/status" \
+        swayidle $wait_flag timeout 1 "[ -e $out/started ] && exit 0; touch $out/started; $marevia /s 2>$log; echo \$? >$out/status" \
         timeout 4 "touch $out/later" >"$out/swayidle.txt" 2>&1 &
       idle_pid=$!
       wait_for 90 first_frame || fail "swayidle ${wait_flag} did not start the saver"
