@@ -139,6 +139,11 @@ class Device : public RefCounted {
   virtual bool SupportsPassMipFilter() = 0;
   // Whether SetPassCull works: our OpenGL device's alone as well.
   virtual bool SupportsPassCull() = 0;
+  // Whether the renderer should leave out what a later opaque draw of the
+  // same frame covers anyway, for the same picture: our OpenGL device, which
+  // on a software rasteriser pays for every pixel it covers. A Direct3D 8
+  // device gets every draw as it was.
+  virtual bool PrefersNoOverdraw() = 0;
 
   // None of these three is Direct3D 8's; each is called only on a device
   // that Supports it.

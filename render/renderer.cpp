@@ -90,7 +90,12 @@ std::unique_ptr<Renderer> CreateRenderer(uint16_t firstCausticId, gfx::D3DCOLOR 
   // nothing covered.
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
-  const float upperBottom = core::ToSingle(double(h) * double(0.5f));
+  // The band, opaque and at the same depth, covers the upper quad's lower
+  // part; the upper quad is one colour, so where the device would rather not
+  // shade that part twice it ends at the band's top edge (the two quads then
+  // share the edge and the picture is the same).
+  const bool trimUpper = r.device && r.device->PrefersNoOverdraw();
+  const float upperBottom = trimUpper ? bandTop : core::ToSingle(double(h) * double(0.5f));
   r.bandQuad.Fill({{0, bandBottom, 1, 1, deep},
                    {0, bandTop, 1, 1, light},
                    {w, bandBottom, 1, 1, deep},

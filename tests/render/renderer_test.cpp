@@ -105,6 +105,21 @@ TEST_F(RendererTest, BackgroundQuadsAt640x480) {
   auto wide = Create(3);
   EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[2].x, 1024.0f);
   EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[0].y, 384.0f);
+
+  // A device that would rather not shade the upper quad under the band gets
+  // it ending on the band's top edge, the band as before.
+  device.SetBackBufferSize(640, 480);
+  device.SetPrefersNoOverdraw(true);
+  auto trimmed = Create(3);
+  const auto trimmedUpper = QuadVertices(trimmed->upperQuad.buffer.Get());
+  const auto sameBand = QuadVertices(trimmed->bandQuad.buffer.Get());
+  ASSERT_EQ(trimmedUpper.size(), 4u);
+  ASSERT_EQ(sameBand.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(trimmedUpper[i].y, i % 2 ? 0.0f : bandY[1]) << i;
+    EXPECT_EQ(trimmedUpper[i].colour, 0x71B9BEu);
+    EXPECT_EQ(sameBand[i].y, bandY[i]) << i;
+  }
 }
 
 TEST_F(RendererTest, DrawBackgroundSequence) {
