@@ -640,6 +640,32 @@ TEST_F(FrameTest, ClosedMeshesLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull)
   }
 }
 
+TEST_F(FrameTest, TheSeabedComesLastWithAStrictDepthTestWhereTheDevicePrefersNoOverdraw) {
+  for (bool prefers : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "prefers no overdraw " << prefers);
+    o = std::make_unique<Objects>();
+    device.SetSupportsAddedLight(true);
+    device.SetPrefersNoOverdraw(prefers);
+    Build(3);
+    const size_t start = Frame(0.5f);
+    const auto& p = renderer->programs;
+    const double seabed = RecordingDevice::SerialOf(o->seabed.vertices.buffer.Get());
+    const double rock = RecordingDevice::SerialOf(o->rock.vertices.buffer.Get());
+    std::vector<double> order;
+    for (const fakes::DrawRecord* d : DrawsFrom(start)) {
+      if (d->shader != p.StaticLitCausticProgram) continue;
+      order.push_back(d->streams[0]);
+      const uint32_t func = StateBefore(d->callIndex, RenderState::ZFUNC, gfx::CMP::LESSEQUAL);
+      EXPECT_EQ(func, prefers && d->streams[0] == seabed ? gfx::CMP::LESS : gfx::CMP::LESSEQUAL);
+    }
+    const std::vector<double> expected =
+        prefers ? std::vector<double>{rock, seabed} : std::vector<double>{seabed, rock};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(StateBefore(device.Calls().size(), RenderState::ZFUNC, gfx::CMP::LESSEQUAL),
+              gfx::CMP::LESSEQUAL);
+  }
+}
+
 // Direct3D 8 has no added light: the fused programs are never made there.
 TEST_F(RendererTest, FusedProgramsOnlyWhereTheDeviceAddsLight) {
   for (bool adds : {false, true}) {
