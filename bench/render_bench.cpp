@@ -79,6 +79,7 @@ class NullDevice : public gfx::Device {
   bool SupportsAddedLight() override { return false; }
   bool SupportsPassMipFilter() override { return false; }
   bool SupportsPassCull() override { return false; }
+  bool PrefersNoOverdraw() override { return false; }
   HRESULT SetAddedLight(bool) override { return S_OK; }
   HRESULT SetPassMipFilter(uint32_t) override { return S_OK; }
   HRESULT SetPassCull(uint32_t) override { return S_OK; }

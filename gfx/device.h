@@ -139,6 +139,12 @@ class Device : public RefCounted {
   virtual bool SupportsPassMipFilter() = 0;
   // Whether SetPassCull works: our OpenGL device's alone as well.
   virtual bool SupportsPassCull() = 0;
+  // Whether the renderer should spare the device pixels that never show, for
+  // the same picture: what a later opaque draw of the frame covers anyway is
+  // left out, what others hide is drawn after them. Our OpenGL device, which
+  // on a software rasteriser pays for every pixel it shades. A Direct3D 8
+  // device gets every draw as it was, in its order.
+  virtual bool PrefersNoOverdraw() = 0;
 
   // None of these three is Direct3D 8's; each is called only on a device
   // that Supports it.

@@ -35,6 +35,7 @@ class ForwardingDevice : public Device {
   bool SupportsAddedLight() override { return Target()->SupportsAddedLight(); }
   bool SupportsPassMipFilter() override { return Target()->SupportsPassMipFilter(); }
   bool SupportsPassCull() override { return Target()->SupportsPassCull(); }
+  bool PrefersNoOverdraw() override { return Target()->PrefersNoOverdraw(); }
   HRESULT SetAddedLight(bool on) override { return Target()->SetAddedLight(on); }
   HRESULT SetPassMipFilter(uint32_t passMip) override {
     return Target()->SetPassMipFilter(passMip);

@@ -67,6 +67,7 @@ std::unique_ptr<Renderer> CreateRenderer(gfx::Device* device, uint16_t firstCaus
   r.addedLight = r.device && r.device->SupportsAddedLight();
   r.passMips = r.device && r.device->SupportsPassMipFilter();
   r.passCull = r.device && r.device->SupportsPassCull();
+  r.noOverdraw = r.device && r.device->PrefersNoOverdraw();
   for (int i = 0; i < kCausticFrameCount; ++i)
     assets::CreateTextureFromResource(device, uint16_t(firstCausticId + i),
                                       r.causticFrames[i].Put(), false);
@@ -89,7 +90,11 @@ std::unique_ptr<Renderer> CreateRenderer(gfx::Device* device, uint16_t firstCaus
   // nothing covered.
   const float bandBottom = core::ToSingle(double(h) / double(1.9f));
   const float bandTop = core::ToSingle(double(h) / double(2.9f));
-  const float upperBottom = core::ToSingle(double(h) * double(0.5f));
+  // The band, opaque and at the same depth, covers the upper quad's lower
+  // part; the upper quad is one colour, so where the device would rather not
+  // shade that part twice it ends at the band's top edge (the two quads then
+  // share the edge and the picture is the same).
+  const float upperBottom = r.noOverdraw ? bandTop : core::ToSingle(double(h) * double(0.5f));
   r.bandQuad.Fill(device, {{0, bandBottom, 1, 1, deep},
                            {0, bandTop, 1, 1, light},
                            {w, bandBottom, 1, 1, deep},
@@ -201,8 +206,17 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
     AddCausticLight(true);
     SetConstant(reg::kPassVector, causticVector);
   }
-  for (const scene::MeshNode* node : list) {
+  // The seabed drawn after the objects on it is not shaded where they hide
+  // it. Its strict test leaves them the pixels where both have the same
+  // depth, which they took from it when drawn after it; nothing drawn before
+  // the pass (the water, above the eye) shares a pixel with it, and it stays
+  // nearer than the far end the clear leaves. So the picture is the same.
+  const bool groundLast = noOverdraw && list.size() > 1;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const size_t at = groundLast ? (i + 1) % list.size() : i;
+    const scene::MeshNode* node = list[at];
     if (!HasGeometry(*node)) continue;
+    if (groundLast && at == 0) device->SetRenderState(RenderState::ZFUNC, gfx::CMP::LESS);
     UsePassCull(node->hidesClockwise ? gfx::CULL::CW : 0);
     SetMatrixConstant(reg::kWorldViewProjection, node->worldViewProjection);
     SetMatrixConstant(reg::kWorldView, node->worldView);
@@ -212,6 +226,7 @@ void Renderer::DrawStaticPass(std::span<scene::MeshNode* const> list, bool withC
     device->DrawIndexedPrimitive(node->primitiveType, 0, node->vertices.vertexCount, 0,
                                  node->indices.triangleCount);
   }
+  if (groundLast) device->SetRenderState(RenderState::ZFUNC, gfx::CMP::LESSEQUAL);
   if (withCaustics) AddCausticLight(false);
   UsePassCull(0);
 }

@@ -103,7 +103,9 @@ class Renderer {
 
   void DrawWaterPass(WaterSurface* water, gfx::CubeTexture* environmentCube);
   // withCaustics: the fused program adds the caustic pass's light in the
-  // same pass (a device that SupportsAddedLight).
+  // same pass (a device that SupportsAddedLight). The list's first node is
+  // the seabed the others stand on; a device that PrefersNoOverdraw gets it
+  // last, with a strict depth test.
   void DrawStaticPass(std::span<scene::MeshNode* const> list, bool withCaustics = false);
   void DrawFishPass(std::span<scene::MorphMeshNode* const> list);
   void DrawSharkPass(std::span<scene::KeyframeMeshNode* const> list, bool withCaustics = false);
@@ -127,6 +129,7 @@ class Renderer {
   bool addedLight = false;               // the device SupportsAddedLight
   bool passMips = false;                 // the device SupportsPassMipFilter
   bool passCull = false;                 // the device SupportsPassCull
+  bool noOverdraw = false;               // the device PrefersNoOverdraw
   gfx::D3DCOLOR deepColour = 0;
   gfx::D3DCOLOR lightColour = 0;
   int32_t brightness = 0;

@@ -225,6 +225,7 @@ class D3D8Device : public gfx::Device {
   bool SupportsPassMipFilter() override { return false; }
   // It draws every face CULLMODE lets through, as the passes set it.
   bool SupportsPassCull() override { return false; }
+  bool PrefersNoOverdraw() override { return false; }
   // Never called: the capabilities above say no.
   HRESULT SetAddedLight(bool) override { return D3DERR_INVALIDCALL; }
   HRESULT SetPassMipFilter(uint32_t) override { return D3DERR_INVALIDCALL; }

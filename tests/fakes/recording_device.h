@@ -173,6 +173,8 @@ class RecordingDevice : public gfx::Device {
   void SetSupportsPassMipFilter(bool on) { supportsPassMipFilter_ = on; }
   // Whether it takes a cull mode per pass (SetPassCull); off likewise.
   void SetSupportsPassCull(bool on) { supportsPassCull_ = on; }
+  // Whether it asks for what a later draw covers to be left out; off likewise.
+  void SetPrefersNoOverdraw(bool on) { prefersNoOverdraw_ = on; }
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
 
   // Observation.
@@ -216,6 +218,7 @@ class RecordingDevice : public gfx::Device {
   bool SupportsAddedLight() override { return supportsAddedLight_; }
   bool SupportsPassMipFilter() override { return supportsPassMipFilter_; }
   bool SupportsPassCull() override { return supportsPassCull_; }
+  bool PrefersNoOverdraw() override { return prefersNoOverdraw_; }
   HRESULT SetAddedLight(bool on) override;
   HRESULT SetPassMipFilter(uint32_t passMip) override;
   HRESULT SetPassCull(uint32_t cull) override;
@@ -280,6 +283,7 @@ class RecordingDevice : public gfx::Device {
   bool supportsAddedLight_ = false;
   bool supportsPassMipFilter_ = false;
   bool supportsPassCull_ = false;
+  bool prefersNoOverdraw_ = false;
   uint32_t bbWidth_, bbHeight_;
 
   std::map<uint32_t, uint32_t> renderStates_;

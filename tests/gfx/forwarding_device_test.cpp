@@ -59,6 +59,7 @@ std::vector<double> Exercise(gfx::Device& d) {
   out.push_back(d.SupportsAddedLight());
   out.push_back(d.SupportsPassMipFilter());
   out.push_back(d.SupportsPassCull());
+  out.push_back(d.PrefersNoOverdraw());
   note(d.SetAddedLight(true));
   note(d.SetPassMipFilter(gfx::PassMip::kNearest));
   note(d.SetPassCull(gfx::CULL::CW));

@@ -105,6 +105,21 @@ TEST_F(RendererTest, BackgroundQuadsAt640x480) {
   auto wide = Create(3);
   EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[2].x, 1024.0f);
   EXPECT_EQ(QuadVertices(wide->upperQuad.buffer.Get())[0].y, 384.0f);
+
+  // A device that would rather not shade the upper quad under the band gets
+  // it ending on the band's top edge, the band as before.
+  device.SetBackBufferSize(640, 480);
+  device.SetPrefersNoOverdraw(true);
+  auto trimmed = Create(3);
+  const auto trimmedUpper = QuadVertices(trimmed->upperQuad.buffer.Get());
+  const auto sameBand = QuadVertices(trimmed->bandQuad.buffer.Get());
+  ASSERT_EQ(trimmedUpper.size(), 4u);
+  ASSERT_EQ(sameBand.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(trimmedUpper[i].y, i % 2 ? 0.0f : bandY[1]) << i;
+    EXPECT_EQ(trimmedUpper[i].colour, 0x71B9BEu);
+    EXPECT_EQ(sameBand[i].y, bandY[i]) << i;
+  }
 }
 
 TEST_F(RendererTest, DrawBackgroundSequence) {
@@ -622,6 +637,32 @@ TEST_F(FrameTest, ClosedMeshesLeaveOutTheirFarFacesWhereTheDeviceTakesAPassCull)
       EXPECT_EQ(scenery, 2u);
       EXPECT_EQ(passCullBefore(device.Calls().size()), takes ? 0 : kUnset);
     }
+  }
+}
+
+TEST_F(FrameTest, TheSeabedComesLastWithAStrictDepthTestWhereTheDevicePrefersNoOverdraw) {
+  for (bool prefers : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "prefers no overdraw " << prefers);
+    o = std::make_unique<Objects>();
+    device.SetSupportsAddedLight(true);
+    device.SetPrefersNoOverdraw(prefers);
+    Build(3);
+    const size_t start = Frame(0.5f);
+    const auto& p = renderer->programs;
+    const double seabed = RecordingDevice::SerialOf(o->seabed.vertices.buffer.Get());
+    const double rock = RecordingDevice::SerialOf(o->rock.vertices.buffer.Get());
+    std::vector<double> order;
+    for (const fakes::DrawRecord* d : DrawsFrom(start)) {
+      if (d->shader != p.StaticLitCausticProgram) continue;
+      order.push_back(d->streams[0]);
+      const uint32_t func = StateBefore(d->callIndex, RenderState::ZFUNC, gfx::CMP::LESSEQUAL);
+      EXPECT_EQ(func, prefers && d->streams[0] == seabed ? gfx::CMP::LESS : gfx::CMP::LESSEQUAL);
+    }
+    const std::vector<double> expected =
+        prefers ? std::vector<double>{rock, seabed} : std::vector<double>{seabed, rock};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(StateBefore(device.Calls().size(), RenderState::ZFUNC, gfx::CMP::LESSEQUAL),
+              gfx::CMP::LESSEQUAL);
   }
 }
 

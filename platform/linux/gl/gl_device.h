@@ -76,6 +76,7 @@ class GlDevice : public gfx::Device {
   bool SupportsAddedLight() override { return true; }
   bool SupportsPassMipFilter() override { return true; }
   bool SupportsPassCull() override { return true; }
+  bool PrefersNoOverdraw() override { return true; }
   HRESULT SetAddedLight(bool on) override;
   HRESULT SetPassMipFilter(uint32_t passMip) override;
   HRESULT SetPassCull(uint32_t cull) override;
