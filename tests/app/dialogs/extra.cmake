@@ -1,4 +1,4 @@
-# Included by tests/CMakeLists.txt for test_dialogs. Windows: the program's
+# test_app_dialogs: Windows: the program's
 # resources (generated dialog templates included) and the real dialog views,
 # checked against the table under Wine. Both builds: a demo program that
 # shows one dialog, for the screenshot and click scripts.
@@ -23,20 +23,4 @@ if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
                  "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp"
                  "${CMAKE_CURRENT_LIST_DIR}/linux/release_font_caches.cpp")
   target_link_libraries(${target} PRIVATE marevia_gtk_dialogs marevia_font_caches)
-endif()
-# The real dialogs on the display: screenshots, Italian texts read back,
-# OK and Cancel clicked (one window test at a time on the shared display).
-if(TARGET marevia_dialogs_demo)
-  if(WIN32)
-    set(dialog_launcher "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    set(dialog_saver marevia_scr)
-  else()
-    set(dialog_launcher "")
-    set(dialog_saver marevia)
-  endif()
-  add_test(NAME dialogs_on_screen
-    COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/dialog_screens.sh" "${dialog_launcher}"
-            "$<TARGET_FILE:marevia_dialogs_demo>" "$<TARGET_FILE:${dialog_saver}>"
-            "${CMAKE_CURRENT_BINARY_DIR}/dialog_screens")
-  set_tests_properties(dialogs_on_screen PROPERTIES TIMEOUT 240 RESOURCE_LOCK marevia_test_window)
 endif()

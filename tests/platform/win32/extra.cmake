@@ -1,5 +1,4 @@
-# Included by tests/CMakeLists.txt for test_win32: the Windows back-end, the
-# program the tests launch, and host-side picture checks under Xvfb.
+# test_platform_win32: the Windows back-end and the program the tests launch.
 target_link_libraries(${target} PRIVATE marevia_win32)
 add_dependencies(${target} marevia_scr marevia_snapshot)
 # Wine takes DOS paths; the build tree is on drive Z:.
@@ -11,54 +10,7 @@ target_compile_definitions(${target} PRIVATE "MAREVIA_VERSION=\"${PROJECT_VERSIO
   MAREVIA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} MAREVIA_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   MAREVIA_VERSION_PATCH=${PROJECT_VERSION_PATCH} "MAREVIA_COPYRIGHT_YEAR=\"${MAREVIA_COPYRIGHT_YEAR}\"")
 target_link_libraries(${target} PRIVATE version)
-
-add_test(NAME win32_snapshot_png
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/snapshot_png.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${PROJECT_BINARY_DIR}/platform/win32/marevia-snapshot.exe" "${CMAKE_CURRENT_BINARY_DIR}")
-add_test(NAME win32_scr_screenshot
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_screenshot.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}")
-set_tests_properties(win32_snapshot_png win32_scr_screenshot PROPERTIES TIMEOUT 120)
-# Both put a test window on the shared display; one at a time.
-set_tests_properties(win32_scr_screenshot PROPERTIES RESOURCE_LOCK marevia_test_window)
 target_link_libraries(${target} PRIVATE marevia_rc)
 # The program's own test is added after this file runs: defer its property.
 cmake_language(EVAL CODE
   "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
-
-# The system around the saver in the run-mode tests (preview frame, message
-# box reader); a console program of its own.
-add_executable(marevia_saver_host "${CMAKE_CURRENT_LIST_DIR}/host/saver_host.cpp")
-set_target_properties(marevia_saver_host PROPERTIES OUTPUT_NAME "saver-host")
-add_dependencies(${target} marevia_saver_host)
-
-# The run modes as the system starts them, under Wine on the test display.
-string(REPLACE "/" "\\" scr_dos_arg "Z:${scr_unix}")
-set(saver_host "${CMAKE_CURRENT_BINARY_DIR}/saver-host.exe")
-add_test(NAME win32_scr_fullscreen
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_fullscreen.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "${CMAKE_CURRENT_BINARY_DIR}" "${saver_host}")
-add_test(NAME win32_scr_preview
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_preview.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${saver_host}" "${scr_dos_arg}")
-add_test(NAME win32_scr_no_direct3d
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_no_direct3d.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "${saver_host}" "${CMAKE_CURRENT_BINARY_DIR}")
-set_tests_properties(win32_scr_fullscreen win32_scr_preview win32_scr_no_direct3d PROPERTIES
-  TIMEOUT 400 RESOURCE_LOCK marevia_test_window)
-add_test(NAME win32_scr_mode_fallback
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_mode_fallback.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}")
-set_tests_properties(win32_scr_mode_fallback PROPERTIES TIMEOUT 400)
-
-# The resources Explorer and the loader read from the built saver.
-add_test(NAME win32_scr_resources
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_resources.sh" "${scr_unix}" "${PROJECT_VERSION}")
-
-# A scaled display (LogPixels 144) in Italian and in English: the dialogs of
-# the demo and of the saver, and the full screen. Its own X server and prefix.
-add_test(NAME win32_scr_raised_dpi
-  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/scr_raised_dpi.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}"
-          "${scr_unix}" "$<TARGET_FILE:marevia_dialogs_demo>"
-          "${PROJECT_SOURCE_DIR}/tests/dialogs/dialog_screens.sh" "${CMAKE_CURRENT_BINARY_DIR}/raised_dpi")
-set_tests_properties(win32_scr_raised_dpi PROPERTIES TIMEOUT 900)

@@ -28,7 +28,7 @@ if [ -z "${RUN_MODES_INNER:-}" ]; then
   for attempt in 1 2; do
     mkdir -p "$out"
     rm -rf "${out:?}"/*
-    "$(dirname "$0")/../../scripts/with-xvfb" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name")" \
+    "$(dirname "$0")/../../../scripts/with-xvfb" -e "$4/$case_name.xvfb.txt" -s "$(screens_for "$case_name")" \
       bash "$0" "$@" \
       2>"$4/$case_name.stderr"
     status=$?

@@ -26,7 +26,7 @@ finish() {
 }
 
 # Runs a command on the current display, or on a private one when there is none.
-with_xvfb="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/with-xvfb"
+with_xvfb="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/scripts/with-xvfb"
 on_display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else "$with_xvfb" "$@"; fi
 }

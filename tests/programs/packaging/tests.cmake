@@ -5,7 +5,7 @@ if(MAREVIA_PORTABLE_ONLY)
 elseif(WIN32)
   set(scr "$<TARGET_FILE:marevia_scr>")
   add_test(NAME packaging_zip COMMAND bash "${pkg_tests}/windows_zip.sh" "${PROJECT_BINARY_DIR}"
-           "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}/tests/win32/list_resources.py")
+           "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}/tests/programs/win32/list_resources.py")
   foreach(mode t s c)
     add_test(NAME packaging_windows_install_${mode}
       COMMAND bash "${pkg_tests}/windows_install.sh" "${PROJECT_BINARY_DIR}"

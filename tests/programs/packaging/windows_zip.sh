@@ -36,7 +36,7 @@ for phrase in 'Installazione' 'tasto destro' '"Installa"' 'Disinstallazione' \
   check "read-me mentions $phrase" grep -qF -- "$phrase" "$readme"
 done
 check "licence text is the project's" sh -c \
-  "tail -c +4 '$dir/LICENSE.txt' | tr -d '\\r' | cmp -s - '$(dirname "$0")/../../LICENSE'"
+  "tail -c +4 '$dir/LICENSE.txt' | tr -d '\\r' | cmp -s - '$(dirname "$0")/../../../LICENSE'"
 
 scr="$dir/Marevia 3D.scr"
 objdump=x86_64-w64-mingw32-objdump

@@ -100,7 +100,7 @@ bad_end() {
 no_bad_end() { ! bad_end; }
 
 # set_monitors HELPER NAME WxH+X+Y output|none NAME WxH+X+Y none: the screen
-# as two RandR monitors (tests/linux/x_monitor_helper.c).
+# as two RandR monitors (tests/programs/linux/x_monitor_helper.c).
 set_monitors() {
   local helper=$1
   shift

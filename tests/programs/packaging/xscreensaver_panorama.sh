@@ -77,7 +77,7 @@ steady() {
 check "both hacks present frame after frame" steady
 
 # The best of up to ten screenshots: one taken between the two presents of
-# a tick catches pictures a frame apart (tests/linux/run_modes.sh, joined). Two centre views side by
+# a tick catches pictures a frame apart (tests/programs/linux/run_modes.sh, joined). Two centre views side by
 # side measure about 80 and swapped halves 150, joined halves 1 to 5 on a
 # machine loaded three times over; at this size two runs' moments differ by
 # about 15 typical steps, one moment drawn by two hacks by 1 to 4.5.
@@ -88,7 +88,7 @@ best_figure() {  # best_figure LIMIT [--repeat]
   shift
   for try in $(seq 10); do
     import -window root "$scratch/try.png" || continue
-    python3 "$src/tests/packaging/seam_figure.py" "$scratch/try.png" "${seam[@]}" "$@" \
+    python3 "$src/tests/programs/packaging/seam_figure.py" "$scratch/try.png" "${seam[@]}" "$@" \
       >"$scratch/try.log" || continue
     local f
     f=$(awk '{ print $NF }' "$scratch/try.log")

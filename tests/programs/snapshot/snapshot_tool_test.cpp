@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/snapshot_tool/run_program.h"
+#include "tests/programs/snapshot/run_program.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ on_own_display() {
   [ -n "${MAREVIA_ON_OWN_DISPLAY:-}" ] && return 0
   export MAREVIA_ON_OWN_DISPLAY=1
   export MAREVIA_WINEPREFIX="${MAREVIA_WINEPREFIX:-${MAREVIA_CACHE:-$HOME/.cache/marevia}/wineprefix}-$suffix"
-  exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/with-xvfb" -s "-screen 0 $screen" bash "$@"
+  exec "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/with-xvfb" -s "-screen 0 $screen" bash "$@"
 }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }

@@ -53,7 +53,7 @@ FileVersion|$version
 ProductName|Marevia 3D
 ProductVersion|$version
 OriginalFilename|Marevia 3D.scr
-LegalCopyright|Copyright © $(sed -n 's/^Copyright (c) \([0-9]*\) .*/\1/p' "$(dirname "$0")/../../LICENSE" | head -1) gli autori di Marevia 3D
+LegalCopyright|Copyright © $(sed -n 's/^Copyright (c) \([0-9]*\) .*/\1/p' "$(dirname "$0")/../../../LICENSE" | head -1) gli autori di Marevia 3D
 EOT
 has "  VarFileInfo Translation: 0410/1252"
 

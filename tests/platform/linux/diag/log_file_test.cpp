@@ -20,7 +20,7 @@
 
 #include "diag/html_log.h"
 #include "diag/log_file.h"
-#include "tests/settings/linux/temp_dir.h"
+#include "tests/platform/linux/settings/temp_dir.h"
 
 namespace {
 

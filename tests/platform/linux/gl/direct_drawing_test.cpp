@@ -11,7 +11,7 @@
 
 #include "app/moment.h"
 #include "platform/linux/gl/gl_window.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 

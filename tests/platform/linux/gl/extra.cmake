@@ -1,4 +1,4 @@
-# test_gl needs the OpenGL device, and a display: ctest runs under xvfb-run.
+# test_platform_linux_gl needs the OpenGL device, and a display: ctest runs under xvfb-run.
 target_link_libraries(${target} PRIVATE marevia_linux)
 # The test window: marevia /t for a few frames, stopped by the test-only
 # frame limit, must end cleanly.
@@ -17,9 +17,6 @@ target_compile_definitions(${target} PRIVATE MAREVIA_SOURCE_DIR="${PROJECT_SOURC
 set_tests_properties(test_gl_window test_gl_window_dash PROPERTIES RESOURCE_LOCK marevia_test_window)
 cmake_language(EVAL CODE
   "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
-# The snapshot tool's refusal of bad options is tested on the real program.
-add_dependencies(${target} marevia-snapshot)
-target_compile_definitions(${target} PRIVATE SNAPSHOT_BINARY="$<TARGET_FILE:marevia-snapshot>")
 # The device without clip control (older drivers): it mirrors the rows of a
 # window's framebuffer in the vertex stage.
 add_test(NAME test_gl_no_clip_control COMMAND ${target}

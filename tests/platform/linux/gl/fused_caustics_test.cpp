@@ -12,7 +12,7 @@
 #include "render/renderer.h"
 #include "scene/camera.h"
 #include "scene/scene_node.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 

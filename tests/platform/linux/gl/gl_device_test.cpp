@@ -14,7 +14,7 @@
 #include "gfx/current.h"
 #include "gfx/vs_assembler.h"
 #include "render/renderer.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -11,12 +11,12 @@
 #include "assets/picture_prefetch.h"
 #include "platform/common/png_writer.h"
 #include "scene/scene.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 
 const std::string kReference =
-    std::string(MAREVIA_SOURCE_DIR) + "/tests/gl/reference/moment_t10_800x600.png";
+    std::string(MAREVIA_SOURCE_DIR) + "/tests/platform/linux/gl/reference/moment_t10_800x600.png";
 
 TEST(Snapshot, MomentAtTenSecondsMatchesTheReference) {
   if (!gltest::ContextReady()) GTEST_SKIP() << "no OpenGL 3.3 context";

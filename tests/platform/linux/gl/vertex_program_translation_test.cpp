@@ -16,7 +16,7 @@
 #include "platform/linux/gl/gl_device.h"
 #include "platform/linux/gl/gl_shaders.h"
 #include "render/vertex_programs.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/linux/gtk/cairo_paint.h"
 #include "platform/linux/gtk/font_caches.h"
 #include "platform/linux/gl/gl_window.h"
-#include "tests/gl/gl_test_context.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
 
 namespace {
 

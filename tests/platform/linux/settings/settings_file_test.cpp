@@ -24,7 +24,7 @@
 #include <string>
 
 #include "settings/settings_store.h"
-#include "tests/settings/linux/temp_dir.h"
+#include "tests/platform/linux/settings/temp_dir.h"
 #include "tests/settings/saver_table.h"
 
 namespace {

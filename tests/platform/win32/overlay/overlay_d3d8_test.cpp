@@ -11,7 +11,7 @@
 #include "gfx/current.h"
 #include "platform/win32/image_readback.h"
 #include "platform/win32/snapshot.h"
-#include "tests/overlay/overlay_picture.h"
+#include "tests/app/overlay/overlay_picture.h"
 
 namespace {
 

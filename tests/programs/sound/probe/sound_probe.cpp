@@ -1,4 +1,4 @@
-#include "tests/settings/probe/sound_probe.h"
+#include "tests/programs/sound/probe/sound_probe.h"
 
 #include <cstdio>
 #include <cstdlib>

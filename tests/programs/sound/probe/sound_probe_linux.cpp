@@ -2,7 +2,7 @@
 #include <SDL.h>
 
 #include "platform/linux/sound/sdl_audio.h"
-#include "tests/settings/probe/sound_probe.h"
+#include "tests/programs/sound/probe/sound_probe.h"
 
 int main(int argc, char** argv) {
   linuxos::SdlSoundSystem system;

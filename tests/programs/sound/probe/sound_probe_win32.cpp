@@ -3,7 +3,7 @@
 #include "platform/win32/win32_api.h"
 
 #include "platform/win32/dsound_sound.h"
-#include "tests/settings/probe/sound_probe.h"
+#include "tests/programs/sound/probe/sound_probe.h"
 
 int main(int argc, char** argv) {
   WNDCLASSA wc{};

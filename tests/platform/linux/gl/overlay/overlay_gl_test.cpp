@@ -14,8 +14,8 @@
 #include "core/crt_rand.h"
 #include "gfx/current.h"
 #include "platform/common/png_writer.h"
-#include "tests/gl/gl_test_context.h"
-#include "tests/overlay/overlay_picture.h"
+#include "tests/platform/linux/gl/gl_test_context.h"
+#include "tests/app/overlay/overlay_picture.h"
 
 namespace {
 
