@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/win32/log_file_win32.h"
+
 #include "diag/log_file.h"
 
 namespace diag {
@@ -38,8 +40,6 @@ std::string InLocalAppData() {
 
 }  // namespace
 
-std::string DefaultLogPath() { return kFixedPath; }
-
 bool OpenLogFile(const char* path, LogFile* out, std::string* why) {
   if (CanWrite(path)) {
     out->streamName = path;
@@ -64,3 +64,9 @@ void DisarmLogTail() {}
 void WriteArmedLogTail() {}
 
 }  // namespace diag
+
+namespace win {
+
+std::string DefaultLogPath() { return diag::kFixedPath; }
+
+}  // namespace win

@@ -21,9 +21,10 @@
 
 #include "settings/settings_store.h"
 #include "diag/log_file.h"
+#include "platform/linux/diag/log_path.h"
 #include "platform/linux/settings/settings_file.h"
 
-namespace diag {
+namespace linuxos {
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string StateFolder() {
 }
 
 std::string LogPathSetting() {
-  linuxos::SettingsFile settings(linuxos::SettingsFile::DefaultPath());
+  SettingsFile settings(SettingsFile::DefaultPath());
   std::unique_ptr<os::RegistryKey> key;
   if (settings.OpenKey(os::RegRoot::CurrentUser, app::kRegistryPath, &key) != os::REG_OK) return "";
   char text[4096];
@@ -55,6 +56,10 @@ std::string DefaultLogPath() {
   if (!setting.empty() && setting[0] == '/') return setting;
   return StateFolder() + "/" + (setting.empty() ? "marevia_log.html" : setting);
 }
+
+}  // namespace linuxos
+
+namespace diag {
 
 namespace {
 

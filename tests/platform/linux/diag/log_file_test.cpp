@@ -20,6 +20,7 @@
 
 #include "diag/html_log.h"
 #include "diag/log_file.h"
+#include "platform/linux/diag/log_path.h"
 #include "tests/platform/linux/settings/temp_dir.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(LinuxLog, DefaultInTheStateFolderOrAsSet) {
   ScopedEnv env;
   env.Set("XDG_STATE_HOME", dir / "state");
   env.Set("XDG_CONFIG_HOME", dir / "config");
-  EXPECT_EQ(diag::DefaultLogPath(), dir / "state/marevia_log.html");
+  EXPECT_EQ(linuxos::DefaultLogPath(), dir / "state/marevia_log.html");
 
   struct Case {
     const char* setting;
@@ -78,7 +79,7 @@ TEST(LinuxLog, DefaultInTheStateFolderOrAsSet) {
     std::ofstream(dir / "config/marevia/settings.ini")
         << "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Screensavers\\Marevia]\nLog File=sz:" << c.setting
         << "\n";
-    EXPECT_EQ(diag::DefaultLogPath(), c.want) << c.setting;
+    EXPECT_EQ(linuxos::DefaultLogPath(), c.want) << c.setting;
   }
 }
 

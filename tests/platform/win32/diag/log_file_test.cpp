@@ -10,10 +10,11 @@
 
 #include "diag/html_log.h"
 #include "diag/log_file.h"
+#include "platform/win32/log_file_win32.h"
 
 namespace {
 
-TEST(Win32Log, FixedPathInTheRootOfC) { EXPECT_EQ(diag::DefaultLogPath(), "C:\\marevia_log.html"); }
+TEST(Win32Log, FixedPathInTheRootOfC) { EXPECT_EQ(win::DefaultLogPath(), "C:\\marevia_log.html"); }
 
 TEST(Win32Log, OthersMayReadAndWriteWhileItIsOpen) {
   std::string path = (std::filesystem::temp_directory_path() / "marevia-shared-log.html").string();
