@@ -79,7 +79,7 @@ class SaverConfigModel : public ConfigDialogModel {
     auto& row = saver_.Settings().rows[i];
     return {row.kind, &row.number, row.text, row.control};
   }
-  std::string Url() override { return saver_.Settings().rows[kUrlRow].text; }
+  std::string Url() override { return saver_.Settings().rows[settings::kUrlRow].text; }
   os::Registry& Registry() override { return registry_ ? *registry_ : none_; }
   SoundValues Sound() override {
     auto& s = saver_.Sound();

@@ -14,14 +14,15 @@
 namespace app {
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
     : shell::CD3DScreensaver(platform), dialogs_(platform.dialogs) {
-  InitNumberSetting(settingsTable_, kDorodurSpeedRow, 5, 1018, "Dorodur Speed",
-                    SettingKind::Trackbar);
-  InitNumberSetting(settingsTable_, kCausticLightingRow, 3, 1020, "Caustic Lighting",
-                    SettingKind::Trackbar);
-  InitTextSetting(settingsTable_, kUrlRow, "", 0, "URL1", SettingKind::ReadOnlyText);
+  settings::InitNumberSetting(settingsTable_, settings::kDorodurSpeedRow, 5, 1018, "Dorodur Speed",
+                              settings::SettingKind::Trackbar);
+  settings::InitNumberSetting(settingsTable_, settings::kCausticLightingRow, 3, 1020, "Caustic Lighting",
+                              settings::SettingKind::Trackbar);
+  settings::InitTextSetting(settingsTable_, settings::kUrlRow, "", 0, "URL1",
+                            settings::SettingKind::ReadOnlyText);
   os.InitCommonControls();
   core::CrtSrand(0);
-  std::snprintf(registryPath, sizeof registryPath, "%s", kRegistryPath);
+  std::snprintf(registryPath, sizeof registryPath, "%s", settings::kRegistryPath);
   const std::string title = os.LoadString(1000);
   if (!title.empty()) std::snprintf(windowTitle, sizeof windowTitle, "%s", title.c_str());
   useDepthBuffer = SaverDeviceRules().useDepthBuffer;
@@ -34,11 +35,11 @@ void CVivevScreensaver::ShowConfiguration() {
 }
 
 void CVivevScreensaver::LoadSettings() {
-  if (registry) app::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
+  if (registry) settings::LoadSettings(*registry, registryPath, settingsTable_, soundSettings, this);
 }
 
 long CVivevScreensaver::SaveSettings() {
-  return registry ? app::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this) : os::REG_OK;
+  return registry ? settings::SaveSettings(*registry, registryPath, settingsTable_, soundSettings, this) : os::REG_OK;
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {

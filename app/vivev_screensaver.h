@@ -35,12 +35,12 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // the store refused.
   long SaveSettings();
 
-  SettingsTable& Settings() { return settingsTable_; }
-  SoundSettings& Sound() { return soundSettings; }
-  AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
+  settings::SettingsTable& Settings() { return settingsTable_; }
+  settings::SoundSettings& Sound() { return soundSettings; }
+  audio::AmbientSoundPlayer& SoundPlayer() { return soundPlayer; }
   SceneUnits& Scenes() { return scenes_; }
-  int32_t Brightness() const { return settingsTable_.rows[kCausticLightingRow].number; }
-  int32_t DorodurSpeed() const { return settingsTable_.rows[kDorodurSpeedRow].number; }
+  int32_t Brightness() const { return settingsTable_.rows[settings::kCausticLightingRow].number; }
+  int32_t DorodurSpeed() const { return settingsTable_.rows[settings::kDorodurSpeedRow].number; }
   // The half of the panorama the current unit shows.
   scene::ViewKind CurrentViewKind() const;
   // A unit drawn by this process alone among the monitors (xscreensaver runs
@@ -88,7 +88,7 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
 
  private:
   SceneUnits scenes_;  // destroyed before the shell part
-  SettingsTable settingsTable_{};
+  settings::SettingsTable settingsTable_{};
   StatusOverlay statusOverlays_[kSceneCount];  // one per unit, as its device
   int currentUnit_ = 0;
   os::DialogHost* dialogs_ = nullptr;  // the configuration dialogs' platform

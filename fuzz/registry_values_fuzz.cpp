@@ -10,20 +10,20 @@
 #include "tests/fakes/fake_registry.h"
 
 namespace {
-const char* const kPath = app::kRegistryPath;
+const char* const kPath = settings::kRegistryPath;
 const char* const kNames[] = {"Caustic Lighting", "Dorodur Speed", "URL1", "Dorodur Sound",
                               "Sound Balance", "Mute", "caustic lighting", "Other"};
 
-void Init(app::SettingsTable& t) {
-  app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
-  app::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
-  app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
+void Init(settings::SettingsTable& t) {
+  settings::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", settings::SettingKind::Trackbar);
+  settings::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", settings::SettingKind::Trackbar);
+  settings::InitTextSetting(t, 2, "", 0, "URL1", settings::SettingKind::ReadOnlyText);
 }
 
-bool Same(const app::SettingsTable& a, const app::SettingsTable& b) {
+bool Same(const settings::SettingsTable& a, const settings::SettingsTable& b) {
   for (int i = 0; i < 3; ++i) {
     // Read-only rows are read and never written back.
-    const bool saved = a.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
+    const bool saved = a.rows[i].kind != int32_t(settings::SettingKind::ReadOnlyText);
     if (a.rows[i].number != b.rows[i].number ||
         (saved && std::strcmp(a.rows[i].text, b.rows[i].text) != 0))
       return false;
@@ -45,21 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  std::vector<uint8_t>(data + i + 6, data + i + 6 + length));
     i += 6 + length;
   }
-  app::SettingsTable table;
+  settings::SettingsTable table;
   Init(table);
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
-  for (const app::SettingEntry& row : table.rows)
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
+  for (const settings::SettingEntry& row : table.rows)
     if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
   if (sound.volume < 0 || sound.volume > 101 || sound.balance < 0 || sound.balance > 101)
     __builtin_trap();
 
   fakes::FakeRegistry again;
-  app::SaveSettings(again, kPath, table, sound, nullptr);
-  app::SettingsTable reloaded;
+  settings::SaveSettings(again, kPath, table, sound, nullptr);
+  settings::SettingsTable reloaded;
   Init(reloaded);
-  app::SoundSettings reloadedSound;
-  app::LoadSettings(again, kPath, reloaded, reloadedSound, nullptr);
+  settings::SoundSettings reloadedSound;
+  settings::LoadSettings(again, kPath, reloaded, reloadedSound, nullptr);
   if (!Same(table, reloaded) || reloadedSound.volume != sound.volume ||
       reloadedSound.balance != sound.balance || reloadedSound.mute != sound.mute)
     __builtin_trap();

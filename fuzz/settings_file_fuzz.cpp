@@ -33,10 +33,10 @@ class MemoryStorage : public linuxos::SettingsStorage {
   std::map<std::string, std::string> files;
 };
 
-void Init(app::SettingsTable& t) {
-  app::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
-  app::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
-  app::InitTextSetting(t, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
+void Init(settings::SettingsTable& t) {
+  settings::InitNumberSetting(t, 0, 3, 1020, "Caustic Lighting", settings::SettingKind::Trackbar);
+  settings::InitNumberSetting(t, 1, 5, 1018, "Dorodur Speed", settings::SettingKind::Trackbar);
+  settings::InitTextSetting(t, 2, "", 0, "URL1", settings::SettingKind::ReadOnlyText);
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/settings/settings.ini", damaged = path + ".damaged";
   MemoryStorage storage;
   storage.files[path].assign(reinterpret_cast<const char*>(data), size);
-  app::SettingsTable table;
+  settings::SettingsTable table;
   Init(table);
-  app::SoundSettings sound;
+  settings::SoundSettings sound;
   {
     linuxos::SettingsFile file(path, storage);
-    app::LoadSettings(file, app::kRegistryPath, table, sound, nullptr);
-    for (const app::SettingEntry& row : table.rows)
+    settings::LoadSettings(file, settings::kRegistryPath, table, sound, nullptr);
+    for (const settings::SettingEntry& row : table.rows)
       if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
     if (sound.volume < 1 || sound.volume > 101 || sound.balance < 1 || sound.balance > 101)
       __builtin_trap();
-    app::SaveSettings(file, app::kRegistryPath, table, sound, nullptr);
+    settings::SaveSettings(file, settings::kRegistryPath, table, sound, nullptr);
     if (!file.LastWriteSucceeded()) __builtin_trap();
   }
   // Whatever the file held is either still readable in the new file or kept
@@ -64,16 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto kept = storage.files.find(damaged);
   if (kept != storage.files.end() && kept->second != original) __builtin_trap();
 
-  app::SettingsTable again;
+  settings::SettingsTable again;
   Init(again);
-  app::SoundSettings againSound;
+  settings::SoundSettings againSound;
   {
     linuxos::SettingsFile file(path, storage);
-    app::LoadSettings(file, app::kRegistryPath, again, againSound, nullptr);
+    settings::LoadSettings(file, settings::kRegistryPath, again, againSound, nullptr);
   }
   for (int i = 0; i < 3; ++i) {
     // Read-only rows are read and never written back.
-    const bool saved = table.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
+    const bool saved = table.rows[i].kind != int32_t(settings::SettingKind::ReadOnlyText);
     if (again.rows[i].number != table.rows[i].number ||
         (saved && std::strcmp(again.rows[i].text, table.rows[i].text) != 0))
       __builtin_trap();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -170,4 +170,4 @@ long SaveSettings(os::Registry& registry, const char* registryPath, const Settin
   return result;
 }
 
-}  // namespace app
+}  // namespace settings

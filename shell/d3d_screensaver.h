@@ -25,7 +25,7 @@
 
 namespace shell {
 
-class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO {
+class CD3DScreensaver : public os::WindowProcedure, public settings::ScreenSettingsIO {
  public:
   explicit CD3DScreensaver(const Platform& platform);
   ~CD3DScreensaver() override;
@@ -206,8 +206,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   int32_t allScreensSame = 0;
 
   // The ambient sound and its three settings.
-  app::AmbientSoundPlayer soundPlayer;
-  app::SoundSettings soundSettings;
+  audio::AmbientSoundPlayer soundPlayer;
+  settings::SoundSettings soundSettings;
 
   FrameStatistics frameStatistics;
   uint32_t presentedFrames = 0;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kPath = app::kRegistryPath;
+constexpr const char* kPath = settings::kRegistryPath;
 
 struct SaverRun {
   fakes::ScriptedGraphics graphics;

@@ -29,7 +29,7 @@ std::vector<std::string> Since(const fakes::FakeSound& sound, size_t from) {
 TEST(AmbientSound, SaverStartsTheSurfWithTheStoredLevels) {
   fakes::FakeSound sound;
   {
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     ASSERT_EQ(player.Init(kWindow, 100, 50), S_OK);
     EXPECT_TRUE(player.Ready());
     player.PlayResource(145, false);
@@ -62,7 +62,7 @@ TEST(AmbientSound, LevelsFromTheSettings) {
   };
   for (const Case& c : cases) {
     fakes::FakeSound sound;
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     player.Init(kWindow, c.volume - 1, c.balance - 1);  // the levels of the stored values
     EXPECT_EQ(player.VolumeLevel(), c.volume - 1);
     EXPECT_EQ(player.PanLevel(), c.balance - 1);
@@ -79,7 +79,7 @@ TEST(AmbientSound, LevelsFromTheSettings) {
 
 TEST(AmbientSound, WithoutInitNothingPlays) {
   fakes::FakeSound sound;
-  app::AmbientSoundPlayer player(&sound);
+  audio::AmbientSoundPlayer player(&sound);
   player.PlayResource(145, false);
   player.SetSilenced(false);
   player.SetVolumeLevel(40);
@@ -89,7 +89,7 @@ TEST(AmbientSound, WithoutInitNothingPlays) {
 }
 
 TEST(AmbientSound, NoSoundSystemOrAFailingOneIsSilence) {
-  app::AmbientSoundPlayer none;
+  audio::AmbientSoundPlayer none;
   EXPECT_TRUE(FAILED(none.Init(kWindow, 100, 50)));
   none.PlayResource(145, false);
   EXPECT_FALSE(none.Ready());
@@ -97,7 +97,7 @@ TEST(AmbientSound, NoSoundSystemOrAFailingOneIsSilence) {
   for (int step = 0; step < 2; ++step) {
     fakes::FakeSound sound;
     (step == 0 ? sound.failCreate : sound.failCooperativeLevel) = true;
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     EXPECT_TRUE(FAILED(player.Init(kWindow, 100, 50)));
     EXPECT_FALSE(player.Ready());
     player.PlayResource(145, false);
@@ -108,7 +108,7 @@ TEST(AmbientSound, NoSoundSystemOrAFailingOneIsSilence) {
 
 TEST(AmbientSound, EveryPlayRestartsWithOneBuffer) {
   fakes::FakeSound sound;
-  app::AmbientSoundPlayer player(&sound);
+  audio::AmbientSoundPlayer player(&sound);
   player.Init(kWindow, 60, 40);
   player.PlayResource(145, false);
   size_t mark = sound.calls.size();
@@ -138,7 +138,7 @@ TEST(AmbientSound, EveryPlayRestartsWithOneBuffer) {
 TEST(AmbientSound, BufferThatCannotBeMadeOrFilledIsSilence) {
   for (int step = 0; step < 2; ++step) {
     fakes::FakeSound sound;
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     player.Init(kWindow, 100, 50);
     player.PlayResource(145, false);
     (step == 0 ? sound.failCreateBuffer : sound.failLock) = true;
@@ -193,7 +193,7 @@ TEST(AmbientSound, LyingHeadersGiveSilence) {
     scene::testing::MapSource fixtures;
     fixtures.Put(145, bytes);
     fakes::FakeSound sound;
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     player.Init(kWindow, 100, 50);
     size_t mark = sound.calls.size();
     player.PlayResource(145, false);
@@ -207,7 +207,7 @@ TEST(AmbientSound, LyingHeadersGiveSilence) {
   scene::testing::MapSource fixtures;
   fixtures.Put(145, bytes);
   fakes::FakeSound sound;
-  app::AmbientSoundPlayer player(&sound);
+  audio::AmbientSoundPlayer player(&sound);
   player.Init(kWindow, 100, 50);
   player.PlayResource(145, false);
   EXPECT_EQ(sound.lastDesc.bufferBytes, 1000u);

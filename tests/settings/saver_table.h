@@ -4,11 +4,11 @@
 
 namespace settings_test {
 
-inline app::SettingsTable SaverTable() {
-  app::SettingsTable table{};
-  app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", app::SettingKind::Trackbar);
-  app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", app::SettingKind::Trackbar);
-  app::InitTextSetting(table, 2, "", 0, "URL1", app::SettingKind::ReadOnlyText);
+inline settings::SettingsTable SaverTable() {
+  settings::SettingsTable table{};
+  settings::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", settings::SettingKind::Trackbar);
+  settings::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", settings::SettingKind::Trackbar);
+  settings::InitTextSetting(table, 2, "", 0, "URL1", settings::SettingKind::ReadOnlyText);
   return table;
 }
 

@@ -39,7 +39,7 @@ std::string StateFolder() {
 std::string LogPathSetting() {
   SettingsFile settings(SettingsFile::DefaultPath());
   std::unique_ptr<os::RegistryKey> key;
-  if (settings.OpenKey(os::RegRoot::CurrentUser, app::kRegistryPath, &key) != os::REG_OK) return "";
+  if (settings.OpenKey(os::RegRoot::CurrentUser, settings::kRegistryPath, &key) != os::REG_OK) return "";
   char text[4096];
   uint32_t type = 0, size = sizeof text - 1;
   if (key->QueryValue("Log File", &type, reinterpret_cast<uint8_t*>(text), &size) != os::REG_OK ||

@@ -155,7 +155,7 @@ long OverrideRegistry::OpenKey(os::RegRoot root, const char* path, std::unique_p
 }
 
 long OverrideRegistry::Wrap(os::RegRoot root, const char* path, long result, std::unique_ptr<os::RegistryKey>* out) {
-  if (overrides_.Empty() || root != os::RegRoot::CurrentUser || !path || strcasecmp(path, app::kRegistryPath) != 0)
+  if (overrides_.Empty() || root != os::RegRoot::CurrentUser || !path || strcasecmp(path, settings::kRegistryPath) != 0)
     return result;
   // Even a store that cannot open the key gets the run's values.
   std::unique_ptr<os::RegistryKey> inner = result == os::REG_OK ? std::move(*out) : nullptr;

@@ -16,8 +16,8 @@
 namespace {
 
 using linuxos::SettingOverrides;
-using app::SettingKind;
-constexpr const char* kPath = app::kRegistryPath;
+using settings::SettingKind;
+constexpr const char* kPath = settings::kRegistryPath;
 
 struct Parsed {
   bool ok;
@@ -153,9 +153,9 @@ TEST(SettingOverrides, ShownForTheRunNeverWritten) {
   ASSERT_TRUE(p.ok);
   linuxos::OverrideRegistry registry(store, p.o);
 
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
   EXPECT_EQ(table.rows[1].number, 8);
   EXPECT_EQ(table.rows[0].number, 3);  // not overridden: the stored (here default) value
   EXPECT_STREQ(table.rows[2].text, "http://example.org");
@@ -165,7 +165,7 @@ TEST(SettingOverrides, ShownForTheRunNeverWritten) {
 
   // A save in that run keeps the user's values for everything overridden.
   table.rows[0].number = 6;
-  app::SaveSettings(registry, kPath, table, sound, nullptr);
+  settings::SaveSettings(registry, kPath, table, sound, nullptr);
   EXPECT_EQ(Stored(store, "Dorodur Speed"), 2u);
   EXPECT_EQ(Stored(store, "Dorodur Sound"), 30u);
   EXPECT_EQ(Stored(store, "Mute"), 1u);
@@ -186,9 +186,9 @@ TEST(SettingOverrides, HoldEvenWhenTheStoreCannotOpenTheKey) {
   Parsed p = Parse({"-brightness", "1", "-mute"});
   ASSERT_TRUE(p.ok);
   linuxos::OverrideRegistry registry(store, p.o);
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
   EXPECT_EQ(table.rows[0].number, 1);
   EXPECT_EQ(table.rows[1].number, 5);
   EXPECT_EQ(sound.mute, 1);

@@ -30,8 +30,8 @@
 namespace {
 
 using settings_test::TempDir;
-using app::SettingKind;
-constexpr const char* kPath = app::kRegistryPath;
+using settings::SettingKind;
+constexpr const char* kPath = settings::kRegistryPath;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,14 +47,14 @@ void WriteAll(const std::string& path, const std::string& text) {
 using settings_test::SaverTable;
 
 struct Loaded {
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
 };
 
 Loaded Load(const std::string& file) {
   linuxos::SettingsFile store(file);
   Loaded l;
-  app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+  settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
   return l;
 }
 
@@ -79,9 +79,9 @@ TEST(SettingsFile, WritesReadableValuesAndReadsThemBack) {
   std::string file = dir / "marevia/settings.ini";
   {
     linuxos::SettingsFile store(file);
-    app::SettingsTable table = SaverTable();
+    settings::SettingsTable table = SaverTable();
     table.rows[0].number = 7;
-    app::SaveSettings(store, kPath, table, app::SoundSettings{42, 51, 1}, nullptr);
+    settings::SaveSettings(store, kPath, table, settings::SoundSettings{42, 51, 1}, nullptr);
     std::unique_ptr<os::RegistryKey> app, screen;
     ASSERT_EQ(store.CreateKey(os::RegRoot::CurrentUser, kPath, &app), os::REG_OK);
     ASSERT_EQ(app->CreateSubKey("Screen 1", &screen), os::REG_OK);
@@ -137,9 +137,9 @@ TEST(SettingsFile, OneWritePerSave) {
   EXPECT_NE(ReadAll(file).find("Mute=dword:1"), std::string::npos);
   EXPECT_NE(ReadAll(file).find("# mine"), std::string::npos);
   Loaded l = Load(file);
-  app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+  settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
   ASSERT_EQ(stat(file.c_str(), &before), 0);
-  app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+  settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
   ASSERT_EQ(stat(file.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);  // same values: the file was left alone
 }
@@ -185,7 +185,7 @@ TEST(SettingsFile, DamagedFilesReadAsFarAsTheyAreValid) {
     // Saving what was read leaves a clean file and the old bytes aside when
     // part of them could not be read.
     linuxos::SettingsFile store(file);
-    app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+    settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
     EXPECT_TRUE(store.LastWriteSucceeded()) << c.what;
     bool damaged = std::string(c.what).find("truncated") == 0 || std::string(c.what).find("garbage") == 0 ||
                    std::string(c.what).find("binary") == 0;
@@ -210,10 +210,10 @@ TEST(SettingsFile, MangledFilesStillLoad) {
   std::string file = dir / "settings.ini";
   {
     linuxos::SettingsFile store(file);
-    app::SettingsTable table = SaverTable();
+    settings::SettingsTable table = SaverTable();
     table.rows[0].number = 7;
     table.rows[1].number = 2;
-    app::SaveSettings(store, kPath, table, app::SoundSettings{42, 61, 1}, nullptr);
+    settings::SaveSettings(store, kPath, table, settings::SoundSettings{42, 61, 1}, nullptr);
   }
   const std::string good = ReadAll(file);
   uint32_t state = 12345;
@@ -239,7 +239,7 @@ TEST(SettingsFile, MangledFilesStillLoad) {
     EXPECT_GE(l.sound.balance, 1) << round;
     EXPECT_LE(l.sound.balance, 101) << round;
     linuxos::SettingsFile store(file);
-    app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+    settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
     GKeyFile* check = g_key_file_new();
     EXPECT_TRUE(g_key_file_load_from_file(check, file.c_str(), G_KEY_FILE_NONE, nullptr)) << round;
     g_key_file_free(check);
@@ -254,8 +254,8 @@ TEST(SettingsFile, FolderThatCannotBeMadeKeepsValuesForTheRun) {
   TempDir dir;
   WriteAll(dir / "plain", "a file where the folder should be\n");
   linuxos::SettingsFile store(dir / "plain/marevia/settings.ini");
-  app::SettingsTable table = SaverTable();
-  app::SaveSettings(store, kPath, table, app::SoundSettings{7, 8, 0}, nullptr);
+  settings::SettingsTable table = SaverTable();
+  settings::SaveSettings(store, kPath, table, settings::SoundSettings{7, 8, 0}, nullptr);
   EXPECT_FALSE(store.LastWriteSucceeded());
 }
 
@@ -264,7 +264,7 @@ TEST(SettingsFile, PathThatIsAFolderReadsAsEmpty) {
   Loaded l = Load(dir.Path());
   EXPECT_EQ(l.sound.volume, 101);
   linuxos::SettingsFile store(dir.Path());
-  app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+  settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
   EXPECT_FALSE(store.LastWriteSucceeded());
 }
 
@@ -274,15 +274,15 @@ TEST(SettingsFile, PathThatIsAFolderReadsAsEmpty) {
 TEST(SettingsFile, KillDuringSavesLeavesOldOrNewValues) {
   TempDir dir;
   std::string file = dir / "marevia/settings.ini";
-  const app::SoundSettings sets[2] = {{11, 21, 0}, {12, 22, 1}};
+  const settings::SoundSettings sets[2] = {{11, 21, 0}, {12, 22, 1}};
   auto tableFor = [](int which) {
-    app::SettingsTable t = SaverTable();
+    settings::SettingsTable t = SaverTable();
     t.rows[0].number = 100 + which;
     t.rows[1].number = 200 + which;
     return t;
   };
   // Each save also writes a subkey inside the same open key.
-  struct Screens : app::ScreenSettingsIO {
+  struct Screens : settings::ScreenSettingsIO {
     uint32_t v = 300;
     void LoadScreenSettings(os::RegistryKey&) override {}
     long SaveScreenSettings(os::RegistryKey& key) override {
@@ -293,7 +293,7 @@ TEST(SettingsFile, KillDuringSavesLeavesOldOrNewValues) {
   } screens;
   {
     linuxos::SettingsFile store(file);
-    app::SaveSettings(store, kPath, tableFor(0), sets[0], &screens);
+    settings::SaveSettings(store, kPath, tableFor(0), sets[0], &screens);
   }
   int sawNew = 0;
   for (int round = 0; round < 40; ++round) {
@@ -303,7 +303,7 @@ TEST(SettingsFile, KillDuringSavesLeavesOldOrNewValues) {
       linuxos::SettingsFile store(file);
       for (unsigned i = 0;; ++i) {
         screens.v = 300 + (i & 1);
-        app::SaveSettings(store, kPath, tableFor(i & 1), sets[i & 1], &screens);
+        settings::SaveSettings(store, kPath, tableFor(i & 1), sets[i & 1], &screens);
       }
     }
     usleep(2000 + (round * 7919) % 20000);
@@ -341,8 +341,8 @@ const std::string kHead = "[HKEY_CURRENT_USER\\Software\\Quillon Software\\Scree
 long LoadAndSave(const std::string& file) {
   linuxos::SettingsFile store(file);
   Loaded l;
-  app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
-  return app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+  settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+  return settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
 }
 
 // The copies of a damaged file beside it, by name.
@@ -510,9 +510,9 @@ TEST(SettingsFile, WhatIsNotARegularFileIsNeitherOpenedNorReplaced) {
       dup2(err[1], 2);
       linuxos::SettingsFile store(file);
       Loaded l;
-      app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
-      app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
-      const long saved = app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+      settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+      settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+      const long saved = settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
       _exit(l.sound.volume == 101 && saved == os::REG_NOT_A_FILE ? 0 : 1);
     }
     close(err[1]);
@@ -575,9 +575,9 @@ TEST(SettingsFile, RefusedSavesSayWhy) {
       if (c.needsUser && getuid() == 0 && setuid(65534) != 0) _exit(2);
       for (int save = 0; save < 2; ++save) {
         linuxos::SettingsFile store(file);
-        app::SettingsTable table = SaverTable();
+        settings::SettingsTable table = SaverTable();
         table.rows[1].number = 9;
-        const long saved = app::SaveSettings(store, kPath, table, app::SoundSettings{7, 8, 0}, nullptr);
+        const long saved = settings::SaveSettings(store, kPath, table, settings::SoundSettings{7, 8, 0}, nullptr);
         if (saved != c.expected) _exit(1);
       }
       _exit(0);
@@ -607,10 +607,10 @@ TEST(SettingsFile, ASymbolicLinkStaysOne) {
   for (const std::string& path : {file, dir / "second"}) {
     linuxos::SettingsFile store(path);
     Loaded l;
-    app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+    settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
     EXPECT_EQ(l.sound.volume, path == file ? 30 : 40) << path;
     l.sound.volume = path == file ? 40 : 41;
-    EXPECT_EQ(app::SaveSettings(store, kPath, l.table, l.sound, nullptr), os::REG_OK) << path;
+    EXPECT_EQ(settings::SaveSettings(store, kPath, l.table, l.sound, nullptr), os::REG_OK) << path;
   }
   struct stat st;
   ASSERT_EQ(lstat(file.c_str(), &st), 0);
@@ -643,8 +643,8 @@ TEST(SettingsFile, InstancesStartingTogetherKeepTheDamagedFile) {
         }
         linuxos::SettingsFile store(file);
         Loaded l;
-        app::LoadSettings(store, kPath, l.table, l.sound, nullptr);
-        const long saved = app::SaveSettings(store, kPath, l.table, l.sound, nullptr);
+        settings::LoadSettings(store, kPath, l.table, l.sound, nullptr);
+        const long saved = settings::SaveSettings(store, kPath, l.table, l.sound, nullptr);
         _exit(l.sound.volume == 30 && l.sound.mute == 1 && saved == os::REG_OK ? 0 : 1);
       }
       children.push_back(child);

@@ -182,7 +182,7 @@ TEST(SdlAudio, PlayerOnRealSdlOutput) {
       const bool output = std::string(driver) == "disk";
       setenv("SDL_AUDIODRIVER", driver, 1);
       linuxos::SdlSoundSystem system(deferred);
-      app::AmbientSoundPlayer player(&system);
+      audio::AmbientSoundPlayer player(&system);
       HRESULT hr = player.Init(0, 100, 50);
       player.PlayResource(145, false);
       EXPECT_EQ(player.Ready(), output || deferred) << driver << deferred;

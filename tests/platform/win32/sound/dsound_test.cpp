@@ -20,7 +20,7 @@ TEST(DirectSound, PlayerRunsWithOrWithoutASoundCard) {
   EXPECT_EQ(SUCCEEDED(created), device != nullptr);
   gfx::SafeRelease(device);
 
-  app::AmbientSoundPlayer player(&system);
+  audio::AmbientSoundPlayer player(&system);
   HRESULT hr = player.Init(reinterpret_cast<gfx::WindowHandle>(window), 100, 50);
   EXPECT_EQ(SUCCEEDED(hr), SUCCEEDED(created));
   EXPECT_EQ(player.Ready(), SUCCEEDED(created));

@@ -21,7 +21,7 @@ int Run(audio::SoundSystem& system, gfx::WindowHandle window, int argc, char** a
       return 2;
     }
   }
-  app::AmbientSoundPlayer player(&system);
+  audio::AmbientSoundPlayer player(&system);
   HRESULT hr = player.Init(window, volume, pan);
   if (FAILED(hr)) {
     std::fprintf(stderr, "sound probe: no sound device (0x%08X)\n", static_cast<unsigned>(hr));
