@@ -72,6 +72,10 @@ if [ -n "$pid" ]; then
   [ -n "$cycled" ] && pid=$cycled
 fi
 
+# The daemon's graphics process watches the hacks and reports how they end;
+# it exits when the screen unblanks.
+gfx_ends() { grep -c 'xscreensaver-gfx exited' "$scratch/daemon.log" || true; }
+gfx_ended=$(gfx_ends)
 xscreensaver-command -deactivate >/dev/null
 gone=1
 # A generous deadline: on a loaded machine llvmpipe's threads take a while.
@@ -80,8 +84,13 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 check "deactivate ends the hack" [ "$gone" = 0 ]
-# Nothing to wait for when all is well: a second for the daemon to log a bad end.
-sleep 1
+# A bad end is logged by the graphics process before it exits: its exit, in
+# the daemon's log, is the last word on the hacks.
+for _ in $(seq 300); do
+  [ "$(gfx_ends)" -gt "$gfx_ended" ] && break
+  sleep 0.1
+done
+check "the daemon's graphics process ended with the screen's unblanking" [ "$(gfx_ends)" -gt "$gfx_ended" ]
 check "the daemon saw no crash or error exit" no_bad_end
 echo "the daemon on the hack's ends: $(grep -E "\(marevia\)|pid [0-9]+: .*marevia" "$scratch/daemon.log" | tr '\n' ' ')"
 [ "$failures" = 0 ] || { echo "--- daemon log"; tail -n 40 "$scratch/daemon.log"; }

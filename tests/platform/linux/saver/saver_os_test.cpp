@@ -3,6 +3,7 @@
 // window, the monitor calls, adapters and a windowed device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -20,8 +21,10 @@ using linuxos::LinuxSaverOs;
 struct Recorder : os::WindowProcedure {
   LinuxSaverOs* os = nullptr;
   std::vector<uint32_t> messages;
+  std::vector<uintptr_t> timers;  // the ids of the timer messages
   intptr_t HandleMessage(gfx::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) override {
     if (m != os::WM::PAINT && m != os::WM::SIZE) messages.push_back(m);
+    if (m == os::WM::TIMER) timers.push_back(wp);
     return os->DefaultHandling(w, m, wp, lp);
   }
 };
@@ -89,11 +92,19 @@ TEST_F(SaverOsTest, PostedMessagesComeBeforeQuitAndTimersTick) {
   EXPECT_EQ(rec.messages[0], os::WM::TIMER);
   os.KillTimer(w, 1);
   Drain();
-  rec.messages.clear();
-  os.Sleep(80);
-  Drain();
-  EXPECT_TRUE(std::find(rec.messages.begin(), rec.messages.end(), os::WM::TIMER) ==
-              rec.messages.end());
+  rec.timers.clear();
+  // A timer of three periods of the killed one: by the time it fires, the
+  // killed one would have fired too.
+  os.SetTimer(w, 2, 90);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto fired = [this](uintptr_t id) { return std::count(rec.timers.begin(), rec.timers.end(), id) > 0; };
+  while (!fired(2) && std::chrono::steady_clock::now() < until) {
+    Drain();
+    os.Sleep(5);
+  }
+  os.KillTimer(w, 2);
+  ASSERT_TRUE(fired(2));
+  EXPECT_FALSE(fired(1));
 }
 
 TEST_F(SaverOsTest, TestWindowHasItsClientAreaAndClosingDestroysIt) {
