@@ -11,6 +11,5 @@ target_compile_definitions(${target} PRIVATE "MAREVIA_VERSION=\"${PROJECT_VERSIO
   MAREVIA_VERSION_PATCH=${PROJECT_VERSION_PATCH} "MAREVIA_COPYRIGHT_YEAR=\"${MAREVIA_COPYRIGHT_YEAR}\"")
 target_link_libraries(${target} PRIVATE version)
 target_link_libraries(${target} PRIVATE marevia_rc)
-# The program's own test is added after this file runs: defer its property.
-cmake_language(EVAL CODE
-  "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
+# Every case of the program puts a window on the shared display: one at a time.
+set(program_uses_test_window ON)

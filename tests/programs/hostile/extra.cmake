@@ -3,5 +3,5 @@
 # other window tests do: one at a time with them.
 add_dependencies(${target} marevia)
 target_compile_definitions(${target} PRIVATE MAREVIA_BINARY="$<TARGET_FILE:marevia>")
-cmake_language(EVAL CODE
-  "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
+# Every case of the program puts a window on the shared display: one at a time.
+set(program_uses_test_window ON)

@@ -45,3 +45,12 @@ else()
   set_tests_properties(packaging_xscreensaver packaging_xscreensaver_surf
                        packaging_xscreensaver_settings PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+get_property(pkg_added DIRECTORY PROPERTY TESTS)
+list(FILTER pkg_added INCLUDE REGEX "^packaging_")
+if(pkg_added)
+  marevia_label_tests("program;packaging" ${pkg_added})
+endif()
+# The settings program's test mounts over a system folder.
+if(TEST packaging_xscreensaver_settings)
+  set_property(TEST packaging_xscreensaver_settings APPEND PROPERTY LABELS root)
+endif()

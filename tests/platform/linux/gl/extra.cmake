@@ -15,8 +15,8 @@ target_compile_definitions(${target} PRIVATE MAREVIA_SOURCE_DIR="${PROJECT_SOURC
 # Each of these puts a window titled "Marevia 3D Screensaver" on the shared
 # display, and the close test finds its window by that title: one at a time.
 set_tests_properties(test_gl_window test_gl_window_dash PROPERTIES RESOURCE_LOCK marevia_test_window)
-cmake_language(EVAL CODE
-  "cmake_language(DEFER CALL set_tests_properties ${target} PROPERTIES RESOURCE_LOCK marevia_test_window)")
+# Every case of the program puts a window on the shared display: one at a time.
+set(program_uses_test_window ON)
 # The device without clip control (older drivers): it mirrors the rows of a
 # window's framebuffer in the vertex stage.
 add_test(NAME test_gl_no_clip_control COMMAND ${target}
