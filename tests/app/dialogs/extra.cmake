@@ -21,6 +21,6 @@ endif()
 if(NOT WIN32 AND NOT MAREVIA_PORTABLE_ONLY)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/linux/gtk_layout_test.cpp"
                  "${CMAKE_CURRENT_LIST_DIR}/linux/xdg_open_test.cpp"
-                 "${CMAKE_CURRENT_LIST_DIR}/linux/release_font_caches.cpp")
+                 "${PROJECT_SOURCE_DIR}/tests/platform/linux/release_font_caches.cpp")
   target_link_libraries(${target} PRIVATE marevia_gtk_dialogs marevia_font_caches)
 endif()
