@@ -8,6 +8,10 @@
 #include "settings/settings_table.h"
 
 namespace app {
+using settings::Setting;
+using settings::SettingKind;
+using settings::SettingSpec;
+using settings::SpecOf;
 
 namespace {
 constexpr int32_t kOk = 1, kCancel = 2, kDisplaySettings = 1006, kSound = 1007, kWebSite = 1019;

@@ -22,8 +22,8 @@ struct MomentOptions {
   double time = 0;  // application time in seconds
   uint32_t seed = 1;
   scene::ViewKind view = scene::ViewKind::Center;
-  int32_t brightness = SpecOf(Setting::CausticLighting).defaultNumber;
-  int32_t speed = SpecOf(Setting::DorodurSpeed).defaultNumber;
+  int32_t brightness = settings::SpecOf(settings::Setting::CausticLighting).defaultNumber;
+  int32_t speed = settings::SpecOf(settings::Setting::DorodurSpeed).defaultNumber;
   // A measuring aid: the frame of T is drawn and presented once first and
   // the water put back, so that the frame left is the same moment drawn
   // with the driver's programs already made (a steady frame's work).

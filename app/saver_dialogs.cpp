@@ -6,6 +6,8 @@
 #include "shell/display_dialogs.h"
 
 namespace app {
+using settings::Setting;
+using settings::kSettingRowCount;
 
 namespace {
 

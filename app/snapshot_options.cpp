@@ -8,6 +8,9 @@
 #include <cstring>
 
 namespace app {
+using settings::Setting;
+using settings::SettingSpec;
+using settings::SpecOf;
 
 const char kSnapshotUsage[] =
     "usage: marevia-snapshot --time T --size WxH [--seed N] [--view center|left|right]\n"

@@ -18,8 +18,8 @@ struct SnapshotOptions {
   uint32_t width = 0, height = 0;  // each 1..8192
   uint32_t seed = 1;       // replaces the calendar seed of the scene build
   int viewKind = 2;        // ViewKind: 0 right, 1 left, 2 center
-  int brightness = SpecOf(Setting::CausticLighting).defaultNumber;  // in the setting's range
-  int speed = SpecOf(Setting::DorodurSpeed).defaultNumber;
+  int brightness = settings::SpecOf(settings::Setting::CausticLighting).defaultNumber;  // in the setting's range
+  int speed = settings::SpecOf(settings::Setting::DorodurSpeed).defaultNumber;
   std::optional<float> sway;  // seconds 0..200, or the record's 0x float bits
   bool waterFromMoment = false;
   std::string out;

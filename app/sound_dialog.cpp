@@ -7,6 +7,10 @@
 #include "settings/settings_table.h"
 
 namespace app {
+using settings::Setting;
+using settings::SettingSpec;
+using settings::SpecOf;
+using settings::ControlOf;
 
 namespace {
 constexpr int32_t kOk = 1, kCancel = 2, kVolume = ControlOf(Setting::DorodurSound),

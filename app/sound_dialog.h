@@ -6,9 +6,11 @@
 
 #include "os/dialog_view.h"
 
-namespace app {
-
+namespace audio {
 class AmbientSoundPlayer;
+}  // namespace audio
+
+namespace app {
 
 // The player operations the preview uses (AmbientSoundPlayer's).
 class SoundPreview {
@@ -24,7 +26,7 @@ class SoundPreview {
 // SoundPreview on the application's AmbientSoundPlayer.
 class AmbientPreview : public SoundPreview {
  public:
-  explicit AmbientPreview(AmbientSoundPlayer& player) : player_(player) {}
+  explicit AmbientPreview(audio::AmbientSoundPlayer& player) : player_(player) {}
   void Init(gfx::WindowHandle window, int32_t volumeLevel, int32_t panLevel) override;
   void PlayResource(uint32_t assetId, bool startSilent) override;
   void SetSilenced(bool silent) override;
@@ -32,7 +34,7 @@ class AmbientPreview : public SoundPreview {
   void SetPanLevel(int32_t level) override;
 
  private:
-  AmbientSoundPlayer& player_;
+  audio::AmbientSoundPlayer& player_;
 };
 
 // The sound values of the settings table, as stored: Setting::DorodurSound,

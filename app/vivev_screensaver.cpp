@@ -12,6 +12,8 @@
 #include "shell/saver_timer.h"
 
 namespace app {
+using settings::DefaultSettingsTable;
+using settings::kRegistryPath;
 CVivevScreensaver::CVivevScreensaver(const shell::Platform& platform)
     : shell::CD3DScreensaver(platform), settingsTable_(DefaultSettingsTable()), dialogs_(platform.dialogs) {
   Os().InitCommonControls();
@@ -30,13 +32,13 @@ void CVivevScreensaver::ShowConfiguration() {
 
 void CVivevScreensaver::LoadSettings() {
   if (os::Registry* registry = SettingsRegistry())
-    app::LoadSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
+    settings::LoadSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
 }
 
 long CVivevScreensaver::SaveSettings() {
   os::Registry* registry = SettingsRegistry();
   if (!registry) return os::REG_OK;
-  return app::SaveSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
+  return settings::SaveSettings(*registry, RegistryPath(), settingsTable_, Sound(), this);
 }
 
 void CVivevScreensaver::OnUnitSelected(uint32_t unitIndex) {

@@ -35,10 +35,10 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
   // the store refused.
   long SaveSettings();
 
-  SettingsTable& Settings() { return settingsTable_; }
+  settings::SettingsTable& Settings() { return settingsTable_; }
   SceneUnits& Scenes() { return scenes_; }
-  int32_t Brightness() const { return settingsTable_[Setting::CausticLighting].number; }
-  int32_t DorodurSpeed() const { return settingsTable_[Setting::DorodurSpeed].number; }
+  int32_t Brightness() const { return settingsTable_[settings::Setting::CausticLighting].number; }
+  int32_t DorodurSpeed() const { return settingsTable_[settings::Setting::DorodurSpeed].number; }
   // The half of the panorama the current unit shows.
   scene::ViewKind CurrentViewKind() const;
   // A unit drawn by this process alone among the monitors (xscreensaver runs
@@ -86,7 +86,7 @@ class CVivevScreensaver : public shell::CD3DScreensaver {
 
  private:
   SceneUnits scenes_;  // destroyed before the shell part
-  SettingsTable settingsTable_;
+  settings::SettingsTable settingsTable_;
   StatusOverlay statusOverlays_[kSceneCount];  // one per unit, as its device
   int currentUnit_ = 0;
   os::DialogHost* dialogs_ = nullptr;  // the configuration dialogs' platform

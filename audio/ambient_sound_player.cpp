@@ -5,7 +5,7 @@
 
 #include "assets/resource_store.h"
 
-namespace app {
+namespace audio {
 
 namespace {
 
@@ -117,4 +117,4 @@ gfx::Ref<audio::SoundBuffer> AmbientSoundPlayer::LoadBuffer(uint32_t assetId) {
   return buffer;
 }
 
-}  // namespace app
+}  // namespace audio

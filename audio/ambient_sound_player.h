@@ -6,7 +6,7 @@
 #include "audio/sound.h"
 #include "gfx/ref.h"
 
-namespace app {
+namespace audio {
 
 class AmbientSoundPlayer {
  public:
@@ -40,4 +40,4 @@ class AmbientSoundPlayer {
   gfx::Ref<audio::SoundBuffer> buffer_;
 };
 
-}  // namespace app
+}  // namespace audio

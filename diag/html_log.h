@@ -19,8 +19,9 @@ class Singleton_FileHTML : public std::fstream {
   LogFile file_;  // held open for the tail a signal writes
 };
 
-// The program's one log, constructed before main and finished at exit; it
-// exists in the programs that link it (not in the tests).
+// The program's one log, constructed before main and finished at exit. Each
+// back-end defines it for its saver with the log's path on that system; it
+// does not exist in the tests.
 extern Singleton_FileHTML HtmlLog;
 
 }  // namespace diag

@@ -1,11 +1,10 @@
-// The platform part of the log: where it goes by default and how the file is
-// opened, so that the stream itself stays portable.
+// The platform part of the log: how the file is opened, so that the stream
+// itself stays portable. Each back-end implements it; where the log goes is
+// the program's to say (see HtmlLog).
 #pragma once
 #include <string>
 
 namespace diag {
-
-std::string DefaultLogPath();
 
 // Opens path for writing, emptied or created, the platform's safe way. On
 // success streamName names the file for the stream to open (it may be

@@ -10,21 +10,21 @@
 #include "tests/fakes/fake_registry.h"
 
 namespace {
-const char* const kPath = app::kRegistryPath;
+const char* const kPath = settings::kRegistryPath;
 // The table's value names, one in other letter case (the store ignores
 // case) and one the saver does not know.
-constexpr size_t kNameCount = app::kSettingCount + 2;
+constexpr size_t kNameCount = settings::kSettingCount + 2;
 const char* NameAt(size_t i) {
-  if (i < app::kSettingCount) return app::kSettings[i].valueName;
-  return i == app::kSettingCount ? "caustic lighting" : "Other";
+  if (i < settings::kSettingCount) return settings::kSettings[i].valueName;
+  return i == settings::kSettingCount ? "caustic lighting" : "Other";
 }
 
-void Init(app::SettingsTable& t) { t = app::DefaultSettingsTable(); }
+void Init(settings::SettingsTable& t) { t = settings::DefaultSettingsTable(); }
 
-bool Same(const app::SettingsTable& a, const app::SettingsTable& b) {
-  for (size_t i = 0; i < app::kSettingRowCount; ++i) {
+bool Same(const settings::SettingsTable& a, const settings::SettingsTable& b) {
+  for (size_t i = 0; i < settings::kSettingRowCount; ++i) {
     // Read-only rows are read and never written back.
-    const bool saved = a.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
+    const bool saved = a.rows[i].kind != int32_t(settings::SettingKind::ReadOnlyText);
     if (a.rows[i].number != b.rows[i].number ||
         (saved && std::strcmp(a.rows[i].text, b.rows[i].text) != 0))
       return false;
@@ -46,22 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  std::vector<uint8_t>(data + i + 6, data + i + 6 + length));
     i += 6 + length;
   }
-  app::SettingsTable table;
+  settings::SettingsTable table;
   Init(table);
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
-  for (const app::SettingEntry& row : table.rows)
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
+  for (const settings::SettingEntry& row : table.rows)
     if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
-  if (!app::SpecOf(app::Setting::DorodurSound).InRange(sound.volume) ||
-      !app::SpecOf(app::Setting::SoundBalance).InRange(sound.balance))
+  if (!settings::SpecOf(settings::Setting::DorodurSound).InRange(sound.volume) ||
+      !settings::SpecOf(settings::Setting::SoundBalance).InRange(sound.balance))
     __builtin_trap();
 
   fakes::FakeRegistry again;
-  app::SaveSettings(again, kPath, table, sound, nullptr);
-  app::SettingsTable reloaded;
+  settings::SaveSettings(again, kPath, table, sound, nullptr);
+  settings::SettingsTable reloaded;
   Init(reloaded);
-  app::SoundSettings reloadedSound;
-  app::LoadSettings(again, kPath, reloaded, reloadedSound, nullptr);
+  settings::SoundSettings reloadedSound;
+  settings::LoadSettings(again, kPath, reloaded, reloadedSound, nullptr);
   if (!Same(table, reloaded) || reloadedSound.volume != sound.volume ||
       reloadedSound.balance != sound.balance || reloadedSound.mute != sound.mute)
     __builtin_trap();

@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (argc < 1 || argv[argc] != nullptr) __builtin_trap();
   // Every value taken is one the store holds for that setting.
-  const std::pair<std::optional<uint32_t>, app::Setting> taken[] = {
-      {overrides.speed, app::Setting::DorodurSpeed}, {overrides.brightness, app::Setting::CausticLighting},
-      {overrides.volume, app::Setting::DorodurSound}, {overrides.balance, app::Setting::SoundBalance},
-      {overrides.mute, app::Setting::Mute}};
+  const std::pair<std::optional<uint32_t>, settings::Setting> taken[] = {
+      {overrides.speed, settings::Setting::DorodurSpeed}, {overrides.brightness, settings::Setting::CausticLighting},
+      {overrides.volume, settings::Setting::DorodurSound}, {overrides.balance, settings::Setting::SoundBalance},
+      {overrides.mute, settings::Setting::Mute}};
   for (const auto& [v, s] : taken)
-    if (v && !app::SpecOf(s).InRange(*v)) __builtin_trap();
+    if (v && !settings::SpecOf(s).InRange(*v)) __builtin_trap();
 
   std::vector<std::string> rest(argv.begin(), argv.begin() + argc);
   linuxos::HackOptions hack = linuxos::ParseHackOptions(rest, haveEnv ? env.c_str() : nullptr);

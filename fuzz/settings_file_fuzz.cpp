@@ -33,7 +33,7 @@ class MemoryStorage : public linuxos::SettingsStorage {
   std::map<std::string, std::string> files;
 };
 
-void Init(app::SettingsTable& t) { t = app::DefaultSettingsTable(); }
+void Init(settings::SettingsTable& t) { t = settings::DefaultSettingsTable(); }
 
 }  // namespace
 
@@ -41,18 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/settings/settings.ini", damaged = path + ".damaged";
   MemoryStorage storage;
   storage.files[path].assign(reinterpret_cast<const char*>(data), size);
-  app::SettingsTable table;
+  settings::SettingsTable table;
   Init(table);
-  app::SoundSettings sound;
+  settings::SoundSettings sound;
   {
     linuxos::SettingsFile file(path, storage);
-    app::LoadSettings(file, app::kRegistryPath, table, sound, nullptr);
-    for (const app::SettingEntry& row : table.rows)
+    settings::LoadSettings(file, settings::kRegistryPath, table, sound, nullptr);
+    for (const settings::SettingEntry& row : table.rows)
       if (std::memchr(row.text, 0, sizeof row.text) == nullptr) __builtin_trap();
-    if (!app::SpecOf(app::Setting::DorodurSound).InRange(sound.volume) ||
-        !app::SpecOf(app::Setting::SoundBalance).InRange(sound.balance))
+    if (!settings::SpecOf(settings::Setting::DorodurSound).InRange(sound.volume) ||
+        !settings::SpecOf(settings::Setting::SoundBalance).InRange(sound.balance))
       __builtin_trap();
-    app::SaveSettings(file, app::kRegistryPath, table, sound, nullptr);
+    settings::SaveSettings(file, settings::kRegistryPath, table, sound, nullptr);
     if (!file.LastWriteSucceeded()) __builtin_trap();
   }
   // Whatever the file held is either still readable in the new file or kept
@@ -61,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto kept = storage.files.find(damaged);
   if (kept != storage.files.end() && kept->second != original) __builtin_trap();
 
-  app::SettingsTable again;
+  settings::SettingsTable again;
   Init(again);
-  app::SoundSettings againSound;
+  settings::SoundSettings againSound;
   {
     linuxos::SettingsFile file(path, storage);
-    app::LoadSettings(file, app::kRegistryPath, again, againSound, nullptr);
+    settings::LoadSettings(file, settings::kRegistryPath, again, againSound, nullptr);
   }
-  for (size_t i = 0; i < app::kSettingRowCount; ++i) {
+  for (size_t i = 0; i < settings::kSettingRowCount; ++i) {
     // Read-only rows are read and never written back.
-    const bool saved = table.rows[i].kind != int32_t(app::SettingKind::ReadOnlyText);
+    const bool saved = table.rows[i].kind != int32_t(settings::SettingKind::ReadOnlyText);
     if (again.rows[i].number != table.rows[i].number ||
         (saved && std::strcmp(again.rows[i].text, table.rows[i].text) != 0))
       __builtin_trap();

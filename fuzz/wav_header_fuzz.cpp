@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputAsset input(data, size);
   fakes::FakeSound sound;
   {
-    app::AmbientSoundPlayer player(&sound);
+    audio::AmbientSoundPlayer player(&sound);
     if (SUCCEEDED(player.Init(1, 50, 50))) {
       player.PlayResource(145, false);
       if (sound.liveBuffers > 1) __builtin_trap();

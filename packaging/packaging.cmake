@@ -105,5 +105,5 @@ endif()
 include(CPack)
 
 if(MAREVIA_TESTS)
-  include("${PROJECT_SOURCE_DIR}/tests/packaging/tests.cmake")
+  include("${PROJECT_SOURCE_DIR}/tests/programs/packaging/tests.cmake")
 endif()

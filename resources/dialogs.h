@@ -68,11 +68,11 @@ using K = ControlKind;
 namespace F = ControlFlag;
 
 // The controls bound to settings have the settings table's ids.
-constexpr int32_t kSpeedId = app::ControlOf(app::Setting::DorodurSpeed),
-                  kBrightnessId = app::ControlOf(app::Setting::CausticLighting),
-                  kVolumeId = app::ControlOf(app::Setting::DorodurSound),
-                  kBalanceId = app::ControlOf(app::Setting::SoundBalance),
-                  kSoundChoiceId = app::ControlOf(app::Setting::Mute);
+constexpr int32_t kSpeedId = settings::ControlOf(settings::Setting::DorodurSpeed),
+                  kBrightnessId = settings::ControlOf(settings::Setting::CausticLighting),
+                  kVolumeId = settings::ControlOf(settings::Setting::DorodurSound),
+                  kBalanceId = settings::ControlOf(settings::Setting::SoundBalance),
+                  kSoundChoiceId = settings::ControlOf(settings::Setting::Mute);
 
 inline constexpr DialogControl kConfigControls[] = {
     {1, K::DefPushButton, "OK", 184, 9, 50, 14, 0},

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace app {
+namespace settings {
 
 namespace {
 
@@ -177,4 +177,4 @@ long SaveSettings(os::Registry& registry, const char* registryPath, const Settin
   return result;
 }
 
-}  // namespace app
+}  // namespace settings

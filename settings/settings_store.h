@@ -8,7 +8,7 @@
 #include "os/registry.h"
 #include "settings/settings_table.h"
 
-namespace app {
+namespace settings {
 
 // The saver's key under HKEY_CURRENT_USER.
 constexpr char kRegistryPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
@@ -55,4 +55,4 @@ void LoadSettings(os::Registry& registry, const char* registryPath, SettingsTabl
 long SaveSettings(os::Registry& registry, const char* registryPath, const SettingsTable& table,
                   const SoundSettings& sound, ScreenSettingsIO* screens);
 
-}  // namespace app
+}  // namespace settings

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace app {
+namespace settings {
 
 // The kinds of the settings table's rows (SettingEntry::kind).
 enum class SettingKind : int32_t { Checkbox = 0, Text = 1, ReadOnlyText = 2, StoredText = 3, Trackbar = 4 };
@@ -114,4 +114,4 @@ constexpr bool EverySoundValueHasItsField() {
 }
 static_assert(EverySoundValueHasItsField(), "a sound value in settings_table.def without its SoundSettings field");
 
-}  // namespace app
+}  // namespace settings

@@ -28,7 +28,7 @@
 
 namespace shell {
 
-class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO {
+class CD3DScreensaver : public os::WindowProcedure, public settings::ScreenSettingsIO {
  public:
   explicit CD3DScreensaver(const Platform& platform);
   ~CD3DScreensaver() override;
@@ -110,8 +110,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   void SetAllScreensSame(int32_t value) { allScreensSame_ = value; }
 
   // The ambient sound and its three settings (volume, balance, mute).
-  app::SoundSettings& Sound() { return soundSettings_; }
-  app::AmbientSoundPlayer& SoundPlayer() { return soundPlayer_; }
+  settings::SoundSettings& Sound() { return soundSettings_; }
+  audio::AmbientSoundPlayer& SoundPlayer() { return soundPlayer_; }
 
  protected:
   // What the application reads of the shell: the unit being drawn (valid
@@ -223,8 +223,8 @@ class CD3DScreensaver : public os::WindowProcedure, public app::ScreenSettingsIO
   int32_t allScreensSame_ = 0;
 
   // The ambient sound and its three settings.
-  app::AmbientSoundPlayer soundPlayer_;
-  app::SoundSettings soundSettings_;
+  audio::AmbientSoundPlayer soundPlayer_;
+  settings::SoundSettings soundSettings_;
 };
 
 }  // namespace shell

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How well the two halves of the panorama join under the real xscreensaver
 # daemon: one X screen as two RandR monitors of 640 x 480 (as
-# tests/packaging/xscreensaver_panorama.sh), one hack per monitor, N
-# screenshots (root_shot.c: one GetImage, one moment); for each the seam figure (tests/packaging/seam_figure.py: the
+# tests/programs/packaging/xscreensaver_panorama.sh), one hack per monitor, N
+# screenshots (root_shot.c: one GetImage, one moment); for each the seam figure (tests/programs/packaging/seam_figure.py: the
 # colour step across the seam over the typical step between neighbouring
 # columns; one process drawing both halves measures about 0.8), then their
 # median. From the hacks' present log (MAREVIA_PRESENT_LOG): each one's
@@ -35,9 +35,9 @@ build="${BUILD:-$src/build/linux}"
 monitors="$build/tests/marevia-test-monitors"
 [ -x "$monitors" ] || { echo "no $monitors (build the linux preset with MAREVIA_TESTS=ON)" >&2; exit 1; }
 
-source "$src/tests/packaging/lib.sh"
+source "$src/tests/programs/packaging/lib.sh"
 xvfb_screen=1280x480x24
-source "$src/tests/packaging/xscreensaver_lib.sh"
+source "$src/tests/programs/packaging/xscreensaver_lib.sh"
 set_monitors "$monitors" LEFT 640x480+0+0 output RIGHT 640x480+640+0 none >/dev/null
 log="$scratch/presents.log"
 : >"$log"
@@ -96,7 +96,7 @@ for i in $(seq "$shots"); do
   # shellcheck disable=SC2086
   [ "$freeze" = 1 ] && kill -CONT $hold
   convert "$scratch/shot$i.ppm" "$scratch/shot$i.png"
-  f=$(python3 "$src/tests/packaging/seam_figure.py" "$scratch/shot$i.png" x 640 | awk '{ print $NF }')
+  f=$(python3 "$src/tests/programs/packaging/seam_figure.py" "$scratch/shot$i.png" x 640 | awk '{ print $NF }')
   figures+=("$f")
   [ "$before" = "$after" ] && shown="ticks $after" || shown="ticks $before, then $after"
   echo "screenshot $i: seam figure $f ($shown)"
@@ -110,7 +110,7 @@ for i in $(seq "$shots"); do
         --water moment --out "$scratch/snap-$v.png" >/dev/null 2>&1
     done
     convert "$scratch/snap-left.png" "$scratch/snap-right.png" +append "$scratch/snap.png"
-    c=$(python3 "$src/tests/packaging/seam_figure.py" "$scratch/snap.png" x 640 | awk '{ print $NF }')
+    c=$(python3 "$src/tests/programs/packaging/seam_figure.py" "$scratch/snap.png" x 640 | awk '{ print $NF }')
     echo "  the snapshot tool's picture of that moment: seam figure $c"
   fi
   sleep "0.$((RANDOM % 5 + 3))"

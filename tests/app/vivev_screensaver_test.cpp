@@ -119,7 +119,7 @@ TEST_F(App, ConstructionSetsTheTitleKeyDefaultsAndDepthBuffer) {
   EXPECT_EQ(rows[1].number, 5);
   EXPECT_EQ(rows[1].control, 1018);
   EXPECT_STREQ(rows[2].valueName, "URL1");
-  EXPECT_EQ(rows[2].kind, int32_t(app::SettingKind::ReadOnlyText));
+  EXPECT_EQ(rows[2].kind, int32_t(settings::SettingKind::ReadOnlyText));
   EXPECT_EQ(os.commonControlsInitialised, 1);
   Frames(1);
   ASSERT_EQ(graphics.creations.size(), 1u);
@@ -270,7 +270,7 @@ TEST_F(App, ThePanoramaHalvesFollowTheUnits) {
     o.graphics = &g;
     fakes::AddMonitors(o, g, c.monitors);
     if (c.secondOnTheLeft) o.monitors[1].rect = {-1024, 0, 0, 768};
-    r.PutDword(app::kRegistryPath, "AllScreensSame", c.allScreensSame);
+    r.PutDword(settings::kRegistryPath, "AllScreensSame", c.allScreensSame);
     p.run = shell::ParseCommandLine("m /s");
     RecordingApp a(p);
     a.Startup();

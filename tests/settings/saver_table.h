@@ -4,6 +4,6 @@
 
 namespace settings_test {
 
-inline app::SettingsTable SaverTable() { return app::DefaultSettingsTable(); }
+inline settings::SettingsTable SaverTable() { return settings::DefaultSettingsTable(); }
 
 }  // namespace settings_test

@@ -17,23 +17,23 @@
 
 namespace {
 
-using app::SettingKind;
+using settings::SettingKind;
 constexpr char kPath[] = "Software\\Quillon Software\\Screensavers\\Marevia";
 
 // The table as the application's constructor fills it, over a table full
 // of noise: the initialisers must set every field that matters.
-app::SettingsTable NoisyTable() {
-  app::SettingsTable table;
+settings::SettingsTable NoisyTable() {
+  settings::SettingsTable table;
   std::memset(&table, 0x5A, sizeof table);
-  app::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
-  app::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
-  app::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
+  settings::InitNumberSetting(table, 1, 5, 1018, "Dorodur Speed", SettingKind::Trackbar);
+  settings::InitNumberSetting(table, 0, 3, 1020, "Caustic Lighting", SettingKind::Trackbar);
+  settings::InitTextSetting(table, 2, "", 0, "URL1", SettingKind::ReadOnlyText);
   return table;
 }
 using settings_test::SaverTable;
 
 // Marks in the registry's log where the shell's part ran, and with which key.
-class ScreensProbe : public app::ScreenSettingsIO {
+class ScreensProbe : public settings::ScreenSettingsIO {
  public:
   explicit ScreensProbe(fakes::FakeRegistry& registry) : registry_(registry) {}
   void LoadScreenSettings(os::RegistryKey& key) override { Mark("LoadScreenSettings", key); }
@@ -62,7 +62,7 @@ std::vector<std::string> WithoutProbe(const std::vector<std::string>& log) {
 }
 
 TEST(SettingsStore, InitialisersFillRowsInTheirOrder) {
-  app::SettingsTable table = NoisyTable();
+  settings::SettingsTable table = NoisyTable();
   const auto& rows = table.rows;
   EXPECT_EQ(rows[0].kind, int32_t(SettingKind::Trackbar));
   EXPECT_EQ(rows[0].number, 3);
@@ -78,17 +78,17 @@ TEST(SettingsStore, InitialisersFillRowsInTheirOrder) {
 
   // Over-long texts are cut to what the fields hold, terminated.
   std::string longText(300, 'x');
-  app::InitTextSetting(table, 2, longText.c_str(), 7, longText.c_str(), SettingKind::Text);
+  settings::InitTextSetting(table, 2, longText.c_str(), 7, longText.c_str(), SettingKind::Text);
   EXPECT_EQ(std::strlen(table.rows[2].text), 255u);
   EXPECT_EQ(std::strlen(table.rows[2].valueName), 300u);
 }
 
 TEST(SettingsStore, UserWithNoKeyGetsDefaultsTheKeyAndTheReadOrder) {
   fakes::FakeRegistry registry;
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
   ScreensProbe screens(registry);
-  app::LoadSettings(registry, kPath, table, sound, &screens);
+  settings::LoadSettings(registry, kPath, table, sound, &screens);
 
   EXPECT_TRUE(registry.HasKey(kPath));
   EXPECT_EQ(table.rows[0].number, 3);
@@ -128,9 +128,9 @@ TEST(SettingsStore, VolumeAndBalanceChecks) {
     fakes::FakeRegistry registry;
     if (c.volume) registry.PutDword(kPath, "Dorodur Sound", *c.volume);
     if (c.balance) registry.PutDword(kPath, "Sound Balance", *c.balance);
-    app::SettingsTable table = SaverTable();
-    app::SoundSettings sound;
-    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    settings::SettingsTable table = SaverTable();
+    settings::SoundSettings sound;
+    settings::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(sound.volume, c.wantVolume) << c.volume.value_or(~0u);
     EXPECT_EQ(sound.balance, c.wantBalance) << c.balance.value_or(~0u);
   }
@@ -142,9 +142,9 @@ TEST(SettingsStore, MuteSpeedAndBrightnessAreTakenAsStored) {
     registry.PutDword(kPath, "Mute", stored);
     registry.PutDword(kPath, "Dorodur Speed", stored);
     registry.PutDword(kPath, "Caustic Lighting", stored);
-    app::SettingsTable table = SaverTable();
-    app::SoundSettings sound;
-    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    settings::SettingsTable table = SaverTable();
+    settings::SoundSettings sound;
+    settings::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(uint32_t(sound.mute), stored);
     EXPECT_EQ(uint32_t(table.rows[1].number), stored);
     EXPECT_EQ(uint32_t(table.rows[0].number), stored);
@@ -168,18 +168,18 @@ TEST(SettingsStore, TextsOnlyWhenTheyFit) {
   for (const Case& c : cases) {
     fakes::FakeRegistry registry;
     registry.Put(kPath, "URL1", os::RegType::SZ, c.bytes);
-    app::SettingsTable table = SaverTable();
+    settings::SettingsTable table = SaverTable();
     std::strcpy(table.rows[2].text, "previous");
-    app::SoundSettings sound;
-    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    settings::SoundSettings sound;
+    settings::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(table.rows[2].text, c.want) << c.bytes.size();
   }
   // The 300-character address of a fresh start: the field stays empty.
   fakes::FakeRegistry registry;
   registry.PutString(kPath, "URL1", s300);
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
   EXPECT_STREQ(table.rows[2].text, "");
 }
 
@@ -205,9 +205,9 @@ TEST(SettingsStore, NumbersFollowTheRegistrysSizeRules) {
   for (const Case& c : cases) {
     fakes::FakeRegistry registry;
     registry.Put(kPath, "Dorodur Speed", c.type, c.bytes);
-    app::SettingsTable table = SaverTable();
-    app::SoundSettings sound;
-    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    settings::SettingsTable table = SaverTable();
+    settings::SoundSettings sound;
+    settings::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(table.rows[1].number, c.want) << c.type << "/" << c.bytes.size();
   }
 }
@@ -234,9 +234,9 @@ TEST(SettingsStore, ValuesOfAnotherTypeReadAsAbsent) {
   for (const Case& c : cases) {
     fakes::FakeRegistry registry;
     registry.Put(kPath, c.name, c.type, c.bytes);
-    app::SettingsTable table = SaverTable();
-    app::SoundSettings sound;
-    app::LoadSettings(registry, kPath, table, sound, nullptr);
+    settings::SettingsTable table = SaverTable();
+    settings::SoundSettings sound;
+    settings::LoadSettings(registry, kPath, table, sound, nullptr);
     EXPECT_EQ(table.rows[0].number, 3) << c.name << " " << c.type;
     EXPECT_EQ(table.rows[1].number, 5) << c.name << " " << c.type;
     EXPECT_STREQ(table.rows[2].text, "") << c.name << " " << c.type;
@@ -247,22 +247,22 @@ TEST(SettingsStore, ValuesOfAnotherTypeReadAsAbsent) {
   // A checkbox row likewise.
   fakes::FakeRegistry registry;
   registry.Put(kPath, "Box", os::RegType::SZ, {'1', 0});
-  app::SettingsTable table;
-  app::InitNumberSetting(table, 0, 0, 1, "Box", SettingKind::Checkbox);
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, table, sound, nullptr);
+  settings::SettingsTable table;
+  settings::InitNumberSetting(table, 0, 0, 1, "Box", SettingKind::Checkbox);
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, table, sound, nullptr);
   EXPECT_EQ(table.rows[0].number, 0);
 }
 
 TEST(SettingsStore, SaveOrderAndTypes) {
   fakes::FakeRegistry registry;
-  app::SettingsTable table = SaverTable();
+  settings::SettingsTable table = SaverTable();
   table.rows[0].number = 9;
   table.rows[1].number = 20;  // out of range: stored as it is
   std::strcpy(table.rows[2].text, "http://example.org");
-  app::SoundSettings sound{37, 80, 1};
+  settings::SoundSettings sound{37, 80, 1};
   ScreensProbe screens(registry);
-  app::SaveSettings(registry, kPath, table, sound, &screens);
+  settings::SaveSettings(registry, kPath, table, sound, &screens);
 
   const std::vector<std::string> want = {
       std::string("CreateKey ") + kPath, "Set Caustic Lighting", "Set Dorodur Speed", "Set Dorodur Sound",
@@ -287,12 +287,12 @@ TEST(SettingsStore, SaveOrderAndTypes) {
 
 // Every kind round-trips through the store as its row says.
 TEST(SettingsStore, KindsSaveAndLoad) {
-  app::SettingsTable table;
-  app::InitNumberSetting(table, 0, 5, 1, "Box", SettingKind::Checkbox);
-  app::InitTextSetting(table, 1, "edited", 2, "Edit", SettingKind::Text);
-  app::InitTextSetting(table, 2, std::string(255, 'k').c_str(), 0, "Kept", SettingKind::StoredText);
+  settings::SettingsTable table;
+  settings::InitNumberSetting(table, 0, 5, 1, "Box", SettingKind::Checkbox);
+  settings::InitTextSetting(table, 1, "edited", 2, "Edit", SettingKind::Text);
+  settings::InitTextSetting(table, 2, std::string(255, 'k').c_str(), 0, "Kept", SettingKind::StoredText);
   fakes::FakeRegistry registry;
-  app::SaveSettings(registry, kPath, table, app::SoundSettings{}, nullptr);
+  settings::SaveSettings(registry, kPath, table, settings::SoundSettings{}, nullptr);
 
   const fakes::StoredValue* box = registry.Find(kPath, "Box");
   ASSERT_NE(box, nullptr);
@@ -304,12 +304,12 @@ TEST(SettingsStore, KindsSaveAndLoad) {
   EXPECT_EQ(registry.Find(kPath, "Kept")->data.size(), 256u);
 
   registry.PutDword(kPath, "Box", 0x100);
-  app::SettingsTable back;
-  app::InitNumberSetting(back, 0, 0, 1, "Box", SettingKind::Checkbox);
-  app::InitTextSetting(back, 1, "", 2, "Edit", SettingKind::Text);
-  app::InitTextSetting(back, 2, "", 0, "Kept", SettingKind::StoredText);
-  app::SoundSettings sound;
-  app::LoadSettings(registry, kPath, back, sound, nullptr);
+  settings::SettingsTable back;
+  settings::InitNumberSetting(back, 0, 0, 1, "Box", SettingKind::Checkbox);
+  settings::InitTextSetting(back, 1, "", 2, "Edit", SettingKind::Text);
+  settings::InitTextSetting(back, 2, "", 0, "Kept", SettingKind::StoredText);
+  settings::SoundSettings sound;
+  settings::LoadSettings(registry, kPath, back, sound, nullptr);
   EXPECT_EQ(back.rows[0].number, 1);
   EXPECT_STREQ(back.rows[1].text, "edited");
   EXPECT_EQ(std::string(back.rows[2].text), std::string(255, 'k'));
@@ -318,15 +318,15 @@ TEST(SettingsStore, KindsSaveAndLoad) {
 TEST(SettingsStore, KeyThatCannotBeCreatedChangesNothing) {
   fakes::FakeRegistry registry;
   registry.failCreate = true;
-  app::SettingsTable table = SaverTable();
-  app::SoundSettings sound;
+  settings::SettingsTable table = SaverTable();
+  settings::SoundSettings sound;
   ScreensProbe screens(registry);
-  app::LoadSettings(registry, kPath, table, sound, &screens);
+  settings::LoadSettings(registry, kPath, table, sound, &screens);
   EXPECT_EQ(table.rows[1].number, 5);
   EXPECT_EQ(sound.volume, 101);  // the checks still make the defaults usable
   EXPECT_EQ(sound.balance, 50);
   EXPECT_EQ(screens.calls, 0);
-  app::SaveSettings(registry, kPath, table, sound, &screens);
+  settings::SaveSettings(registry, kPath, table, sound, &screens);
   EXPECT_EQ(screens.calls, 0);
   EXPECT_FALSE(registry.HasKey(kPath));
 }
@@ -358,7 +358,7 @@ TEST(SettingsStore, SaveTellsTheFirstRefusal) {
     registry.closeResult = c.close;
     ScreensProbe screens(registry);
     screens.screensResult = c.screens;
-    EXPECT_EQ(app::SaveSettings(registry, kPath, SaverTable(), app::SoundSettings{7, 8, 1}, &screens), c.expected)
+    EXPECT_EQ(settings::SaveSettings(registry, kPath, SaverTable(), settings::SoundSettings{7, 8, 1}, &screens), c.expected)
         << c.what;
     if (!c.failCreate) {
       EXPECT_EQ(registry.Dword(kPath, "Sound Balance"), 8u) << c.what;  // written all the same
@@ -370,23 +370,23 @@ TEST(SettingsStore, SaveTellsTheFirstRefusal) {
 // Every row of the settings table, by its own entry: absent it loads as its
 // default; a stored value other than the default loads, and a save writes
 // it back under the same name and type (a read-only text is not written).
-int32_t* NumberOf(app::SettingsTable& table, app::SoundSettings& sound, size_t i) {
-  const app::Setting s = app::Setting(i);
-  return app::kSettings[i].IsRow() ? &table[s].number : sound.Field(s);
+int32_t* NumberOf(settings::SettingsTable& table, settings::SoundSettings& sound, size_t i) {
+  const settings::Setting s = settings::Setting(i);
+  return settings::kSettings[i].IsRow() ? &table[s].number : sound.Field(s);
 }
 
 TEST(SettingsStore, EveryTableRowLoadsItsDefaultAndRoundTrips) {
   fakes::FakeRegistry empty;
-  app::SettingsTable table = app::DefaultSettingsTable();
-  app::SoundSettings sound;
-  app::LoadSettings(empty, kPath, table, sound, nullptr);
+  settings::SettingsTable table = settings::DefaultSettingsTable();
+  settings::SoundSettings sound;
+  settings::LoadSettings(empty, kPath, table, sound, nullptr);
   fakes::FakeRegistry stored;
-  for (size_t i = 0; i < app::kSettingCount; ++i) {
-    const app::SettingSpec& spec = app::kSettings[i];
+  for (size_t i = 0; i < settings::kSettingCount; ++i) {
+    const settings::SettingSpec& spec = settings::kSettings[i];
     SCOPED_TRACE(spec.valueName);
     const bool text = spec.IsRow() && spec.kind != SettingKind::Trackbar && spec.kind != SettingKind::Checkbox;
     if (text) {
-      EXPECT_STREQ(table[app::Setting(i)].text, spec.defaultText);
+      EXPECT_STREQ(table[settings::Setting(i)].text, spec.defaultText);
       stored.PutString(kPath, spec.valueName, "http://example.org/" + std::to_string(i));
     } else {
       EXPECT_EQ(*NumberOf(table, sound, i), spec.LoadedDefault());
@@ -395,19 +395,19 @@ TEST(SettingsStore, EveryTableRowLoadsItsDefaultAndRoundTrips) {
     }
   }
 
-  table = app::DefaultSettingsTable();
+  table = settings::DefaultSettingsTable();
   sound = {};
-  app::LoadSettings(stored, kPath, table, sound, nullptr);
+  settings::LoadSettings(stored, kPath, table, sound, nullptr);
   fakes::FakeRegistry saved;
-  ASSERT_EQ(app::SaveSettings(saved, kPath, table, sound, nullptr), os::REG_OK);
-  for (size_t i = 0; i < app::kSettingCount; ++i) {
-    const app::SettingSpec& spec = app::kSettings[i];
+  ASSERT_EQ(settings::SaveSettings(saved, kPath, table, sound, nullptr), os::REG_OK);
+  for (size_t i = 0; i < settings::kSettingCount; ++i) {
+    const settings::SettingSpec& spec = settings::kSettings[i];
     SCOPED_TRACE(spec.valueName);
     const fakes::StoredValue* want = stored.Find(kPath, spec.valueName);
     const fakes::StoredValue* got = saved.Find(kPath, spec.valueName);
     ASSERT_NE(want, nullptr);
     if (spec.IsRow() && spec.kind == SettingKind::ReadOnlyText) {
-      EXPECT_STREQ(table[app::Setting(i)].text, reinterpret_cast<const char*>(want->data.data()));
+      EXPECT_STREQ(table[settings::Setting(i)].text, reinterpret_cast<const char*>(want->data.data()));
       EXPECT_EQ(got, nullptr);
       continue;
     }
@@ -422,9 +422,9 @@ TEST(SettingsStore, TableNamesAndControlsAreDistinct) {
     for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
     return t;
   };
-  for (size_t i = 0; i < app::kSettingCount; ++i)
-    for (size_t j = i + 1; j < app::kSettingCount; ++j) {
-      const app::SettingSpec &a = app::kSettings[i], &b = app::kSettings[j];
+  for (size_t i = 0; i < settings::kSettingCount; ++i)
+    for (size_t j = i + 1; j < settings::kSettingCount; ++j) {
+      const settings::SettingSpec &a = settings::kSettings[i], &b = settings::kSettings[j];
       EXPECT_NE(lower(a.valueName), lower(b.valueName));  // the store ignores case
       if (a.control != 0) {
         EXPECT_NE(a.control, b.control) << a.valueName << " / " << b.valueName;

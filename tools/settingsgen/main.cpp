@@ -17,12 +17,12 @@
 
 namespace {
 
-using app::SettingSpec;
+using settings::SettingSpec;
 
 // The settings with an option, in their place in the descriptions.
 std::vector<const SettingSpec*> Listed() {
   std::vector<const SettingSpec*> out;
-  for (const SettingSpec& s : app::kSettings)
+  for (const SettingSpec& s : settings::kSettings)
     if (s.option && s.xmlPlace > 0) out.push_back(&s);
   std::stable_sort(out.begin(), out.end(),
                    [](const SettingSpec* a, const SettingSpec* b) { return a->xmlPlace < b->xmlPlace; });

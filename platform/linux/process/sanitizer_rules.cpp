@@ -2,7 +2,7 @@
 // lose that no call of ours can release, so that it exits cleanly wherever it
 // runs and not only under the tests' suppression file. Linked into the
 // program alone: the test programs keep the narrower tests/lsan.supp, and
-// tests/leak_check shows that Cairo objects of ours are still reported there.
+// tests/platform/linux/leak_check shows that Cairo objects of ours are still reported there.
 //
 // libdbus: the session-bus connection SDL_Init opens keeps its read buffer
 // to the end. libcairo: Cairo 1.16 caches the solid-colour source (an XRender

@@ -15,16 +15,16 @@ namespace {
 // Where each setting's option lands; the names, ranges and offsets are the
 // settings table's.
 struct OptionField {
-  app::Setting setting;
+  settings::Setting setting;
   std::optional<uint32_t> SettingOverrides::*field;
 };
 
 const OptionField kFields[] = {
-    {app::Setting::DorodurSpeed, &SettingOverrides::speed},
-    {app::Setting::CausticLighting, &SettingOverrides::brightness},
-    {app::Setting::DorodurSound, &SettingOverrides::volume},
-    {app::Setting::SoundBalance, &SettingOverrides::balance},
-    {app::Setting::Mute, &SettingOverrides::mute},
+    {settings::Setting::DorodurSpeed, &SettingOverrides::speed},
+    {settings::Setting::CausticLighting, &SettingOverrides::brightness},
+    {settings::Setting::DorodurSound, &SettingOverrides::volume},
+    {settings::Setting::SoundBalance, &SettingOverrides::balance},
+    {settings::Setting::Mute, &SettingOverrides::mute},
 };
 
 // "--name", "-name", "--name=V", "-name=V": the name, and the value if attached.
@@ -43,7 +43,7 @@ bool SplitOption(const char* arg, std::string* name, const char** value) {
 std::optional<uint32_t> OverrideFor(const SettingOverrides& o, const char* name) {
   if (!name) return {};
   for (const OptionField& f : kFields)
-    if (strcasecmp(app::ValueNameOf(f.setting), name) == 0) return o.*(f.field);
+    if (strcasecmp(settings::ValueNameOf(f.setting), name) == 0) return o.*(f.field);
   return {};
 }
 
@@ -95,7 +95,7 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
     const OptionField* field = nullptr;
     bool off = false;  // a switch's other option
     for (const OptionField& f : kFields) {
-      const app::SettingSpec& spec = app::SpecOf(f.setting);
+      const settings::SettingSpec& spec = settings::SpecOf(f.setting);
       if (name == spec.option || (spec.IsSwitch() && name == spec.offOption)) {
         field = &f;
         off = name != spec.option;
@@ -105,7 +105,7 @@ bool ParseSettingOverrides(int& argc, char** argv, SettingOverrides* out, std::s
       kept.push_back(argv[i]);
       continue;
     }
-    const app::SettingSpec& spec = app::SpecOf(field->setting);
+    const settings::SettingSpec& spec = settings::SpecOf(field->setting);
     if (spec.IsSwitch()) {
       if (attached) {
         *error = "unknown option " + std::string(arg) + " (" + shown + " takes no value)";
@@ -155,7 +155,7 @@ long OverrideRegistry::OpenKey(os::RegRoot root, const char* path, std::unique_p
 }
 
 long OverrideRegistry::Wrap(os::RegRoot root, const char* path, long result, std::unique_ptr<os::RegistryKey>* out) {
-  if (overrides_.Empty() || root != os::RegRoot::CurrentUser || !path || strcasecmp(path, app::kRegistryPath) != 0)
+  if (overrides_.Empty() || root != os::RegRoot::CurrentUser || !path || strcasecmp(path, settings::kRegistryPath) != 0)
     return result;
   // Even a store that cannot open the key gets the run's values.
   std::unique_ptr<os::RegistryKey> inner = result == os::REG_OK ? std::move(*out) : nullptr;

@@ -78,7 +78,7 @@ std::optional<WindowGeometry> ReadGeometry(const std::string& text, std::vector<
 
 // An option of the settings table (either of a switch's two).
 bool IsSettingOption(const std::string& name) {
-  for (const app::SettingSpec& s : app::kSettings)
+  for (const settings::SettingSpec& s : settings::kSettings)
     if ((s.option && name == s.option) || (s.offOption && name == s.offOption)) return true;
   return false;
 }

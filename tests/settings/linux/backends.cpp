@@ -1,7 +1,7 @@
 #include "tests/settings/registry_backends.h"
 
 #include "platform/linux/settings/settings_file.h"
-#include "tests/settings/linux/temp_dir.h"
+#include "tests/platform/linux/settings/temp_dir.h"
 
 namespace settings_test {
 
