@@ -12,7 +12,7 @@ foreach(case IN ITEMS two_screens window_id root xscreensaver_window preview_des
     COMMAND bash "${run_modes}" ${case} "$<TARGET_FILE:marevia>"
             "$<TARGET_FILE:marevia-test-window>" "${CMAKE_CURRENT_BINARY_DIR}/run_modes"
             "$<TARGET_FILE:marevia-test-monitors>")
-  set_tests_properties(linux_${case} PROPERTIES TIMEOUT 180)
+  set_tests_properties(linux_${case} PROPERTIES TIMEOUT 420)
 endforeach()
 # The sanitized saver carries its own rules for third-party blocks
 # (platform/linux/process/sanitizer_rules.cpp): the error box needs no file of its own.

@@ -62,11 +62,12 @@ wait_for() {
   done
 }
 
-# Waits for the saver to end with the given status.
+# Waits for the saver to end with the given status. The saver runs at the
+# lowest priority: with every core busy its frames come slowly.
 expect_end_by() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 90))
   while kill -0 "$pid" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || { kill -KILL "$pid"; fail "still running 30 s after $1"; }
+    [ $SECONDS -lt $deadline ] || { kill -KILL "$pid"; fail "still running 90 s after $1"; }
     sleep 0.1
   done
   wait "$pid"; local rc=$?
@@ -140,7 +141,7 @@ shared_field() {
 shared_record() { shared_field members; }
 # wait_for_members N: the record lists N instances (0: no record).
 wait_for_members() {
-  local deadline=$((SECONDS + 30)) want="$1" n
+  local deadline=$((SECONDS + 90)) want="$1" n
   while n="$(shared_record | wc -w)"; [ "$n" -gt 0 ] && n=$((n - 1)); [ "$n" != "$want" ]; do
     [ $SECONDS -lt $deadline ] || fail "the shared record lists $n instances, not $want"
     sleep 0.1

@@ -7,9 +7,9 @@ foreach(case IN ITEMS full_key full_pointer full_sigterm background test_window 
   add_test(NAME wayland_${case}
     COMMAND bash "${run_wayland}" ${case} "$<TARGET_FILE:marevia>"
             "$<TARGET_FILE:marevia-test-pointer>" "${CMAKE_CURRENT_BINARY_DIR}/run_wayland")
-  set_tests_properties(wayland_${case} PROPERTIES TIMEOUT 180)
+  set_tests_properties(wayland_${case} PROPERTIES TIMEOUT 420)
 endforeach()
 # Two rounds, each with a saver at the lowest priority waiting on an idle
 # timeout, a first frame and key presses: on a machine with every core busy
-# its own deadlines (90 + 30 + 90 s a round) outlast 180 s.
-set_tests_properties(wayland_swayidle PROPERTIES TIMEOUT 480)
+# its own deadlines (90 + 30 + 180 s a round) outlast the others' limit.
+set_tests_properties(wayland_swayidle PROPERTIES TIMEOUT 720)

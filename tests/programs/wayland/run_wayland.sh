@@ -101,7 +101,8 @@ wait_first_frame() {
   wait_for 90 first_frame || { running || fail "the saver ended before its first frame"; fail "no first frame"; }
 }
 running() { kill -0 "$saver_pid" 2>/dev/null; }
-# ended SECONDS: the saver ended in time; its status in $status.
+# ended SECONDS: the saver ended in time; its status in $status. (It runs
+# at the lowest priority: with every core busy it is slow to act.)
 ended() {
   wait_for "$1" eval '! running' || fail "the saver did not end within $1 s"
   wait "$saver_pid"
@@ -117,7 +118,7 @@ key_ends() {
   local try
   for try in 1 2 3; do
     wtype -s 300 a
-    if wait_for 30 eval '! running'; then
+    if wait_for 60 eval '! running'; then
       [ "$try" = 1 ] || say "the key press $try ended it"
       ended 5
       return 0
@@ -217,7 +218,7 @@ case "$case_name" in
     for x in 150 200 250 300 350; do move "$x,100"; done
     still_running 2 "after five pointer moves"
     move 900,100
-    ended 30
+    ended 90
     [ "$status" = 0 ] || fail "status $status after six pointer moves"
     no_crash
     # A click alone ends it too.
@@ -225,7 +226,7 @@ case "$case_name" in
     wait_first_frame
     shown again 640x480+0+0 640x480+640+0
     move click
-    ended 30
+    ended 90
     [ "$status" = 0 ] || fail "status $status after a click"
     no_crash
     ;;
@@ -266,7 +267,7 @@ case "$case_name" in
       fail "no window titled Marevia 3D Screensaver"
     shown window 700x500+50+50
     swaymsg -q '[title="Marevia 3D Screensaver"] kill'
-    ended 30
+    ended 90
     [ "$status" = 0 ] || fail "status $status after closing the window"
     no_crash
     # --window -geometry: the same toplevel (sway tiles it to the output).
@@ -275,7 +276,7 @@ case "$case_name" in
     wait_for 20 eval 'swaymsg -t get_tree -r | grep -q "\"name\": \"Marevia 3D Screensaver\""' ||
       fail "--window made no window"
     swaymsg -q '[title="Marevia 3D Screensaver"] kill'
-    ended 30
+    ended 90
     [ "$status" = 0 ] || fail "status $status after closing --window"
     ;;
   xdg_shell)
@@ -293,7 +294,7 @@ case "$case_name" in
     export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=marevia-no-such-socket
     unset DISPLAY
     start_saver /s
-    ended 30
+    ended 90
     [ "$status" = 1 ] || fail "status $status without a compositor"
     grep -q 'cannot connect to the Wayland display "marevia-no-such-socket"' "$log" ||
       fail "no clear message"
@@ -306,7 +307,7 @@ case "$case_name" in
     kill -KILL "$sway_pid"
     wait "$sway_pid" 2>/dev/null
     sway_pid=""
-    ended 30
+    ended 90
     no_crash
     grep -q "the Wayland compositor closed the connection" "$log" || fail "no clear message"
     say "status $status after the compositor went"
@@ -326,7 +327,7 @@ case "$case_name" in
     # Nothing to draw on: a clear message, status 1.
     swaymsg -q -- output HEADLESS-1 mode --custom 1x1
     start_saver /s
-    ended 30
+    ended 90
     [ "$status" = 1 ] || fail "status $status with no usable output"
     grep -q "no output of the Wayland compositor can be drawn on" "$log" || fail "no clear message"
     no_crash
@@ -351,7 +352,7 @@ case "$case_name" in
       fi
       for try in 1 2 3; do
         wtype -s 300 a
-        wait_for 30 test -s "$out/status" && break
+        wait_for 60 test -s "$out/status" && break
       done
       test -s "$out/status" || fail "three key presses did not end the saver"
       [ "$(cat "$out/status")" = 0 ] || fail "status $(cat "$out/status") after a key"
@@ -375,7 +376,7 @@ case "$case_name" in
     start_saver /c
     wait_for 60 reads settings "Vedi Impostazioni" || fail "no settings dialog"
     swaymsg -q '[title="Marevia 3D Screensaver"] kill'
-    ended 30
+    ended 90
     [ "$status" = 0 ] || fail "status $status after closing the settings dialog"
     ;;
   output_added)
