@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/d3d_screensaver.h"
+#include "shell/screen_values.h"
 
 namespace shell {
 namespace {
@@ -174,16 +175,16 @@ void CD3DScreensaver::RememberMode(AdapterRecord& a, const ModeRecord& worked) {
       !appKey)
     return;
   char path[2100];
-  std::snprintf(path, sizeof path, "%s\\Screen %u", registryPath_, unsigned(a.monitorIndex + 1));
+  screen_values::MonitorKeyPath(path, sizeof path, registryPath_, unsigned(a.monitorIndex + 1));
   if (registry_->CreateKey(os::RegRoot::CurrentUser, path, &screenKey) != os::REG_OK || !screenKey)
     return;
   auto dword = [&](const char* name, uint32_t v) {
     screenKey->SetValue(name, os::RegType::DWORD, reinterpret_cast<const uint8_t*>(&v), 4);
   };
-  dword("Width", a.preferredWidth);
-  dword("Height", a.preferredHeight);
-  dword("Format", uint32_t(a.preferredFormat));
-  screenKey->SetValue("Adapter ID", os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
+  dword(screen_values::kWidth, a.preferredWidth);
+  dword(screen_values::kHeight, a.preferredHeight);
+  dword(screen_values::kFormat, uint32_t(a.preferredFormat));
+  screenKey->SetValue(screen_values::kAdapterId, os::RegType::BINARY, a.identifier.DeviceIdentifier, 16);
 }
 
 HRESULT CD3DScreensaver::OpenWindowedUnit(ScreenUnit& unit) {
