@@ -114,7 +114,7 @@ std::optional<int> StartEarlyWork(const linuxos::HackOptions& hack, bool wayland
   if (wayland) setenv("GDK_BACKEND", "wayland", 1);
   if (hack.background && !overrides->mute) overrides->mute = 1;
   const bool drawing = shell::IsDrawingMode(run.mode);
-  if (!linuxos::CheckProcessLimits(drawing, run.mode != shell::SaverMode::PasswordChange, &error)) {
+  if (!linuxos::CheckProcessLimits(run.mode != shell::SaverMode::PasswordChange, &error)) {
     std::fprintf(stderr, "marevia: %s\n", error.c_str());
     return linuxos::kOutOfResourcesStatus;
   }

@@ -39,7 +39,9 @@ constexpr unsigned long long kMinimumAddressSpace = 512ull << 20;
 // driver's screens, each with its rasterisers: two threads per rasteriser.
 // The drawing modes also start the driver's loader and up to four picture
 // decoders, which do without when none can be made, but would take the
-// driver's share first.
+// driver's share first; in the dialog GLib's own threads (its main context,
+// D-Bus, settings) and the sanitizer's come and go at their own moments, and
+// GLib aborts when one cannot be made: the same margin is kept there.
 constexpr long kNeededThreads = 4;
 constexpr long kOptionalThreads = 5;
 constexpr long kThreadsPerRasteriser = 2;
@@ -136,7 +138,7 @@ long TasksOfUser() {
 }
 }  // namespace
 
-bool CheckProcessLimits(bool drawing, bool driver, std::string* error) {
+bool CheckProcessLimits(bool driver, std::string* error) {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     // The soft limit is ours to raise up to the hard one (kept within what
@@ -172,8 +174,7 @@ bool CheckProcessLimits(bool drawing, bool driver, std::string* error) {
                std::to_string(running) + ", the program needs " + std::to_string(kNeededThreads) + " more";
       return false;
     }
-    const long rasterisers =
-        (spare - kNeededThreads - (drawing ? kOptionalThreads : 0)) / kThreadsPerRasteriser;
+    const long rasterisers = (spare - kNeededThreads - kOptionalThreads) / kThreadsPerRasteriser;
     const long cores = long(std::thread::hardware_concurrency());
     if (driver && rasterisers < cores && !std::getenv("LP_NUM_THREADS"))
       setenv("LP_NUM_THREADS", std::to_string(std::max(rasterisers, 0l)).c_str(), 1);

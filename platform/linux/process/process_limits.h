@@ -11,11 +11,11 @@ namespace linuxos {
 constexpr int kOutOfResourcesStatus = 1;
 
 // Checks the descriptor, address-space and process limits (ulimit -n, -v,
-// -u) for a run that draws or not, and opens the OpenGL driver or not. A
+// -u) for a run that opens the OpenGL driver or not. A
 // limit under which the program cannot start, or the driver is known to
 // crash, gives false and *error. The soft descriptor limit is raised towards
 // the hard one first, and a process limit that leaves fewer threads than
 // cores caps the driver's rasteriser threads (LP_NUM_THREADS) to what is left.
-bool CheckProcessLimits(bool drawing, bool driver, std::string* error);
+bool CheckProcessLimits(bool driver, std::string* error);
 
 }  // namespace linuxos
