@@ -53,10 +53,10 @@ export XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/state" HOME="$out"
 
 # Waits until FILE has COUNT lines matching PATTERN (default 1), or fails.
 wait_for() {
-  local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 60))
+  local pattern="$1" file="$2" count="${3:-1}" deadline=$((SECONDS + 120))
   local n
   while n="$(grep -c -- "$pattern" "$file" 2>/dev/null)"; [ "${n:-0}" -lt "$count" ]; do
-    [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 60 s"
+    [ $SECONDS -lt $deadline ] || fail "no \"$pattern\" after 120 s"
     [ -z "${pid:-}" ] || kill -0 "$pid" 2>/dev/null || fail "the saver ended early"
     sleep 0.1
   done

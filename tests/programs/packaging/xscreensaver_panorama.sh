@@ -122,7 +122,11 @@ if [ "$layout" = pair ]; then
   half_matches() {  # half_matches PID: the best PSNR of its half, on stdout
     local pid=$1 view moments best="" m crop
     view=$(awk -v p="$pid" '$3 == p { v = $NF } END { print v }' "$scratch/presents.at-still")
-    moments=$(awk -v p="$pid" '$3 == p { print $7 }' "$scratch/presents.at-still" | tail -n 2)
+    # The last two moments it logged, and the next tick's: stopped between a
+    # present and its line, it shows a moment it has not logged yet.
+    moments=$(awk -v p="$pid" '$3 == p { print $7; last = $7; stride = $11 }
+                               END { if (last != "") printf "%.3f\n", last + stride * 0.005 }' \
+              "$scratch/presents.at-still" | tail -n 3)
     [ "$view" = right ] && crop=640x480+640+0 || crop=640x480+0+0
     convert "$scratch/still.png" -crop "$crop" +repage "$scratch/half-$pid.png"
     for m in $moments; do
