@@ -19,7 +19,8 @@ check=$2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" SDL_AUDIODRIVER=disk
-export MAREVIA_TEST_FRAMES=120
+# Long enough that each capture holds the stretch measured (about 5 s idle).
+export MAREVIA_TEST_FRAMES=300
 
 run() {
   local name=$1

@@ -105,6 +105,38 @@ def find_repeat(c, ref_time, lo, hi, span=100):
     return lag / c.rate, rel
 
 
+def align(c, ref, t0, t1, reach=1.5):
+    """The offset in samples of c's stretch t0..t1 within ref: where the two
+    10 ms loudness curves differ by the most constant factor."""
+    block = c.rate // 100
+
+    def curve(x, start, count):
+        out = []
+        for i in range(count):
+            l = x.left[start + i * block : start + (i + 1) * block]
+            r = x.right[start + i * block : start + (i + 1) * block]
+            e = sum(v * v for v in l) + sum(v * v for v in r)
+            out.append(math.log10(max(e, 1e-24)))
+        return out
+
+    n = int((t1 - t0) * 100)
+    mine = curve(c, c.frame(t0), n)
+    first = ref.frame(t0)
+    lo = -min(int(reach * 100), (first - ref.start) // block)
+    hi = min(int(reach * 100), (len(ref.left) - first) // block - n)
+    if hi < lo:
+        sys.exit("capture too short")
+    theirs = curve(ref, first + lo * block, n + hi - lo)
+    best, best_spread = 0, None
+    for lag in range(lo, hi + 1):
+        d = [a - b for a, b in zip(mine, theirs[lag - lo : lag - lo + n])]
+        mean = sum(d) / n
+        spread = sum((x - mean) ** 2 for x in d)
+        if best_spread is None or spread < best_spread:
+            best, best_spread = lag, spread
+    return best * block
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("what", choices=["loop", "level", "restart"])
@@ -125,11 +157,18 @@ def main():
 
     if a.what == "level":
         ref = Capture(a.reference, a.raw)
-        t0, t1 = 0.5, 2.5
+        # The same stretch of the sound in both: a run whose surf started over
+        # early (its device reset at the start, later on a loaded machine) is
+        # behind the other by that much, so the stretch is found in the
+        # reference by the shape of its loudness, which the levels do not change.
+        t0, t1 = 1.0, min(3.0, c.seconds())
+        if t1 - t0 < 0.5:
+            sys.exit(f"capture too short: {c.seconds():.2f} s of sound")
+        lag = align(c, ref, t0, t1)
         got = []
         for mine, theirs in ((c.left, ref.left), (c.right, ref.right)):
             m = rms(mine[c.frame(t0) : c.frame(t1)])
-            r = rms(theirs[ref.frame(t0) : ref.frame(t1)])
+            r = rms(theirs[ref.frame(t0) + lag : ref.frame(t1) + lag])
             got.append(20 * math.log10(max(m, 1e-12) / r))
         tol = a.tolerance or 0.5
         ok = all(abs(g - e) <= tol for g, e in zip(got, a.expect))
