@@ -19,9 +19,9 @@ run_demo() {  # id, output file
 }
 
 # Waits for a window of that name; prints "id x y width height".
-wait_window() {
+wait_window() {  # wait_window NAME [TRIES]: tries 0.2 s apart (150: 30 s)
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq "${2:-150}"); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
     if [ -n "$id" ]; then
       eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -140,8 +140,14 @@ if sound=$(wait_window "Impostazioni Suono"); then
 else
   echo "FAIL no sound dialog"; fail=1
 fi
-click_du "$config" 240 148 90 22                       # 1006
-if display=$(wait_window "Vedi Impostazioni"); then
+# A click can come before the dialog is back from the sound dialog and be
+# lost: clicked again while the display dialog has not shown.
+display=""
+for _ in 1 2 3; do
+  click_du "$config" 240 148 90 22                     # 1006
+  display=$(wait_window "Vedi Impostazioni" 75) && break
+done
+if [ -n "$display" ]; then
   read_texts display "${display#* }" "Monitor 2" "Adattatore Video" "Nome" "Rendering" \
     "Aiuto" "Disattiva" "Utilizzo Monitor" "Vedi screen saver su questo monitor" \
     "Non visualizzare niente su questo monitor" "Modalita Visualizzazione" "Automatic" \
